@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program and its tests need. Idempotent: apt is
+# only called when a package is missing, so a second run costs a second.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ clang pkg-config clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries
+  libcpp-httplib-dev libkainjow-mustache-dev nlohmann-json3-dev libsqlite3-dev
+  libicu-dev libpcre2-dev libzip-dev libpugixml-dev libhunspell-dev
+  libpoppler-cpp-dev libcairo2-dev libpango1.0-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  # run time: dictionary, thesaurus, fonts, DOC conversion
+  hunspell hunspell-cs mythes-cs fonts-liberation2 libreoffice-writer-nogui
+  # tests: PDF inspection, browser, virtual display, screenshots
+  poppler-utils sqlite3 chromium xvfb x11-utils xdotool imagemagick curl
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# The machine may already carry a newer Node.js with its own npm; only fall back to Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

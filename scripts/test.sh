@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests, the same under ASan+UBSan, and the browser tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+bash "$root/scripts/build.sh" "$root/build"
+echo "== unit and integration tests"
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIBON_SANITIZE=ON \
+  -DSKRIBON_DESKTOP=OFF -DSKRIBON_BENCH=OFF >/dev/null
+cmake --build "$root/build-asan" --target unit_tests skribon
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+
+if [ -x "$root/tests/e2e/run.sh" ]; then
+  echo "== browser tests"
+  bash "$root/tests/e2e/run.sh"
+fi

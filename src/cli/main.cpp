@@ -1,0 +1,72 @@
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "cli/command.hpp"
+#include "core/error.hpp"
+
+namespace skribon::cli {
+
+namespace {
+struct Entry {
+    std::string usage;
+    CommandFn fn;
+};
+std::map<std::string, Entry>& registry() {
+    static std::map<std::string, Entry> r;
+    return r;
+}
+
+void print_usage() {
+    std::cerr << "Použití: skribon [--project-dir ADRESÁŘ] [PŘÍKAZ ...]\n"
+                 "Bez příkazu spustí aplikaci. Příkazy:\n";
+    for (const auto& [name, e] : registry()) std::cerr << "  " << e.usage << "\n";
+}
+}  // namespace
+
+CommandRegistrar::CommandRegistrar(const std::string& name, const std::string& usage,
+                                   CommandFn fn) {
+    registry()[name] = {usage, std::move(fn)};
+}
+
+}  // namespace skribon::cli
+
+int main(int argc, char** argv) {
+    using namespace skribon::cli;
+    Invocation inv;
+    std::string command;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--project-dir") {
+            if (i + 1 >= argc) {
+                print_usage();
+                return 2;
+            }
+            inv.project_dir = argv[++i];
+        } else if (a.rfind("--project-dir=", 0) == 0) {
+            inv.project_dir = a.substr(14);
+        } else if (command.empty() && (a == "-h" || a == "--help")) {
+            print_usage();
+            return 0;
+        } else if (command.empty()) {
+            // Options before any subcommand belong to the plain start-up.
+            command = a[0] == '-' ? "start" : a;
+            if (a[0] == '-') inv.args.push_back(a);
+        } else {
+            inv.args.push_back(a);
+        }
+    }
+    if (command.empty()) command = "start";
+    auto it = registry().find(command);
+    if (it == registry().end()) {
+        std::cerr << "Neznámý příkaz: " << command << "\n";
+        print_usage();
+        return 2;
+    }
+    try {
+        return it->second.fn(inv);
+    } catch (const std::exception& e) {
+        std::cerr << "Chyba: " << e.what() << "\n";
+        return 1;
+    }
+}
