@@ -1,0 +1,36 @@
+#pragma once
+// A DOCX file as a ZIP package held in memory: read parts, replace parts, save. Entries keep
+// their order, so a saved copy differs from the original only in the parts that were replaced.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skribon::docx {
+
+class Package {
+public:
+    // Throws SkribonError (Czech message naming the file) when the file is not a ZIP package.
+    static Package open(const std::filesystem::path& path);
+    static Package from_bytes(std::string bytes, const std::string& display_name);
+
+    bool has(const std::string& name) const;
+    // Throws SkribonError when the part is missing.
+    const std::string& read(const std::string& name) const;
+    std::optional<std::string> try_read(const std::string& name) const;
+    void write(const std::string& name, std::string data);
+    std::vector<std::string> names() const;
+
+    // Writes the package to `path` (replacing it).
+    void save(const std::filesystem::path& path) const;
+
+private:
+    struct Entry {
+        std::string name;
+        std::string data;
+    };
+    std::vector<Entry> entries_;
+    std::string display_name_;
+};
+
+}  // namespace skribon::docx
