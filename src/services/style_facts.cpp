@@ -1,5 +1,7 @@
 #include "services/style_facts.hpp"
 
+#include <unicode/uchar.h>
+
 #include "core/unicode.hpp"
 
 namespace skribon::style_service::detail {
@@ -46,15 +48,37 @@ TextFacts::TextFacts(std::u32string_view t)
       word_runs(word_char_runs(t)),
       sentence_ends(sentence_end_runs(t)) {
     ids.reserve(tokens.size());
+    std::u32string lower;
     for (const auto& tok : tokens) {
-        auto [it, fresh] = intern_.try_emplace(to_lower(tok.word), static_cast<uint32_t>(forms.size()));
-        if (fresh) forms.push_back(&it->first);
+        // Full lower-casing maps one character to one everywhere but at U+0130 and the
+        // context-dependent capital sigma; those take the general route.
+        lower.clear();
+        for (char32_t c : tok.word) {
+            if (c < 0x80) {
+                lower.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            } else if (c == 0x130 || c == 0x3A3) {
+                lower = to_lower(tok.word);
+                break;
+            } else {
+                lower.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+            }
+        }
+        auto it = intern_.find(std::u32string_view(lower));
+        if (it == intern_.end()) {
+            it = intern_.emplace(lower, static_cast<uint32_t>(forms.size())).first;
+            forms.push_back(&it->first);
+        }
         ids.push_back(it->second);
     }
     const auto& segs = paragraphs.segments();
     seg_first_token = index_by_segment(segs, tokens, [](const WordToken& w) { return w.start; });
     seg_first_run = index_by_segment(segs, word_runs, [](const Span& s) { return s.start; });
     seg_first_end = index_by_segment(segs, sentence_ends, [](const Span& s) { return s.start; });
+}
+
+char32_t fold(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return simple_fold(c);
 }
 
 std::vector<char> TextFacts::member_of(const std::unordered_set<std::u32string>& set) const {

@@ -39,8 +39,17 @@ struct TextFacts {
     std::vector<char> member_of(const std::unordered_set<std::u32string>& set) const;
 
 private:
-    std::unordered_map<std::u32string, uint32_t> intern_;
+    struct ViewHash {
+        using is_transparent = void;
+        size_t operator()(std::u32string_view s) const {
+            return std::hash<std::u32string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::u32string, uint32_t, ViewHash, std::equal_to<>> intern_;
 };
+
+// Simple case folding with a fast path for ASCII, as case-insensitive matching compares.
+char32_t fold(char32_t c);
 
 // A finding located at [start, end) with the context snippet of the given radius.
 Finding located_finding(const TextFacts& f, std::string category, std::u32string_view shown,

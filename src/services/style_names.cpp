@@ -78,6 +78,10 @@ std::vector<Finding> name_consistency(const TextFacts& f, double similarity_thre
         groups[it->second].forms.push_back(i);
     }
 
+    std::vector<uint64_t> signatures;
+    signatures.reserve(groups.size());
+    for (const auto& g : groups) signatures.push_back(char_signature(g.stem));
+
     std::vector<Finding> out;
     std::vector<char> taken(groups.size(), 0);
     for (size_t seed = 0; seed < groups.size(); ++seed) {
@@ -86,7 +90,8 @@ std::vector<Finding> name_consistency(const TextFacts& f, double similarity_thre
         IndelPattern pattern(groups[seed].stem);
         std::vector<size_t> cluster{seed};
         for (size_t other = seed + 1; other < groups.size(); ++other) {
-            if (taken[other] || !pattern.similar(groups[other].stem, similarity_threshold))
+            if (taken[other] ||
+                !pattern.similar(groups[other].stem, similarity_threshold, signatures[other]))
                 continue;
             taken[other] = 1;
             cluster.push_back(other);
