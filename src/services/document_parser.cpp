@@ -257,6 +257,10 @@ std::u32string parse_pdf(const fs::path& path) {
         poppler::byte_array utf8 = page->text().to_utf8();
         std::u32string page_text = from_utf8_lossy(std::string_view(utf8.data(), utf8.size()));
         normalise_line_ends(page_text);
+        // The extractor ends every page with its last line's break and a form feed; neither is
+        // page text, so a page without text stays empty.
+        while (!page_text.empty() && (page_text.back() == U'\f' || page_text.back() == U'\n'))
+            page_text.pop_back();
         text += page_text;
     }
     return text;
