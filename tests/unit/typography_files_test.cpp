@@ -300,3 +300,57 @@ TEST(TypographyFiles, CollapseTxtParagraphs) {
         EXPECT_EQ(removed, c.removed);
     }
 }
+
+TEST(TypographyFiles, RunRewriteKeepsNonTextContentInPlace) {
+    struct Case {
+        std::string run;   // run content after its properties
+        std::string want;  // the rewritten run, element by element
+    };
+    const std::vector<Case> cases = {
+        // a tab that the preposition rule consumes goes; the new text carries the no-break space
+        {"<w:t>v</w:t><w:tab/><w:t>domě</w:t>", "t[v\u00A0domě]"},
+        // a field mark inside a collapsed double space lands after the remaining space
+        {"<w:t xml:space=\"preserve\">a </w:t><w:fldChar w:fldCharType=\"begin\"/>"
+         "<w:t xml:space=\"preserve\"> b...</w:t>",
+         "t[a\u00A0]|fldChar|t[b…]"},
+        // a note reference right before a replaced stretch stays before it
+        {"<w:t>Ahoj</w:t><w:footnoteReference w:id=\"1\"/><w:t>...</w:t>",
+         "t[Ahoj]|footnoteReference|t[…]"},
+        // a non-breaking hyphen outside any fix is kept as an element
+        {"<w:t>pět</w:t><w:noBreakHyphen/><w:t xml:space=\"preserve\">šest \"x\"</w:t>",
+         "t[pět]|noBreakHyphen|t[šest „x“]"},
+        // one that a dash replaces becomes part of the text
+        {"<w:t xml:space=\"preserve\">x </w:t><w:noBreakHyphen/><w:t xml:space=\"preserve\"> b</w:t>",
+         "t[x – b]"},
+        // a column break and a drawing-like element around fixed text, a line break kept
+        {"<w:br w:type=\"column\"/><w:t xml:space=\"preserve\">- A  b</w:t><w:br/><w:t>c</w:t>"
+         "<w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>",
+         "br|t[– A\u00A0b]|br|t[c]|sym"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        skribon::docx::Package src =
+            skribon::docx::Package::open(kFixtures / "typo_formatting.docx");
+        src.write("word/document.xml",
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                  "<w:body><w:p><w:r><w:rPr><w:i/></w:rPr>" + c.run +
+                  "</w:r></w:p></w:body></w:document>");
+        src.save(dir.path / "in.docx");
+        fix_docx_file(dir.path / "in.docx", dir.path / "out.docx");
+        pugi::xml_document doc;
+        doc.load_string(
+            skribon::docx::Package::open(dir.path / "out.docx").read("word/document.xml").c_str(),
+            pugi::parse_default | pugi::parse_ws_pcdata);
+        auto run = doc.child("w:document").child("w:body").child("w:p").child("w:r");
+        ASSERT_TRUE(run.child("w:rPr").child("w:i")) << c.run;
+        std::string got;
+        for (auto e : run.children()) {
+            std::string name = std::string(e.name()).substr(2);
+            if (name == "rPr") continue;
+            if (!got.empty()) got += "|";
+            got += name;
+            if (name == "t") got += "[" + std::string(e.text().get()) + "]";
+        }
+        EXPECT_EQ(got, c.want) << c.run;
+    }
+}
