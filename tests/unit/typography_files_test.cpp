@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "docx/package.hpp"
+#include "services/document_parser.hpp"
 #include "services/typography_service.hpp"
 
 using namespace skribon::typography_service;
@@ -42,35 +43,9 @@ struct TempDir {
     }
 };
 
-// The plain text of a DOCX the way the intake reads it: body paragraphs, their own runs and the
-// runs of their hyperlinks, tabs and text-wrapping breaks as characters.
+// The plain text of a DOCX as the intake reads it.
 std::string docx_plain_text(const fs::path& p) {
-    auto pkg = skribon::docx::Package::open(p);
-    pugi::xml_document doc;
-    doc.load_string(pkg.read("word/document.xml").c_str(),
-                    pugi::parse_default | pugi::parse_ws_pcdata);
-    std::string out;
-    bool first = true;
-    auto run_text = [](pugi::xml_node r) {
-        std::string t;
-        for (auto e : r.children()) {
-            std::string_view n = e.name();
-            if (n == "w:t") t += e.text().get();
-            if (n == "w:tab") t += "\t";
-            if (n == "w:br" && std::string_view(e.attribute("w:type").value()).empty()) t += "\n";
-        }
-        return t;
-    };
-    for (auto par : doc.child("w:document").child("w:body").children("w:p")) {
-        if (!first) out += "\n\n";
-        first = false;
-        for (auto c : par.children()) {
-            if (std::string_view(c.name()) == "w:r") out += run_text(c);
-            if (std::string_view(c.name()) == "w:hyperlink")
-                for (auto r : c.children("w:r")) out += run_text(r);
-        }
-    }
-    return out;
+    return to_utf8(skribon::document_parser::parse_docx(p));
 }
 
 const fs::path kFixtures = SKRIBON_FIXTURES_DIR;
