@@ -393,3 +393,183 @@ TEST(EditorParse, PlainTextBlanksEmptyParagraphs) {
     EXPECT_EQ(paragraphs_to_plain_text({{{}, {}}}), U"");
     EXPECT_EQ(paragraphs_to_plain_text({{{run(U" \u00A0")}, {}}, {{run(U"a\n")}, {}}}), U"\n\na\n");
 }
+
+// ---- Writing and saving ----------------------------------------------------------------------
+
+namespace {
+
+// (first-line indent in twips or -1, w:jc value, number of runs) of each written paragraph.
+struct WrittenParagraph {
+    int indent;
+    std::string jc;
+    size_t runs;
+    bool operator==(const WrittenParagraph&) const = default;
+};
+
+std::vector<WrittenParagraph> written_layout(const fs::path& docx) {
+    auto pkg = docx::Package::open(docx);
+    pugi::xml_document doc;
+    const std::string& xml = pkg.read("word/document.xml");
+    EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+    std::vector<WrittenParagraph> out;
+    for (auto p : doc.child("w:document").child("w:body").children("w:p")) {
+        auto ppr = p.child("w:pPr");
+        auto ind = ppr.child("w:ind");
+        size_t runs = 0;
+        for (auto r : p.children("w:r")) runs += bool(r);
+        out.push_back({ind ? ind.attribute("w:firstLine").as_int() : -1,
+                       ppr.child("w:jc").attribute("w:val").value(), runs});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(EditorWrite, DocxIndentsAlignmentAndRuns) {
+    TempDir dir;
+    fs::path out = dir.path / "out.docx";
+    std::vector<RichParagraph> paras = {
+        {{run(U"Kapitola")}, "center"}, {{run(U"* * *")}, std::nullopt},
+        {{run(U"Text")}, std::nullopt}, {{run(U"")}, "right"},
+        {{run(U"Další")}, std::nullopt}, {{run(U"  "), run(U" ", true)}, std::nullopt},
+        {{run(U"a"), run(U""), run(U"b\tc\nd", true, true)}, "left"}};
+    write_docx(paras, out);
+    EXPECT_EQ(written_layout(out), (std::vector<WrittenParagraph>{{-1, "center", 1},
+                                                                  {397, "both", 1},
+                                                                  {-1, "both", 1},
+                                                                  {397, "right", 0},
+                                                                  {-1, "both", 1},
+                                                                  {397, "both", 0},
+                                                                  {-1, "left", 2}}));
+    auto back = parse_docx_rich(out);
+    EXPECT_EQ(joined(back), paragraphs_to_plain_text(paras));
+    EXPECT_EQ(back[6].runs, (std::vector<RichRun>{run(U"a"), run(U"b\tc\nd", true, true)}));
+    EXPECT_EQ(back[0].alignment, "center");
+    EXPECT_EQ(back[2].alignment, "justify");
+
+    // The template's Normal style: no space around paragraphs, single spacing.
+    auto pkg = docx::Package::open(out);
+    pugi::xml_document styles;
+    const std::string& sx = pkg.read("word/styles.xml");
+    ASSERT_TRUE(styles.load_buffer(sx.data(), sx.size()));
+    auto normal = styles.select_node("//w:style[@w:styleId='Normal']/w:pPr/w:spacing").node();
+    EXPECT_STREQ(normal.attribute("w:before").value(), "0");
+    EXPECT_STREQ(normal.attribute("w:after").value(), "0");
+    EXPECT_STREQ(normal.attribute("w:line").value(), "240");
+    EXPECT_STREQ(normal.attribute("w:lineRule").value(), "auto");
+}
+
+TEST(EditorWrite, EmptyHtmlGivesOneEmptyParagraphAndAnEmptyTxt) {
+    TempDir dir;
+    auto paras = parse_editable_html("");
+    write_docx(paras, dir.path / "e.docx");
+    write_txt(paras, dir.path / "e.txt");
+    EXPECT_EQ(written_layout(dir.path / "e.docx"), (std::vector<WrittenParagraph>{{-1, "both", 0}}));
+    EXPECT_EQ(read_bytes(dir.path / "e.txt"), "");
+    EXPECT_EQ(paragraphs_to_plain_text(paras), U"");
+}
+
+TEST(EditorWrite, TxtIsUtf8WithCrLf) {
+    TempDir dir;
+    write_txt({{{run(U"Žluťoučký"), run(U" kůň\nskákal", true)}, {}}, {{run(U"\n")}, {}},
+               {{run(U"konec")}, {}}},
+              dir.path / "t.txt");
+    EXPECT_EQ(read_bytes(dir.path / "t.txt"),
+              "Žluťoučký kůň\r\nskákal\r\n\r\n\r\n\r\nkonec");
+}
+
+TEST(EditorSave, BackupKeepsTimestampsAndTheFileIsReplaced) {
+    TempDir dir;
+    fs::path stored = dir.path / "v3_Kniha.txt";
+    write_bytes(stored, "stary text");
+    auto old_time = fs::last_write_time(stored) - std::chrono::hours(30);
+    fs::last_write_time(stored, old_time);
+    write_bytes(dir.path / "backup_v3_Kniha.txt", "starsi zaloha");
+
+    std::u32string text = save_edit(stored, "txt", "<p>Nový <b>text</b></p><p><br></p><p>dál</p>");
+    EXPECT_EQ(text, U"Nový text\n\n\n\ndál");
+    EXPECT_EQ(read_bytes(stored), "Nový text\r\n\r\n\r\n\r\ndál");
+    EXPECT_EQ(read_bytes(dir.path / "backup_v3_Kniha.txt"), "stary text");
+    EXPECT_EQ(fs::last_write_time(dir.path / "backup_v3_Kniha.txt"), old_time);
+    // Nothing else is left in the directory.
+    size_t files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path)) ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST(EditorSave, FailuresLeaveTheStoredFileIntact) {
+    TempDir dir;
+    fs::path stored = dir.path / "v1_a.docx";
+    write_docx({{{run(U"původní")}, {}}}, stored);
+    std::string before = read_bytes(stored);
+
+    try {
+        save_edit(stored, "pdf", "<p>x</p>");
+        FAIL();
+    } catch (const SkribonError& e) {
+        EXPECT_STREQ(e.what(), "Editace není podporována pro formát: pdf");
+    }
+    EXPECT_TRUE(fs::exists(dir.path / "backup_v1_a.docx"));  // the backup comes first
+
+    EXPECT_THROW(save_edit(stored, "docx", "<p>\xFF</p>"), SkribonError);
+
+    // A write that cannot complete: the place of the new file is taken by a directory.
+    fs::create_directories(dir.path / ".v1_a.docx.novy" / "x");
+    EXPECT_THROW(save_edit(stored, "docx", "<p>nový</p>"), SkribonError);
+    EXPECT_EQ(read_bytes(stored), before);
+
+    EXPECT_THROW(save_edit(dir.path / "chybi.docx", "docx", "<p>x</p>"), SkribonError);
+    EXPECT_FALSE(fs::exists(dir.path / "chybi.docx"));
+}
+
+TEST(EditorSave, ControlCharactersAndCarriageReturnsStayInStep) {
+    TempDir dir;
+    fs::path stored = dir.path / "v1_a.docx";
+    write_docx({{{run(U"x")}, {}}}, stored);
+    std::u32string text = save_edit(stored, "docx", "<p>a&#1;b&#13;c</p>");
+    EXPECT_EQ(text, U"ab\nc");
+    EXPECT_EQ(joined(parse_docx_rich(stored)), text);
+}
+
+// Render -> parse -> write -> read gives the same text, and a second save changes nothing.
+TEST(EditorSave, CorpusRoundTrip) {
+    TempDir dir;
+    for (std::string type : {"docx", "txt"}) {
+        fs::path stored = dir.path / ("v1_babicka." + type);
+        fs::copy_file(fs::path(SKRIBON_CORPUS_DIR) / ("babicka." + type), stored);
+        auto original = get_rich_paragraphs(stored, type);
+        std::u32string want = joined(original);
+
+        std::u32string first = save_edit(stored, type, render_editable_html(original, {}));
+        EXPECT_EQ(first, want) << type;
+        auto reread = get_rich_paragraphs(stored, type);
+        EXPECT_EQ(joined(reread), first) << type;
+
+        std::string bytes = read_bytes(stored);
+        std::u32string second = save_edit(stored, type, render_editable_html(reread, {}));
+        EXPECT_EQ(second, first) << type;
+        auto again = get_rich_paragraphs(stored, type);
+        EXPECT_EQ(again, reread) << type;
+        if (type == "txt") EXPECT_EQ(read_bytes(stored), bytes);
+        else EXPECT_EQ(docx::Package::open(stored).read("word/document.xml"),
+                       docx::Package::from_bytes(bytes, "x").read("word/document.xml"));
+    }
+}
+
+TEST(EditorSave, WrittenDocxOpensInLibreOffice) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+    TempDir dir;
+    fs::path stored = dir.path / "kniha.docx";
+    write_docx(parse_editable_html("<p>Žluťoučký <b>kůň</b> „úpěl“</p><p><br></p>"
+                                   "<p style=\"text-align: center;\"><i>* * *</i></p><p>a<br>b</p>"),
+               stored);
+    std::string cmd = "cd '" + dir.path.string() +
+                      "' && HOME='" + dir.path.string() +
+                      "' timeout 120 soffice --headless --norestore --convert-to txt:Text kniha.docx"
+                      " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string txt = read_bytes(dir.path / "kniha.txt");
+    if (txt.rfind("\xEF\xBB\xBF", 0) == 0) txt.erase(0, 3);
+    std::erase(txt, '\r');
+    EXPECT_EQ(txt, "Žluťoučký kůň „úpěl“\n\n* * *\na\nb\n");
+}
