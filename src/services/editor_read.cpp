@@ -1,14 +1,13 @@
 // Reading DOCX and TXT manuscripts as formatted paragraphs.
 #include <pugixml.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <unordered_map>
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "docx/package.hpp"
+#include "services/document_parser.hpp"
 #include "services/editor_service.hpp"
 
 namespace skribon::editor_service {
@@ -25,66 +24,6 @@ std::u32string paragraph_text(const RichParagraph& p) {
 }
 
 namespace {
-
-// ---- TXT decoding: strict UTF-8, then Windows-1250, then ISO-8859-2; CR LF and CR become LF.
-
-constexpr char32_t kCp1250High[128] = {
-    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160,
-    0x2039, 0x015A, 0x0164, 0x017D, 0x0179, 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0,
-    0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6,
-    0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1,
-    0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A,
-    0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
-    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2,
-    0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED,
-    0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159,
-    0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
-constexpr char32_t kIso88592High[96] = {  // 0xA0-0xFF; 0x80-0x9F map to themselves
-    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7, 0x00A8, 0x0160, 0x015E,
-    0x0164, 0x0179, 0x00AD, 0x017D, 0x017B, 0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E,
-    0x015B, 0x02C7, 0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C, 0x0154,
-    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB,
-    0x011A, 0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6,
-    0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1,
-    0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B,
-    0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
-    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
-
-std::u32string decode_text_bytes(const std::string& bytes) {
-    std::u32string text;
-    if (is_valid_utf8(bytes)) {
-        text = from_utf8(bytes);
-    } else {
-        bool cp1250 = true;
-        for (unsigned char b : bytes)
-            if (b >= 0x80 && kCp1250High[b - 0x80] == 0) {
-                cp1250 = false;
-                break;
-            }
-        text.reserve(bytes.size());
-        for (unsigned char b : bytes) {
-            if (b < 0x80)
-                text += char32_t(b);
-            else if (cp1250)
-                text += kCp1250High[b - 0x80];
-            else
-                text += b < 0xA0 ? char32_t(b) : kIso88592High[b - 0xA0];
-        }
-    }
-    std::u32string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'\r') {
-            out += U'\n';
-            if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // ---- DOCX --------------------------------------------------------------------------------
 
@@ -213,28 +152,9 @@ bool _effective_flag(const StyleSheet& sheet, const pugi::xml_node& run_props,
     return v.value_or(false);
 }
 
-void append_run_text(const pugi::xml_node& run, std::u32string& out) {
-    for (auto c : run.children()) {
-        if (c.type() != pugi::node_element) continue;
-        std::string_view n = local(c);
-        if (n == "t") {
-            out += from_utf8_lossy(c.child_value());
-        } else if (n == "tab" || n == "ptab") {
-            out += U'\t';
-        } else if (n == "br") {
-            std::string_view type = attr(c, "type");
-            if (type.empty() || type == "textWrapping") out += U'\n';
-        } else if (n == "cr") {
-            out += U'\n';
-        } else if (n == "noBreakHyphen") {
-            out += U'-';
-        }
-    }
-}
-
 RichRun read_run(const StyleSheet& sheet, const pugi::xml_node& run, const Style* para_style) {
     RichRun r;
-    append_run_text(run, r.text);
+    r.text = document_parser::_run_text(run);
     pugi::xml_node rpr = child(run, "rPr");
     std::string_view rstyle;
     if (rpr)
@@ -248,19 +168,15 @@ RichRun read_run(const StyleSheet& sheet, const pugi::xml_node& run, const Style
 }  // namespace
 
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
+    // The paragraphs, runs and run texts are those of the flat text reading, so that the texts
+    // joined are exactly the plain text the findings point into.
     docx::Package pkg = docx::Package::open(path);
-    const std::string& xml = pkg.read("word/document.xml");
     pugi::xml_document doc;
-    // Whitespace-only text (a lone space in w:t) is content and must be kept.
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata))
-        throw SkribonError("Soubor „" + path.filename().string() +
-                           "“ není platný dokument DOCX: poškozený text dokumentu.");
+    document_parser::_load_main_document(pkg, path.filename().string(), doc);
     StyleSheet sheet(pkg.try_read("word/styles.xml"));
 
     std::vector<RichParagraph> out;
-    pugi::xml_node body = child(doc.document_element(), "body");
-    for (auto p : body.children()) {
-        if (p.type() != pugi::node_element || local(p) != "p") continue;
+    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
         RichParagraph para;
         pugi::xml_node ppr = child(p, "pPr");
         std::string_view pstyle;
@@ -272,17 +188,8 @@ std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
             }
         }
         const Style* para_style = sheet.resolve(pstyle, "paragraph");
-        for (auto c : p.children()) {
-            if (c.type() != pugi::node_element) continue;
-            std::string_view n = local(c);
-            if (n == "r") {
-                para.runs.push_back(read_run(sheet, c, para_style));
-            } else if (n == "hyperlink") {
-                for (auto r : c.children())
-                    if (r.type() == pugi::node_element && local(r) == "r")
-                        para.runs.push_back(read_run(sheet, r, para_style));
-            }
-        }
+        for (pugi::xml_node r : document_parser::_paragraph_runs(p))
+            para.runs.push_back(read_run(sheet, r, para_style));
         if (para.runs.empty()) para.runs.push_back({});
         out.push_back(std::move(para));
     }
@@ -290,10 +197,7 @@ std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
 }
 
 std::vector<RichParagraph> parse_txt_rich(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u32string text = decode_text_bytes(bytes);
+    std::u32string text = document_parser::parse_txt(path);
     std::vector<RichParagraph> out;
     for (auto piece : split_exact(text, U"\n\n")) {
         RichParagraph p;

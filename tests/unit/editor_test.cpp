@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "docx/package.hpp"
+#include "services/document_parser.hpp"
 #include "services/editor_service.hpp"
 
 using namespace skribon;
@@ -155,9 +156,10 @@ TEST(EditorRead, TextAlignmentAndParagraphSelection) {
         "<w:p><w:ins><w:r><w:t>vloženo</w:t></w:r></w:ins><w:r><w:t>A</w:t><w:br/><w:t>B</w:t>"
         "<w:tab/><w:cr/><w:noBreakHyphen/><w:softHyphen/><w:br w:type=\"column\"/>"
         "<w:br w:type=\"textWrapping\"/><w:delText>smazáno</w:delText><w:t> </w:t></w:r></w:p>";
-    auto got = parse_docx_rich(make_docx(
+    fs::path file = make_docx(
         dir.path, body,
-        "<w:style w:type=\"paragraph\" w:styleId=\"C\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>"));
+        "<w:style w:type=\"paragraph\" w:styleId=\"C\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>");
+    auto got = parse_docx_rich(file);
     ASSERT_EQ(got.size(), 7u);
     EXPECT_EQ(got[0].alignment, "justify");
     EXPECT_EQ(got[1].alignment, std::nullopt);
@@ -168,6 +170,7 @@ TEST(EditorRead, TextAlignmentAndParagraphSelection) {
               (std::vector<RichRun>{run(U"Viz "), run(U"web", false, true), run(U".")}));
     EXPECT_EQ(got[6].runs, std::vector<RichRun>{run(U"A\nB\t\n-\n ")});
     EXPECT_EQ(joined(got), U"J\n\nD\n\nS\n\n\n\n\n\nViz web.\n\nA\nB\t\n-\n ");
+    EXPECT_EQ(joined(got), document_parser::parse_docx(file));
 }
 
 TEST(EditorRead, TxtParagraphsAreExactSplits) {
@@ -202,6 +205,7 @@ TEST(EditorRead, CorpusDocxJoinsToTheCorpusText) {
     std::erase(want, U'\u00AD');  // the document keeps its soft hyphens as elements
     EXPECT_EQ(paras.size(), 587u);
     EXPECT_EQ(joined(paras), want);
+    EXPECT_EQ(joined(paras), document_parser::parse_docx(fs::path(SKRIBON_CORPUS_DIR) / "babicka.docx"));
     size_t italic = 0;
     for (const auto& p : paras)
         for (const auto& r : p.runs) italic += r.italic;
