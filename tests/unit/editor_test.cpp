@@ -577,3 +577,23 @@ TEST(EditorSave, WrittenDocxOpensInLibreOffice) {
     std::erase(txt, '\r');
     EXPECT_EQ(txt, "Žluťoučký kůň „úpěl“\n\n* * *\na\nb\n");
 }
+
+TEST(EditorCli, HtmlCommandRendersAFile) {
+    TempDir dir;
+    write_bytes(dir.path / "a.txt", "Řekl \"Ne...\"\n\n\n\n* * *\n\nDál <x>");
+    std::string out = (dir.path / "out.html").string();
+    std::string cmd = std::string("'") + SKRIBON_BINARY + "' --project-dir '" + dir.path.string() +
+                      "' html '" + (dir.path / "a.txt").string() + "' >'" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // No dictionary in this project directory: typography marks only.
+    EXPECT_EQ(read_bytes(out),
+              "<p class=\"no-indent\">Řekl <mark class=\"typo-warning\" data-word=\"&quot;\" "
+              "title=\"rovné uvozovky → české\">&quot;</mark>Ne<mark class=\"typo-warning\" "
+              "data-word=\"...\" title=\"trojtečka → elipsa\">...</mark><mark "
+              "class=\"typo-warning\" data-word=\"&quot;\" title=\"rovné uvozovky → "
+              "české\">&quot;</mark></p><p class=\"blank-line\"><br></p>"
+              "<p class=\"no-indent\">* * *</p><p class=\"no-indent\">Dál &lt;x&gt;</p>\n");
+    std::string missing = std::string("'") + SKRIBON_BINARY + "' html '" +
+                          (dir.path / "nic.txt").string() + "' 2>/dev/null";
+    EXPECT_NE(std::system(missing.c_str()), 0);
+}
