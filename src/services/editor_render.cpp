@@ -15,11 +15,7 @@ void append_escaped(std::string& out, std::u32string_view text) {
             case U'>': out += "&gt;"; break;
             case U'"': out += "&quot;"; break;
             case U'\'': out += "&#x27;"; break;
-            default:
-                if (c < 0x80)
-                    out += static_cast<char>(c);
-                else
-                    out += to_utf8(c);
+            default: _append_utf8(out, c);
         }
     }
 }

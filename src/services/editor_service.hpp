@@ -77,6 +77,25 @@ std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::v
 }
 std::vector<Mark> build_marks(const std::vector<Finding>* spelling);
 
+// Appends one code point as UTF-8 without a temporary string (hot in rendering and writing).
+inline void _append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 // Escapes & < > " ' for HTML content and attribute values alike.
 void append_escaped(std::string& out, std::u32string_view text);
 std::string escape_html(std::u32string_view text);

@@ -173,7 +173,7 @@ void append_xml_text(std::string& out, std::u32string_view text) {
         else if (c == U'>')
             out += "&gt;";
         else if (xml_allowed(c))
-            out += to_utf8(c);
+            _append_utf8(out, c);
     }
 }
 
