@@ -35,8 +35,8 @@ int run(const Invocation& inv) {
     if (es::is_editable(type)) {
         std::vector<typography_service::TypographyFinding> typo =
             typography_service::find_typography_issues(text);
-        std::cout << es::render_editable_html(es::get_rich_paragraphs(file, type),
-                                              es::build_marks(&spelling, &typo));
+        std::cout << es::render_editable_html(es::get_rich_paragraphs(file, type), &spelling,
+                                              &typo);
     } else {
         std::cout << es::render_inline_html(text, spelling);
     }

@@ -164,6 +164,12 @@ std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
     return out;
 }
 
+std::string render_editable_html(
+    const std::vector<RichParagraph>& paragraphs, const std::vector<Finding>* spelling_findings,
+    const std::vector<typography_service::TypographyFinding>* typo_findings) {
+    return render_editable_html(paragraphs, build_marks(spelling_findings, typo_findings));
+}
+
 std::string render_inline_html(std::u32string_view text, const std::vector<Finding>& findings) {
     std::vector<const Finding*> located;
     for (const auto& f : findings)

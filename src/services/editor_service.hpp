@@ -11,6 +11,7 @@
 
 #include "html/tokenizer.hpp"
 #include "services/finding.hpp"
+#include "services/typography_service.hpp"
 
 namespace skribon::editor_service {
 
@@ -105,6 +106,10 @@ std::string _run_marks(std::u32string_view run_text, long run_start, const std::
 // The editable panel: one <p> per paragraph with bold, italic, alignment and marks.
 std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
                                  const std::vector<Mark>& marks);
+// The same with the marks built from spelling findings and typography findings (either absent).
+std::string render_editable_html(
+    const std::vector<RichParagraph>& paragraphs, const std::vector<Finding>* spelling_findings,
+    const std::vector<typography_service::TypographyFinding>* typo_findings);
 // The read-only panel of a plain text with its spelling findings marked.
 std::string render_inline_html(std::u32string_view text, const std::vector<Finding>& findings);
 

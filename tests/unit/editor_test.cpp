@@ -74,11 +74,6 @@ std::u32string joined(const std::vector<RichParagraph>& ps) {
 
 RichRun run(std::u32string t, bool b = false, bool i = false) { return {std::move(t), b, i}; }
 
-struct Typo {
-    long start, end;
-    std::string label;
-};
-
 }  // namespace
 
 // ---- Reading ---------------------------------------------------------------------------------
@@ -242,10 +237,20 @@ TEST(EditorRender, FiveParagraphExample) {
     spell.start = 5;
     spell.end = 10;
     std::vector<Finding> spelling = {spell};
-    std::vector<Typo> typo = {{22, 25, "trojtečka → elipsa"},
-                              {19, 20, "rovné uvozovky → české"},
-                              {25, 26, "rovné uvozovky → české"}};
-    std::string html = render_editable_html(paras, build_marks(&spelling, &typo));
+    std::vector<typography_service::TypographyFinding> typo = {
+        {22, 25, "ellipsis", "trojtečka → elipsa"},
+        {19, 20, "quotes", "rovné uvozovky → české"},
+        {25, 26, "quotes", "rovné uvozovky → české"}};
+    std::string html = render_editable_html(paras, &spelling, &typo);
+    EXPECT_EQ(render_editable_html(paras, nullptr, nullptr), render_editable_html(paras, {}));
+    // The typography checker finds exactly these on the paragraphs' plain text.
+    auto found = typography_service::find_typography_issues(joined(paras));
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    auto sorted = typo;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    EXPECT_EQ(found, sorted);
     EXPECT_EQ(html,
               "<p class=\"no-indent\" style=\"text-align: center;\">Ahoj <strong><mark "
               "class=\"spell-error\" data-word=\"svete\">svete</mark></strong></p>"
