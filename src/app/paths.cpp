@@ -1,6 +1,10 @@
 #include "app/paths.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "core/error.hpp"
 
@@ -10,9 +14,12 @@ namespace {
 fs::path g_backend;
 fs::path g_project;
 
+// A resource directory holds the app directory with the templates and the static files; early
+// on only one of them may exist.
 bool has_resources(const fs::path& dir) {
     std::error_code ec;
-    return fs::is_directory(dir / "app" / "templates", ec);
+    return fs::is_directory(dir / "app" / "templates", ec) ||
+           fs::is_directory(dir / "app" / "static", ec);
 }
 }  // namespace
 
@@ -20,7 +27,9 @@ fs::path executable_dir() {
 #ifdef _WIN32
     wchar_t buf[32768];
     DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
-    return fs::path(std::wstring(buf, n)).parent_path();
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(fs::path(std::wstring(buf, n)), ec);
+    return (ec ? fs::path(std::wstring(buf, n)) : exe).parent_path();
 #else
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);

@@ -1,0 +1,109 @@
+#include "app/http_app.hpp"
+
+#include <cctype>
+#include <iostream>
+
+#include "app/db.hpp"
+#include "app/paths.hpp"
+
+namespace skribon::http_app {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// This server's own names: the address it listens on and "localhost", each with its port.
+bool is_own_authority(std::string_view authority, int port) {
+    std::string suffix = ":" + std::to_string(port);
+    if (authority.size() <= suffix.size() ||
+        authority.substr(authority.size() - suffix.size()) != suffix)
+        return false;
+    std::string_view host = authority.substr(0, authority.size() - suffix.size());
+    return host == HOST || iequals(host, "localhost");
+}
+
+bool changes_state(const std::string& method) { return method != "GET" && method != "HEAD"; }
+
+// A minimal home page until the library page takes the route over.
+void placeholder_home(const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<!DOCTYPE html>\n<html lang=\"cs\"><head><meta charset=\"utf-8\"><title>Beta Skribon</title>"
+        "<link rel=\"stylesheet\" href=\"/static/style.css\"></head>"
+        "<body><h1>Beta Skribon</h1><p>Verze 1.11</p></body></html>\n",
+        "text/html; charset=utf-8");
+}
+
+}  // namespace
+
+bool _is_trusted_request(const httplib::Request& req, int port) {
+    // A foreign page can point any host name at 127.0.0.1 (DNS rebinding); only our own names
+    // are served.
+    if (!req.has_header("Host") || !is_own_authority(req.get_header_value("Host"), port))
+        return false;
+    // A foreign page can post forms here (cross-site request forgery); browsers name the page's
+    // origin, so a foreign origin is refused. Clients that send no Origin are not browsers' forms.
+    if (changes_state(req.method) && req.has_header("Origin")) {
+        std::string origin = req.get_header_value("Origin");
+        const std::string scheme = "http://";
+        if (origin.size() <= scheme.size() || !iequals(origin.substr(0, scheme.size()), scheme) ||
+            !is_own_authority(std::string_view(origin).substr(scheme.size()), port))
+            return false;
+    }
+    return true;
+}
+
+void setup() { db::init_db(); }
+
+void register_routes(httplib::Server& server) { server.Get("/", placeholder_home); }
+
+void configure(httplib::Server& server, int port) {
+    server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
+        if (_is_trusted_request(req, port)) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 403;
+        res.set_content("Požadavek byl odmítnut: nepřišel z aplikace Beta Skribon.\n",
+                        "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "neznámá chyba";
+            try {
+                if (ep) std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::cerr << "Chyba při zpracování " << req.method << " " << req.path << ": " << what
+                      << std::endl;
+            res.status = 500;
+            res.set_content("Při zpracování požadavku došlo k chybě: " + what + "\n",
+                            "text/plain; charset=utf-8");
+        });
+    // The front-end assets; the server also runs before any exist.
+    std::error_code ec;
+    if (std::filesystem::is_directory(paths::static_dir(), ec)) {
+        auto dir = paths::static_dir().u8string();
+        server.set_mount_point("/static", std::string(dir.begin(), dir.end()));
+    }
+    register_routes(server);
+}
+
+bool start_server(int port) {
+    httplib::Server server;
+    configure(server, port);
+    if (!server.bind_to_port(HOST, port)) {
+        std::cerr << "Server nelze spustit na adrese " << HOST << ":" << port
+                  << " (port je možná obsazen jiným programem)." << std::endl;
+        return false;
+    }
+    return server.listen_after_bind();
+}
+
+}  // namespace skribon::http_app

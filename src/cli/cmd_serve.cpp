@@ -1,0 +1,45 @@
+#include <iostream>
+#include <string>
+
+#include "app/http_app.hpp"
+#include "app/paths.hpp"
+#include "cli/command.hpp"
+#include "cli/serve.hpp"
+
+namespace skribon::cli {
+
+int serve(const Invocation& inv) {
+    int port = http_app::PORT;
+    for (size_t i = 0; i < inv.args.size(); ++i) {
+        const std::string& a = inv.args[i];
+        std::string value;
+        if (a == "--port" && i + 1 < inv.args.size())
+            value = inv.args[++i];
+        else if (a.rfind("--port=", 0) == 0)
+            value = a.substr(7);
+        else {
+            std::cerr << "Neznámý parametr: " << a << "\nPoužití: skribon serve [--port N]\n";
+            return 2;
+        }
+        size_t used = 0;
+        try {
+            port = std::stoi(value, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != value.size() || port < 1 || port > 65535) {
+            std::cerr << "Neplatné číslo portu: " << value << "\n";
+            return 2;
+        }
+    }
+    paths::load(inv.project_dir);
+    http_app::setup();
+    std::cerr << "Beta Skribon běží na http://" << http_app::HOST << ":" << port << std::endl;
+    return http_app::start_server(port) ? 0 : 1;
+}
+
+namespace {
+CommandRegistrar reg("serve", "serve [--port N]  spustí jen server (bez okna)", serve);
+}  // namespace
+
+}  // namespace skribon::cli

@@ -1,0 +1,47 @@
+// skribon typography IN_FILE OUT_FILE: the automatic typography pass on one file, written to a
+// chosen place; prints the change log as JSON.
+#include <iostream>
+
+#include "cli/command.hpp"
+#include "core/error.hpp"
+#include "core/unicode.hpp"
+#include "services/typography_service.hpp"
+
+namespace skribon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = skribon::typography_service;
+
+constexpr const char* kUsage = "typography VSTUP VÝSTUP  typografická úprava souboru DOCX nebo TXT";
+
+int run(const Invocation& inv) {
+    if (inv.args.size() != 2) {
+        std::cerr << "Použití: skribon " << kUsage << "\n";
+        return 2;
+    }
+    fs::path in = inv.args[0];
+    fs::path out = inv.args[1];
+    std::string type = to_lower_utf8(in.extension().string());
+    if (!type.empty()) type.erase(0, 1);
+    if (!fs::is_regular_file(in))
+        throw SkribonError("Soubor „" + in.string() + "“ neexistuje.");
+    std::error_code ec;
+    if (fs::equivalent(in, out, ec))
+        throw SkribonError("Výstupní soubor musí být jiný než vstupní, zdroj se nemění.");
+
+    ts::ChangeLog log;
+    if (type == "docx" || type == "doc")
+        log = ts::fix_docx_file(in, out);
+    else if (type == "txt")
+        log = ts::fix_txt_file(in, out);
+    else
+        throw SkribonError("Nepodporovaný formát souboru: " + type);
+    std::cout << ts::to_json(log).dump(2) << "\n";
+    return 0;
+}
+
+CommandRegistrar reg("typography", kUsage, run);
+
+}  // namespace
+}  // namespace skribon::cli

@@ -1,0 +1,25 @@
+#pragma once
+// Legacy Word documents (DOC) to DOCX. On Windows through Word's automation server; elsewhere
+// through LibreOffice headless. Either way the source stays untouched and the DOCX is written
+// beside it.
+#include <chrono>
+#include <filesystem>
+
+namespace skribon::legacy_converter {
+
+namespace fs = std::filesystem;
+
+// Word's save-format code for DOCX.
+inline constexpr int WD_FORMAT_DOCX = 16;
+// The longest a single conversion may take before it is abandoned.
+inline constexpr std::chrono::seconds CONVERSION_TIME_LIMIT{120};
+
+// Converts the DOC at `source_path` and returns the path of the new DOCX beside it (the last
+// suffix replaced by ".docx"). Throws SkribonError with a Czech message when no converter is
+// available or the conversion fails; a partly written target is removed.
+fs::path convert_doc_to_docx(const fs::path& source_path);
+
+// The target name: `source` with its last suffix replaced by ".docx" ("Kniha.DOC" -> "Kniha.docx").
+fs::path _target_path(const fs::path& source);
+
+}  // namespace skribon::legacy_converter

@@ -1,0 +1,608 @@
+#include "services/typography_service.hpp"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "app/paths.hpp"
+#include "core/error.hpp"
+#include "core/regex.hpp"
+#include "core/unicode.hpp"
+#include "docx/package.hpp"
+
+namespace skribon::typography_service {
+
+namespace {
+
+const Regex DOUBLE_SPACE_RE(U" {2,}");
+const Regex ELLIPSIS_RE(U"\\.{3,}");
+const Regex DASH_RE(U"(?<=\\S) - (?=\\S)");
+const Regex LINE_START_DASH_RE(U"^- ");
+const Regex LINE_START_DASH_MULTILINE_RE(U"^- ", Regex::kMultiline);
+const Regex SINGLE_LETTER_PREPOSITION_RE(U"(?<![\\w\\xa0])([aiksvzouAIKSVZOU])[ \\t]+(?=\\S)");
+const Regex NUMBER_UNIT_RE(U"(\\d)[ \\t](kg|g|dkg|km|cm|mm|ml|l|Kč|°C|%)\\b");
+
+}  // namespace
+
+std::string_view label_of(std::string_view category) {
+    for (const auto& l : CHANGE_LABELS)
+        if (l.category == category) return l.label;
+    throw SkribonError("Neznámá kategorie typografické úpravy: " + std::string(category));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The passes. Each records where it replaced what, so that a DOCX run's non-text content can be
+// put back at the matching place in the corrected text.
+
+namespace detail {
+
+struct Edit {
+    size_t start;
+    size_t end;
+    size_t replacement_length;
+};
+using PassEdits = std::vector<Edit>;
+
+}  // namespace detail
+
+namespace {
+
+using detail::Edit;
+using detail::PassEdits;
+
+// Replaces all matches (found on `in`) at once; `replacement` builds the text for one match.
+template <class Fn>
+std::u32string replace_matches(std::u32string_view in, const std::vector<RegexMatch>& matches,
+                               Fn replacement, PassEdits* edits) {
+    std::u32string out;
+    out.reserve(in.size());
+    size_t last = 0;
+    for (const auto& m : matches) {
+        out.append(in.substr(last, m.start - last));
+        std::u32string r = replacement(m);
+        if (edits) edits->push_back({m.start, m.end, r.size()});
+        out += r;
+        last = m.end;
+    }
+    out.append(in.substr(last));
+    return out;
+}
+
+SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
+                              std::vector<PassEdits>* trace) {
+    SegmentFix result;
+    result.quote_open = quote_open;
+    std::u32string cur(text);
+
+    auto pass = [&](const char* category, const std::vector<RegexMatch>& matches, auto repl) {
+        PassEdits edits;
+        if (!matches.empty()) {
+            std::u32string next = replace_matches(cur, matches, repl, trace ? &edits : nullptr);
+            if (next != cur) result.changes.insert(category);
+            cur = std::move(next);
+        }
+        if (trace) trace->push_back(std::move(edits));
+    };
+
+    pass("spaces", DOUBLE_SPACE_RE.find_all(cur), [](const RegexMatch&) { return std::u32string(U" "); });
+    pass("ellipsis", ELLIPSIS_RE.find_all(cur), [](const RegexMatch&) { return std::u32string(U"…"); });
+    pass("dash", DASH_RE.find_all(cur), [](const RegexMatch&) { return std::u32string(U" – "); });
+    {
+        std::vector<RegexMatch> m;
+        if (is_segment_start)
+            if (auto hit = LINE_START_DASH_RE.match_at(cur, 0)) m.push_back(*hit);
+        pass("line_dash", m, [](const RegexMatch&) { return std::u32string(U"– "); });
+    }
+    pass("preposition", SINGLE_LETTER_PREPOSITION_RE.find_all(cur), [&](const RegexMatch& m) {
+        return std::u32string{cur[m.groups[0].first], NBSP};
+    });
+    pass("unit", NUMBER_UNIT_RE.find_all(cur), [&](const RegexMatch& m) {
+        std::u32string r{cur[m.groups[0].first], NBSP};
+        r.append(std::u32string_view(cur).substr(m.groups[1].first,
+                                                 m.groups[1].second - m.groups[1].first));
+        return r;
+    });
+
+    // Quotation marks are replaced one for one, so they move nothing.
+    QuoteFix q = _fix_quotes(cur, quote_open);
+    if (q.changed) result.changes.insert("quotes");
+    if (trace) trace->push_back({});
+    result.text = std::move(q.text);
+    result.quote_open = q.quote_open;
+    return result;
+}
+
+}  // namespace
+
+SegmentFix fix_text_segment(std::u32string_view text, bool is_segment_start, bool quote_open) {
+    return fix_segment_traced(text, is_segment_start, quote_open, nullptr);
+}
+
+QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
+    QuoteFix r;
+    r.text.assign(text);
+    r.quote_open = quote_open;
+    for (char32_t& c : r.text) {
+        if (c != STRAIGHT_QUOTE) continue;
+        c = r.quote_open ? U'“' : U'„';
+        r.quote_open = !r.quote_open;
+        r.changed = true;
+    }
+    return r;
+}
+
+std::vector<TypographyFinding> find_typography_issues(std::u32string_view text) {
+    std::vector<TypographyFinding> out;
+    auto sweep = [&](const Regex& re, const char* category) {
+        std::string label(label_of(category));
+        for (const auto& m : re.find_all(text)) out.push_back({m.start, m.end, category, label});
+    };
+    sweep(DOUBLE_SPACE_RE, "spaces");
+    sweep(ELLIPSIS_RE, "ellipsis");
+    sweep(DASH_RE, "dash");
+    sweep(LINE_START_DASH_MULTILINE_RE, "line_dash");
+    std::string quotes_label(label_of("quotes"));
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == STRAIGHT_QUOTE) out.push_back({i, i + 1, "quotes", quotes_label});
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+
+// A place in a segment's text that must survive its correction: a zero-width point (content of a
+// DOCX run without text) or one character (a tab or break element of the run).
+struct Anchor {
+    size_t pos;
+    bool one_char;
+    bool alive = true;
+};
+
+// Moves the anchors (sorted by position) through the recorded passes. A character anchor that a
+// replacement swallowed dies; a point inside a replaced stretch lands inside or after its
+// replacement.
+void map_anchors(std::vector<Anchor>& anchors, const std::vector<PassEdits>& trace) {
+    for (const auto& edits : trace) {
+        if (edits.empty()) continue;
+        size_t j = 0;
+        long delta = 0;
+        for (auto& a : anchors) {
+            if (!a.alive) continue;
+            size_t p = a.pos;
+            while (j < edits.size() && edits[j].end <= p) {
+                delta += static_cast<long>(edits[j].replacement_length) -
+                         static_cast<long>(edits[j].end - edits[j].start);
+                ++j;
+            }
+            if (j < edits.size() && (a.one_char ? edits[j].start <= p : edits[j].start < p)) {
+                if (a.one_char) {
+                    a.alive = false;
+                    continue;
+                }
+                const Edit& e = edits[j];
+                a.pos = static_cast<size_t>(static_cast<long>(e.start) + delta) +
+                        std::min(p - e.start, e.replacement_length);
+            } else {
+                a.pos = static_cast<size_t>(static_cast<long>(p) + delta);
+            }
+        }
+    }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// DOCX
+
+namespace {
+
+using detail::Anchor;
+
+bool is_element(const pugi::xml_node& n, const char* name) {
+    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+}
+
+// The text a run element stands for, if it stands for one character of text.
+std::optional<char32_t> single_char_of(const pugi::xml_node& e) {
+    std::string_view name = e.name();
+    if (name == "w:tab" || name == "w:ptab") return U'\t';
+    if (name == "w:cr") return U'\n';
+    if (name == "w:noBreakHyphen") return U'-';
+    if (name == "w:br") {
+        std::string_view type = e.attribute("w:type").value();
+        if (type.empty() || type == "textWrapping") return U'\n';
+    }
+    return std::nullopt;
+}
+
+// A run's content element by element: its text, and its elements that are not plain text.
+struct RunItem {
+    pugi::xml_node node;
+    size_t pos;      // offset in the run's text
+    bool is_text;    // w:t, replaced on rewrite
+    bool one_char;   // a tab or break element: one character of the text
+};
+
+struct RunContent {
+    std::u32string text;
+    std::vector<RunItem> items;
+};
+
+RunContent read_run(const pugi::xml_node& run) {
+    RunContent rc;
+    for (pugi::xml_node e : run.children()) {
+        if (e.type() != pugi::node_element || is_element(e, "w:rPr")) continue;
+        if (is_element(e, "w:t")) {
+            rc.items.push_back({e, rc.text.size(), true, false});
+            rc.text += from_utf8_lossy(e.text().get());
+        } else if (auto c = single_char_of(e)) {
+            rc.items.push_back({e, rc.text.size(), false, true});
+            rc.text.push_back(*c);
+        } else {
+            rc.items.push_back({e, rc.text.size(), false, false});
+        }
+    }
+    return rc;
+}
+
+std::u32string run_text(const pugi::xml_node& run) {
+    std::u32string t;
+    for (pugi::xml_node e : run.children()) {
+        if (e.type() != pugi::node_element) continue;
+        if (is_element(e, "w:t"))
+            t += from_utf8_lossy(e.text().get());
+        else if (auto c = single_char_of(e))
+            t.push_back(*c);
+    }
+    return t;
+}
+
+// Writes `text` as run content before `before` (or at the run's end when `before` is null):
+// w:t for the characters, w:tab for a tab, w:br for a line break.
+void emit_text(pugi::xml_node run, pugi::xml_node before, std::u32string_view text) {
+    auto add = [&](const char* name) {
+        return before ? run.insert_child_before(name, before) : run.append_child(name);
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == U'\t' || text[i] == U'\n') {
+            add(text[i] == U'\t' ? "w:tab" : "w:br");
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && text[j] != U'\t' && text[j] != U'\n') ++j;
+        pugi::xml_node t = add("w:t");
+        t.append_attribute("xml:space") = "preserve";
+        t.append_child(pugi::node_pcdata).set_value(to_utf8(text.substr(i, j - i)).c_str());
+        i = j;
+    }
+}
+
+// Replaces the run's text with the corrected one, keeping its properties and every element that
+// is not text (breaks, drawings, field characters, note references) at the matching place.
+void rewrite_run(pugi::xml_node run, const RunContent& old,
+                 const std::vector<detail::PassEdits>& trace, std::u32string_view fixed) {
+    struct Kept {
+        pugi::xml_node node;
+        Anchor anchor;
+    };
+    std::vector<Kept> kept;
+    std::vector<Anchor> anchors;
+    for (const auto& item : old.items) {
+        if (item.is_text) continue;
+        anchors.push_back({item.pos, item.one_char});
+        kept.push_back({item.node, {}});
+    }
+    detail::map_anchors(anchors, trace);
+    for (size_t i = 0; i < kept.size(); ++i) kept[i].anchor = anchors[i];
+
+    for (const auto& item : old.items)
+        if (item.is_text) run.remove_child(item.node);
+    size_t pos = 0;
+    for (const auto& k : kept) {
+        if (!k.anchor.alive) {
+            run.remove_child(k.node);  // its character was replaced; the new text carries it
+            continue;
+        }
+        size_t at = std::clamp(k.anchor.pos, pos, fixed.size());
+        emit_text(run, k.node, fixed.substr(pos, at - pos));
+        pos = k.anchor.one_char ? std::min(at + 1, fixed.size()) : at;
+    }
+    emit_text(run, pugi::xml_node(), fixed.substr(pos));
+}
+
+pugi::xml_node body_of(pugi::xml_document& doc) {
+    return doc.child("w:document").child("w:body");
+}
+
+// Whether a blank paragraph holds nothing but whitespace text, so that removing it loses nothing:
+// no hyperlink, picture, page or column break, bookmark, field, or section settings.
+bool holds_only_text(const pugi::xml_node& p) {
+    for (pugi::xml_node c : p.children()) {
+        if (c.type() == pugi::node_pcdata) continue;  // indentation between elements
+        if (c.type() != pugi::node_element) return false;
+        if (is_element(c, "w:proofErr")) continue;
+        if (is_element(c, "w:pPr")) {
+            if (c.child("w:sectPr") || c.child("w:pageBreakBefore")) return false;
+            continue;
+        }
+        if (!is_element(c, "w:r")) return false;
+        for (pugi::xml_node e : c.children()) {
+            if (e.type() == pugi::node_pcdata) continue;
+            if (e.type() != pugi::node_element) return false;
+            if (is_element(e, "w:rPr") || is_element(e, "w:t") ||
+                is_element(e, "w:lastRenderedPageBreak") || single_char_of(e))
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool _is_blank_paragraph(const pugi::xml_node& paragraph) {
+    std::u32string text;
+    for (pugi::xml_node r : paragraph.children("w:r")) text += run_text(r);
+    return is_blank(text);
+}
+
+size_t _collapse_blank_paragraphs(pugi::xml_document& document) {
+    std::vector<pugi::xml_node> paragraphs;
+    for (pugi::xml_node p : body_of(document).children("w:p")) paragraphs.push_back(p);
+    size_t removed = 0;
+    bool previous_blank = false;
+    for (pugi::xml_node p : paragraphs) {
+        bool blank = _is_blank_paragraph(p);
+        // A blank paragraph with other content stays, and the series goes on past it.
+        if (blank && previous_blank && holds_only_text(p)) {
+            p.parent().remove_child(p);
+            ++removed;
+        } else {
+            previous_blank = blank;
+        }
+    }
+    return removed;
+}
+
+namespace {
+
+TypographyChange make_change(std::string location, std::u32string_view before,
+                             std::u32string_view after, const std::set<std::string>& categories) {
+    TypographyChange c{std::move(location), to_utf8(before), to_utf8(after), {}};
+    for (const auto& cat : categories) c.changes.emplace_back(label_of(cat));
+    std::sort(c.changes.begin(), c.changes.end());  // UTF-8 byte order is code-point order
+    return c;
+}
+
+TypographyChange blank_lines_change(size_t removed) {
+    return {"prázdné řádky", std::to_string(removed) + " nadbytečných prázdných odstavců za sebou",
+            "sloučeno na jeden prázdný odstavec", {std::string(label_of("blank_lines"))}};
+}
+
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
+constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
+
+}  // namespace
+
+ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path) {
+    docx::Package pkg = docx::Package::open(source_path);
+    const std::string& xml = pkg.read("word/document.xml");
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), kParseOptions,
+                                                    pugi::encoding_utf8);
+    if (!parsed || !body_of(doc))
+        throw SkribonError("Soubor „" + source_path.filename().string() +
+                           "“ není platný dokument DOCX: poškozený text dokumentu.");
+
+    ChangeLog log;
+    size_t number = 0;
+    for (pugi::xml_node p : body_of(doc).children("w:p")) {
+        ++number;
+        bool quote_open = false;
+        size_t index = 0;
+        for (pugi::xml_node r : p.children("w:r")) {
+            RunContent old = read_run(r);
+            std::vector<detail::PassEdits> trace;
+            SegmentFix fix = fix_segment_traced(old.text, index == 0, quote_open, &trace);
+            quote_open = fix.quote_open;
+            ++index;
+            if (fix.changes.empty()) continue;
+            log.push_back(make_change("odstavec " + std::to_string(number), old.text, fix.text,
+                                      fix.changes));
+            rewrite_run(r, old, trace, fix.text);
+        }
+    }
+    size_t removed = _collapse_blank_paragraphs(doc);
+    if (removed > 0) log.push_back(blank_lines_change(removed));
+
+    if (!log.empty()) {
+        std::ostringstream out;
+        doc.save(out, "", kSaveOptions, pugi::encoding_utf8);
+        pkg.write("word/document.xml", out.str());
+    }
+    pkg.save(output_path);
+    return log;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TXT
+
+namespace {
+
+// Strict UTF-8, else Windows-1250, else ISO-8859-2; CR LF and lone CR become LF.
+std::u32string decode_text_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze přečíst.");
+
+    std::u32string text;
+    if (is_valid_utf8(bytes)) {
+        text = from_utf8(bytes);
+    } else {
+        // ICU fills the five holes of Windows-1250 with control characters; they rule it out.
+        bool cp1250 = std::none_of(bytes.begin(), bytes.end(), [](char b) {
+            auto u = static_cast<unsigned char>(b);
+            return u == 0x81 || u == 0x83 || u == 0x88 || u == 0x90 || u == 0x98;
+        });
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* conv = ucnv_open(cp1250 ? "windows-1250" : "ISO-8859-2", &err);
+        if (U_FAILURE(err)) throw SkribonError("Převod kódování textu není k dispozici.");
+        std::unique_ptr<UConverter, decltype(&ucnv_close)> guard(conv, ucnv_close);
+        const char* src = bytes.data();
+        const char* limit = bytes.data() + bytes.size();
+        text.reserve(bytes.size());
+        while (src < limit) {
+            UChar32 c = ucnv_getNextUChar(conv, &src, limit, &err);
+            if (U_FAILURE(err))
+                throw SkribonError("Soubor „" + path.filename().string() + "“ nelze dekódovat.");
+            text.push_back(static_cast<char32_t>(c));
+        }
+    }
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r') {
+            out.push_back(U'\n');
+            if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+void write_text_file(const fs::path& path, std::u32string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\n')
+            bytes += "\r\n";
+        else
+            bytes += to_utf8(text[i]);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (!out) throw SkribonError("Soubor „" + path.string() + "“ nelze zapsat.");
+}
+
+}  // namespace
+
+std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t removed = 0;
+    bool previous_blank = false;
+    bool first = true;
+    for (std::u32string_view piece : split_exact(text, U"\n\n")) {
+        bool blank = is_blank(piece);
+        if (blank && previous_blank) {
+            ++removed;
+            continue;
+        }
+        if (!first) out += U"\n\n";
+        out += piece;
+        first = false;
+        previous_blank = blank;
+    }
+    return {std::move(out), removed};
+}
+
+ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path) {
+    std::u32string text = decode_text_file(source_path);
+    ChangeLog log;
+    std::u32string joined;
+    joined.reserve(text.size());
+    size_t number = 0;
+    for (std::u32string_view line : split_exact(text, U"\n")) {
+        ++number;
+        SegmentFix fix = fix_text_segment(line, true, false);
+        if (!fix.changes.empty())
+            log.push_back(
+                make_change("řádek " + std::to_string(number), line, fix.text, fix.changes));
+        if (number > 1) joined.push_back(U'\n');
+        joined += fix.text;
+    }
+    auto [collapsed, removed] = _collapse_blank_paragraphs_txt(joined);
+    if (removed > 0) log.push_back(blank_lines_change(removed));
+    write_text_file(output_path, collapsed);
+    return log;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+fs::path _manuscript_export_path(long manuscript_id, long version_number, std::string_view suffix) {
+    fs::path dir = paths::exports_dir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw SkribonError("Adresář „" + dir.string() + "“ nelze vytvořit: " + ec.message());
+    return dir / ("manuscript_" + std::to_string(manuscript_id) + "_v" +
+                  std::to_string(version_number) + "_typografie" + std::string(suffix));
+}
+
+std::pair<fs::path, ChangeLog> apply_to_docx(const fs::path& source_path, long manuscript_id,
+                                             long version_number) {
+    fs::path out = _manuscript_export_path(manuscript_id, version_number, ".docx");
+    ChangeLog log = fix_docx_file(source_path, out);
+    return {out, std::move(log)};
+}
+
+std::pair<fs::path, ChangeLog> apply_to_txt(const fs::path& source_path, long manuscript_id,
+                                            long version_number) {
+    fs::path out = _manuscript_export_path(manuscript_id, version_number, ".txt");
+    ChangeLog log = fix_txt_file(source_path, out);
+    return {out, std::move(log)};
+}
+
+std::optional<std::pair<fs::path, ChangeLog>> apply_typography_fixes(const fs::path& source_path,
+                                                                     std::string_view file_type,
+                                                                     long manuscript_id,
+                                                                     long version_number) {
+    if (file_type == "docx" || file_type == "doc")
+        return apply_to_docx(source_path, manuscript_id, version_number);
+    if (file_type == "txt") return apply_to_txt(source_path, manuscript_id, version_number);
+    return std::nullopt;
+}
+
+Json to_json(const TypographyFinding& f) {
+    Json j;
+    j["start"] = f.start;
+    j["end"] = f.end;
+    j["category"] = f.category;
+    j["label"] = f.label;
+    return j;
+}
+
+Json to_json(const std::vector<TypographyFinding>& findings) {
+    Json j = Json::array();
+    for (const auto& f : findings) j.push_back(to_json(f));
+    return j;
+}
+
+Json to_json(const TypographyChange& c) {
+    Json j;
+    j["location"] = c.location;
+    j["before"] = c.before;
+    j["after"] = c.after;
+    j["changes"] = c.changes;
+    return j;
+}
+
+Json to_json(const ChangeLog& log) {
+    Json j = Json::array();
+    for (const auto& c : log) j.push_back(to_json(c));
+    return j;
+}
+
+}  // namespace skribon::typography_service

@@ -1,0 +1,82 @@
+#include "services/legacy_converter.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/error.hpp"
+#include "docx_builder.hpp"
+#include "services/document_parser.hpp"
+#include "services/manuscript_service.hpp"
+#include "temp_project.hpp"
+
+using namespace skribon;
+namespace fs = std::filesystem;
+
+TEST(LegacyConverter, TargetReplacesTheLastSuffix) {
+    using legacy_converter::_target_path;
+    EXPECT_EQ(_target_path("/a/Kniha.DOC"), fs::path("/a/Kniha.docx"));
+    EXPECT_EQ(_target_path("/a/b.c/Kniha.v2.doc"), fs::path("/a/b.c/Kniha.v2.docx"));
+}
+
+TEST(LegacyConverter, MissingSourceFailsWithoutWritingATarget) {
+    fs::path dir = test_support::make_temp_dir("skribon-conv");
+    EXPECT_THROW(legacy_converter::convert_doc_to_docx(dir / "Chybi.doc"), SkribonError);
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
+
+namespace {
+// A real Word 97 document, made by LibreOffice from a DOCX (own profile, no shell).
+void make_doc(const fs::path& docx, const fs::path& outdir) {
+    fs::path profile = outdir / "lo-profil";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string env = "-env:UserInstallation=file://" + profile.string();
+        execlp("soffice", "soffice", env.c_str(), "--headless", "--convert-to", "doc", "--outdir",
+               outdir.c_str(), docx.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::remove_all(profile);
+}
+}  // namespace
+
+class DocConversion : public test_support::TempProject {};
+
+// LibreOffice is slow to start, so one test covers the converter and the store's DOC path.
+TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
+    fs::path work = root / "prace";
+    fs::create_directories(work);
+    test_support::write_docx(work / "Kniha.docx",
+                         test_support::paragraphs({"Příliš žluťoučký kůň", "úpěl ďábelské ódy."}));
+    make_doc(work / "Kniha.docx", work);
+    ASSERT_TRUE(fs::exists(work / "Kniha.doc")) << "LibreOffice did not produce a DOC";
+    fs::remove(work / "Kniha.docx");
+
+    fs::path out = legacy_converter::convert_doc_to_docx(work / "Kniha.doc");
+    EXPECT_EQ(out, work / "Kniha.docx");
+    EXPECT_TRUE(fs::exists(work / "Kniha.doc"));
+    EXPECT_EQ(document_parser::parse_docx(out), U"Příliš žluťoučký kůň\n\núpěl ďábelské ódy.");
+    // Nothing else is left beside the source: no profile, no scratch directory.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);
+
+    // The store converts an upload named Kapitola.DOC and keeps only the converted copy.
+    fs::path staged = paths::upload_staging_dir() / "Kapitola.DOC";
+    fs::copy_file(work / "Kniha.doc", staged);
+    int64_t id = manuscript_service::create_manuscript("Kapitola", staged, "Kapitola.DOC", "doc");
+    auto m = manuscript_service::get_manuscript(id);
+    ASSERT_TRUE(m);
+    const auto& v = m->versions.at(0);
+    EXPECT_EQ(v.file_type, "docx");
+    EXPECT_EQ(v.original_filename, "Kapitola.DOC");
+    EXPECT_EQ(fs::path(v.stored_path), paths::manuscripts_dir() / std::to_string(id) / "v1_Kapitola.docx");
+    EXPECT_EQ(v.plain_text, U"Příliš žluťoučký kůň\n\núpěl ďábelské ódy.");
+    EXPECT_TRUE(fs::exists(staged));
+    EXPECT_FALSE(fs::exists(paths::upload_staging_dir() / "Kapitola.docx"));
+}
