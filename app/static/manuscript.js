@@ -233,6 +233,9 @@
   }
 
   function initFindings() {
+    // The largest group (the server sends them sorted) starts open.
+    const first = $(".groups details.group:not(.group-empty)");
+    if (first) first.open = true;
     document.addEventListener("click", (e) => {
       const go = e.target.closest(".finding-go");
       if (go) {

@@ -6,8 +6,7 @@
   const NS = "http://www.w3.org/2000/svg";
   const PALETTE = ["#2f5d7c", "#c0672b", "#3c7a4e", "#8e4f9e", "#b8860b", "#a23b3b", "#2a8c8c", "#6d6a75"];
   const MAX_SELECTED = 8;
-  const W = 760;
-  const H = 280;
+  const H = 260;
   const M = { left: 46, right: 16, top: 16, bottom: 40 };
 
   let data = null;
@@ -38,6 +37,8 @@
   // Draws segments 1..n along x. `series`: [{name, color, values}]; kind "line" or "bar".
   function chart(container, series, kind, unit, onSegment) {
     container.textContent = "";
+    // One unit of the drawing is one pixel of the card, so labels keep their size.
+    const W = Math.max(360, Math.round(container.clientWidth || 720));
     const n = data.segment_count || 10;
     const svg = svgEl("svg", { viewBox: `0 0 ${W} ${H}`, role: "img" });
     const iw = W - M.left - M.right;
