@@ -96,6 +96,8 @@ mstch::data to_data(const Json& value) {
                 obj.set(k, to_data(v));
                 if (v.is_array() && !value.contains(k + "_count"))
                     obj.set(k + "_count", std::to_string(v.size()));
+                if (v.is_array() && !value.contains(k + "_any"))
+                    obj.set(k + "_any", mstch::data(!v.empty()));
             }
             return obj;
         }

@@ -26,7 +26,7 @@ Globals flag_file_globals();
 
 // JSON context -> mustache data. null -> false, numbers as the program prints them
 // (whole numbers plainly, reals shortest with at least one decimal), and for every list
-// under a key `k` an extra `k_count`. A two-element list [title, list] (the manuscript
+// under a key `k` an extra `k_count` (its length) and `k_any` (true when not empty). A two-element list [title, list] (the manuscript
 // page's finding groups) becomes {title, findings, count}.
 kainjow::mustache::data to_data(const Json& value);
 
