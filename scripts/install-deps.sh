@@ -16,6 +16,8 @@ PACKAGES=(
   hunspell hunspell-cs mythes-cs fonts-liberation2 libreoffice-writer-nogui
   # tests: PDF inspection, browser, virtual display, screenshots
   poppler-utils sqlite3 chromium xvfb x11-utils xdotool imagemagick curl
+  # build-time front-end assets: the mascot's SVG drawings rendered to PNG, synthesised typewriter clicks
+  librsvg2-bin sox lame
 )
 
 missing=()

@@ -1,0 +1,273 @@
+/* Shared page behaviour: switches, typewriter sounds, the desktop bridge, uploads, dialogs. */
+(function () {
+  "use strict";
+
+  const App = (window.App = {});
+
+  // --- small helpers -------------------------------------------------------------------
+  App.$ = (sel, root) => (root || document).querySelector(sel);
+  App.$$ = (sel, root) => Array.from((root || document).querySelectorAll(sel));
+
+  // Posts a URL-encoded form and answers the parsed JSON (or null for a non-JSON answer).
+  App.post = async function (url, fields, accept) {
+    const res = await fetch(url, {
+      method: "POST",
+      headers: {
+        "Content-Type": "application/x-www-form-urlencoded;charset=UTF-8",
+        Accept: accept || "application/json",
+      },
+      body: new URLSearchParams(fields || {}),
+      credentials: "same-origin",
+    });
+    if (!res.ok) throw new Error("Server odpověděl chybou " + res.status + ".");
+    const type = res.headers.get("Content-Type") || "";
+    return type.includes("json") ? res.json() : null;
+  };
+
+  let toastTimer = null;
+  App.toast = function (text, isError) {
+    const el = App.$("#toast");
+    if (!el) return;
+    el.textContent = text;
+    el.classList.toggle("error", !!isError);
+    el.hidden = false;
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => (el.hidden = true), isError ? 7000 : 4000);
+  };
+
+  // Czech plural: 1 slovo, 2–4 slova, 5+ slov.
+  App.plural = function (n, one, few, many) {
+    const a = Math.abs(n);
+    if (a === 1) return one;
+    if (a >= 2 && a <= 4) return few;
+    return many;
+  };
+
+  // "2024-03-05T14:07:09" -> "5. 3. 2024 14:07"
+  App.formatWhen = function (stamp) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(stamp || "");
+    if (!m) return stamp || "";
+    return `${+m[3]}. ${+m[2]}. ${m[1]} ${m[4]}:${m[5]}`;
+  };
+
+  App.query = new URLSearchParams(location.search);
+
+  // Removes query keys that only mean something once (events, export wish).
+  App.dropQueryKeys = function (keys) {
+    const url = new URL(location.href);
+    let changed = false;
+    keys.forEach((k) => {
+      if (url.searchParams.has(k)) {
+        url.searchParams.delete(k);
+        changed = true;
+      }
+    });
+    if (changed) history.replaceState(null, "", url.pathname + (url.search ? url.search : "") + url.hash);
+  };
+
+  // --- the desktop window's bridge --------------------------------------------------------
+  // The desktop window exposes window.skribonApi (promise-returning methods); in a plain
+  // browser it is absent and the page falls back to the download route.
+  App.bridge = function () {
+    const api = window.skribonApi;
+    return api && typeof api.export_manuscript === "function" ? api : null;
+  };
+
+  App.bridgeResult = function (value) {
+    if (typeof value === "string") {
+      try {
+        return JSON.parse(value);
+      } catch (e) {
+        return { ok: false, error: value };
+      }
+    }
+    return value || { ok: false, error: "Žádná odpověď" };
+  };
+
+  // --- switches in the top bar --------------------------------------------------------
+  function setPressed(btn, on) {
+    if (btn) btn.setAttribute("aria-pressed", on ? "true" : "false");
+  }
+
+  async function toggle(url, btn, apply, quipOn, quipOff) {
+    try {
+      const res = await App.post(url);
+      setPressed(btn, res.enabled);
+      apply(res.enabled);
+      if (window.Skribon) window.Skribon.react(res.enabled ? quipOn : quipOff);
+    } catch (e) {
+      App.toast("Přepínač se nepodařilo uložit: " + e.message, true);
+    }
+  }
+
+  function initSwitches() {
+    const night = App.$("#night-toggle");
+    if (night)
+      night.addEventListener("click", () =>
+        toggle("/night-mode/toggle", night, (on) => document.body.classList.toggle("night", on), "night_on", "night_off")
+      );
+    const sound = App.$("#sound-toggle");
+    if (sound)
+      sound.addEventListener("click", () =>
+        toggle("/typewriter-sound/toggle", sound, (on) => (document.body.dataset.typewriter = on ? "1" : "0"), "sound_on", "sound_off")
+      );
+    const full = App.$("#fullscreen-toggle");
+    if (full) {
+      full.hidden = false;
+      full.addEventListener("click", App.toggleFullscreen);
+    }
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "F11" && App.bridge() && typeof App.bridge().toggle_fullscreen === "function") {
+        e.preventDefault();
+        App.toggleFullscreen();
+      }
+    });
+  }
+
+  App.toggleFullscreen = function () {
+    const api = window.skribonApi;
+    if (api && typeof api.toggle_fullscreen === "function") {
+      Promise.resolve(api.toggle_fullscreen()).catch(() => {});
+    } else if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  };
+
+  // --- typewriter sounds -----------------------------------------------------------------
+  const SOUND_FILES = {
+    enter: ["/static/sounds/enter.mp3"],
+    space: ["/static/sounds/mezernik.mp3"],
+    letter: ["/static/sounds/pismeno1.mp3", "/static/sounds/pismeno2.mp3", "/static/sounds/pismeno3.mp3"],
+  };
+  const pools = {};
+  function play(kind) {
+    const files = SOUND_FILES[kind];
+    const file = files[Math.floor(Math.random() * files.length)];
+    let pool = pools[file];
+    if (!pool) {
+      pool = pools[file] = { next: 0, items: [0, 1, 2, 3].map(() => new Audio(file)) };
+      pool.items.forEach((a) => (a.volume = 0.45));
+    }
+    const audio = pool.items[pool.next];
+    pool.next = (pool.next + 1) % pool.items.length;
+    try {
+      audio.currentTime = 0;
+      const p = audio.play();
+      if (p && p.catch) p.catch(() => {});
+    } catch (e) {
+      /* a sound that cannot play is no reason to disturb writing */
+    }
+  }
+  function isTypingTarget(el) {
+    if (!el) return false;
+    if (el.isContentEditable) return true;
+    return el.tagName === "TEXTAREA" || (el.tagName === "INPUT" && el.type === "text");
+  }
+  function initTypewriter() {
+    document.addEventListener("keydown", (e) => {
+      if (document.body.dataset.typewriter !== "1" || e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
+      if (!isTypingTarget(e.target)) return;
+      if (e.key === "Enter") play("enter");
+      else if (e.key === " ") play("space");
+      else if (e.key.length === 1 || e.key === "Backspace") play("letter");
+    });
+  }
+
+  // --- confirmation in the page -------------------------------------------------------------
+  function initConfirmForms() {
+    const dialog = App.$("#confirm-dialog");
+    App.$$("form.confirm-form").forEach((form) => {
+      form.addEventListener("submit", (e) => {
+        if (form.dataset.confirmed === "1") return;
+        e.preventDefault();
+        if (!dialog || typeof dialog.showModal !== "function") {
+          if (window.confirm(form.dataset.confirm)) {
+            form.dataset.confirmed = "1";
+            form.submit();
+          }
+          return;
+        }
+        App.$("#confirm-text", dialog).textContent = form.dataset.confirm;
+        App.$("#confirm-ok", dialog).textContent = form.dataset.confirmOk || "Smazat";
+        dialog.returnValue = "cancel";
+        dialog.showModal();
+        App.$("#confirm-cancel", dialog).focus();
+        dialog.addEventListener(
+          "close",
+          () => {
+            if (dialog.returnValue === "ok") {
+              form.dataset.confirmed = "1";
+              form.submit();
+            }
+          },
+          { once: true }
+        );
+      });
+    });
+  }
+
+  // --- uploads with a visible progress ---------------------------------------------------------
+  // Sends a multipart form with XMLHttpRequest so the writer sees the upload progress and then
+  // a "processing" state while the server converts and analyses; then follows the redirect.
+  App.uploadWithProgress = function (form, box, onStart) {
+    const bar = box.querySelector(".progress-bar");
+    const label = box.querySelector(".progress-label");
+    const xhr = new XMLHttpRequest();
+    xhr.open("POST", form.action);
+    box.hidden = false;
+    box.classList.remove("indeterminate");
+    bar.style.width = "0%";
+    label.textContent = "Nahrávám…";
+    if (onStart) onStart();
+    xhr.upload.addEventListener("progress", (e) => {
+      if (!e.lengthComputable) return;
+      const pct = Math.round((e.loaded / e.total) * 100);
+      bar.style.width = pct + "%";
+      label.textContent = "Nahrávám… " + pct + " %";
+    });
+    xhr.upload.addEventListener("load", () => {
+      box.classList.add("indeterminate");
+      label.textContent = "Zpracovávám rukopis – převod, typografie a rozbor mohou chvíli trvat…";
+    });
+    xhr.addEventListener("load", () => {
+      if (xhr.status >= 200 && xhr.status < 400 && xhr.responseURL) {
+        location.href = xhr.responseURL;
+      } else {
+        // The server's own error page says what went wrong; show it as it is.
+        document.open();
+        document.write(xhr.responseText);
+        document.close();
+      }
+    });
+    xhr.addEventListener("error", () => {
+      box.hidden = true;
+      App.toast("Nahrání se nezdařilo – spojení se serverem se přerušilo.", true);
+      form.querySelectorAll("button").forEach((b) => (b.disabled = false));
+    });
+    xhr.send(new FormData(form));
+  };
+
+  // --- formatting shown values ------------------------------------------------------------------
+  function initFormatting() {
+    App.$$("time.when").forEach((t) => (t.textContent = App.formatWhen(t.getAttribute("datetime"))));
+    App.$$(".versions[data-count]").forEach((el) => {
+      const n = parseInt(el.dataset.count, 10) || 0;
+      el.textContent = n + " " + App.plural(n, "verze", "verze", "verzí");
+    });
+    App.$$(".words, .version-words").forEach((el) => {
+      const num = el.querySelector(".num");
+      if (!num) return;
+      const n = parseInt(num.textContent, 10) || 0;
+      num.nextSibling && (num.nextSibling.textContent = " " + App.plural(n, "slovo", "slova", "slov"));
+    });
+  }
+
+  document.addEventListener("DOMContentLoaded", () => {
+    initSwitches();
+    initTypewriter();
+    initConfirmForms();
+    initFormatting();
+  });
+})();

@@ -1,0 +1,622 @@
+/* Manuscript page: in-place editing, findings, spelling suggestions, whitelist, export. */
+(function () {
+  "use strict";
+  const App = window.App;
+  const { $, $$ } = App;
+
+  let page, editor, wrap, layer, id, editable;
+  let dirty = false;
+  let submitting = false;
+
+  // --- positions in the rendered text -----------------------------------------------------
+  // A finding addresses its paragraph by the index of its <p> among all <p> of the panel and
+  // a code-point offset within that paragraph's text, where a rendered line break (<br>)
+  // stands for the one "\n" of the plain text.
+  function paragraphs() {
+    return editor.querySelectorAll("p");
+  }
+
+  function cpLength(s) {
+    let n = 0;
+    for (let i = 0; i < s.length; i++) {
+      const c = s.charCodeAt(i);
+      if (c < 0xd800 || c > 0xdbff) n++;
+    }
+    return n;
+  }
+
+  // UTF-16 index of the `cp`-th code point of s (or s.length).
+  function cpToIndex(s, cp) {
+    let i = 0;
+    while (cp > 0 && i < s.length) {
+      const c = s.charCodeAt(i);
+      i += c >= 0xd800 && c <= 0xdbff ? 2 : 1;
+      cp--;
+    }
+    return i;
+  }
+
+  // Node and offset of the code point `target` within paragraph p.
+  function pointAt(p, target) {
+    const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+    let pos = 0;
+    let last = null;
+    let node;
+    while ((node = walker.nextNode())) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        const len = cpLength(node.data);
+        if (target <= pos + len) return { node, offset: cpToIndex(node.data, target - pos) };
+        pos += len;
+        last = node;
+      } else if (node.nodeName === "BR") {
+        if (target === pos) return { node: node.parentNode, offset: Array.prototype.indexOf.call(node.parentNode.childNodes, node) };
+        pos += 1;
+      }
+    }
+    return last ? { node: last, offset: last.data.length } : { node: p, offset: p.childNodes.length };
+  }
+
+  function rangeFor(paraIndex, offset, length) {
+    const p = paragraphs()[paraIndex];
+    if (!p) return null;
+    const range = document.createRange();
+    if (offset === null || offset === undefined || isNaN(offset)) {
+      range.selectNodeContents(p);
+      return range;
+    }
+    const a = pointAt(p, offset);
+    const b = pointAt(p, offset + Math.max(1, length || 1));
+    range.setStart(a.node, a.offset);
+    range.setEnd(b.node, b.offset);
+    return range;
+  }
+
+  function num(v) {
+    return v === undefined || v === null || v === "" ? null : parseInt(v, 10);
+  }
+
+  function clearHighlights() {
+    layer.textContent = "";
+    $$(".finding.active").forEach((li) => li.classList.remove("active"));
+  }
+
+  function paint(range, cls) {
+    const base = wrap.getBoundingClientRect();
+    const boxes = [];
+    Array.from(range.getClientRects()).forEach((r) => {
+      if (r.width < 1 || r.height < 1) return;
+      const box = document.createElement("div");
+      box.className = "hl-box" + (cls ? " " + cls : "");
+      box.style.left = r.left - base.left - 1 + "px";
+      box.style.top = r.top - base.top + "px";
+      box.style.width = r.width + 2 + "px";
+      box.style.height = r.height + "px";
+      layer.appendChild(box);
+      boxes.push(box);
+    });
+    return boxes;
+  }
+
+  function scrollToRange(range) {
+    const rects = range.getClientRects();
+    const r = rects.length ? rects[0] : range.getBoundingClientRect();
+    const top = window.scrollY + r.top - window.innerHeight / 3;
+    window.scrollTo({ top: Math.max(0, top), behavior: "smooth" });
+  }
+
+  // Highlights a stretch of the text (and, for repetitions, the previous occurrence) and
+  // scrolls it into view.
+  function highlight(pos) {
+    showTab("text");
+    clearHighlights();
+    const main = rangeFor(pos.para, pos.offset, pos.length);
+    if (!main) {
+      App.toast("Toto místo už v textu není – uložte a stránka se přepočítá.");
+      return false;
+    }
+    if (pos.prevPara !== null && pos.prevPara !== undefined) {
+      const prev = rangeFor(pos.prevPara, pos.prevOffset, pos.prevLength);
+      if (prev) paint(prev, "prev");
+    }
+    paint(main, "");
+    scrollToRange(main);
+    return true;
+  }
+
+  // Where a finding list item points.
+  function findingPosition(li) {
+    const start = num(li.dataset.start);
+    const end = num(li.dataset.end);
+    return {
+      para: num(li.dataset.para),
+      offset: num(li.dataset.offset),
+      length: start !== null && end !== null ? end - start : null,
+      prevPara: num(li.dataset.prevPara),
+      prevOffset: num(li.dataset.prevOffset),
+      prevLength: num(li.dataset.prevLen),
+    };
+  }
+
+  // A place in the text given only as paragraph and offset (overview segments): highlight
+  // the word that starts there.
+  function goToPosition(para, offset) {
+    const p = paragraphs()[para];
+    if (!p) return;
+    const text = p.textContent;
+    const from = cpToIndex(text, offset || 0);
+    const m = /^[^\s.,;:!?„“"”…]+/u.exec(text.slice(from));
+    highlight({ para, offset: offset || 0, length: m ? cpLength(m[0]) : 1 });
+  }
+
+  // --- findings ------------------------------------------------------------------------------
+  function updateCount(details) {
+    if (!details) return;
+    const n = details.querySelectorAll(".finding").length;
+    const badge = details.querySelector(".count");
+    if (badge) badge.textContent = String(n);
+    if (n === 0) {
+      details.classList.add("group-empty");
+      if (!details.querySelector(".empty")) {
+        const p = document.createElement("p");
+        p.className = "empty";
+        p.textContent = "Tady je všechno v pořádku.";
+        details.appendChild(p);
+      }
+    }
+  }
+
+  async function dismiss(li) {
+    const key = li.dataset.key;
+    const details = li.closest("details");
+    try {
+      await App.post(`/manuscripts/${id}/dismiss`, { key });
+    } catch (e) {
+      App.toast("Nález se nepodařilo skrýt: " + e.message, true);
+      return;
+    }
+    const next = li.nextElementSibling || li.previousElementSibling;
+    clearHighlights();
+    li.classList.add("leaving");
+    setTimeout(() => {
+      li.remove();
+      updateCount(details);
+      const focusTarget = next && next.querySelector(".finding-go");
+      if (focusTarget) focusTarget.focus();
+    }, 250);
+    if (window.Skribon && Math.random() < 0.5) window.Skribon.react("dismiss");
+  }
+
+  function matchCase(model, word) {
+    if (model && model[0] !== model[0].toLowerCase()) return word.charAt(0).toUpperCase() + word.slice(1);
+    return word;
+  }
+
+  // Replaces the text of a range with `text`, keeping the formatting of its start.
+  function replaceRange(range, text) {
+    range.deleteContents();
+    range.insertNode(document.createTextNode(text));
+    editor.normalize();
+    markDirty();
+  }
+
+  function initSynonyms() {
+    const table = window.SKRIBON_SYNONYMA || {};
+    $$(".finding[data-category='opakovani']").forEach((li) => {
+      const word = li.dataset.word || "";
+      const list = table[word.toLowerCase()];
+      if (!list || !list.length) return;
+      const box = li.querySelector(".finding-synonyms");
+      box.append("Zkuste: ");
+      list.forEach((syn) => {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.className = "syn";
+        b.textContent = syn;
+        b.title = editable ? `Nahradit „${word}“ slovem „${syn}“` : syn;
+        if (editable)
+          b.addEventListener("click", () => {
+            const pos = findingPosition(li);
+            const range = rangeFor(pos.para, pos.offset, pos.length);
+            if (!range || range.toString() !== word) {
+              App.toast("Slovo na tomto místě se mezitím změnilo.");
+              return;
+            }
+            replaceRange(range, matchCase(word, syn));
+            li.classList.add("leaving");
+            setTimeout(() => li.remove(), 250);
+            if (window.Skribon) window.Skribon.react("replaced");
+          });
+        box.appendChild(b);
+      });
+      box.hidden = false;
+    });
+  }
+
+  function initFindings() {
+    // The largest group (the server sends them sorted) starts open.
+    const first = $(".groups details.group:not(.group-empty)");
+    if (first) first.open = true;
+    document.addEventListener("click", (e) => {
+      const go = e.target.closest(".finding-go");
+      if (go) {
+        const li = go.closest(".finding");
+        const pos = findingPosition(li);
+        if (pos.para === null) {
+          App.toast("Tento postřeh se týká celého textu, nemá jedno místo.");
+          return;
+        }
+        if (highlight(pos)) li.classList.add("active");
+        return;
+      }
+      const x = e.target.closest(".finding-dismiss");
+      if (x) dismiss(x.closest(".finding"));
+    });
+    const total = $$(".groups .finding").length;
+    if (window.Skribon && window.Skribon.ready)
+      window.Skribon.ready.then(() => {
+        if (App.query.get("skribon_event")) return;
+        if (total === 0) window.Skribon.react("no_findings");
+        else if (total > 40 && Math.random() < 0.5) window.Skribon.react("many_findings");
+      });
+  }
+
+  // --- spelling pop-over ---------------------------------------------------------------------
+  let popMark = null;
+
+  function closePopover(returnFocus) {
+    const pop = $("#spell-popover");
+    pop.hidden = true;
+    pop.textContent = "";
+    if (returnFocus && popMark && editable) editor.focus();
+    popMark = null;
+  }
+
+  function unwrapMarks(word) {
+    const lower = word.toLowerCase();
+    let n = 0;
+    $$("mark.spell-error", editor).forEach((m) => {
+      if ((m.dataset.word || "").toLowerCase() === lower) {
+        m.replaceWith(document.createTextNode(m.textContent));
+        n++;
+      }
+    });
+    editor.normalize();
+    return n;
+  }
+
+  async function addToWhitelist(word, scope) {
+    try {
+      await App.post(`/manuscripts/${id}/whitelist`, { word, scope });
+    } catch (e) {
+      App.toast("Slovo se nepodařilo přidat: " + e.message, true);
+      return;
+    }
+    const removed = unwrapMarks(word);
+    const stat = $("#stat-spelling");
+    const current = parseInt(stat && stat.textContent, 10);
+    if (!isNaN(current)) stat.textContent = String(Math.max(0, current - removed));
+    const list = $("#whitelist-list");
+    const empty = $("#whitelist-empty");
+    if (empty) empty.remove();
+    const li = document.createElement("li");
+    li.dataset.word = word;
+    const w = document.createElement("span");
+    w.className = "wl-word";
+    w.textContent = word;
+    li.appendChild(w);
+    if (scope === "global") {
+      const s = document.createElement("span");
+      s.className = "wl-scope";
+      s.textContent = "všude";
+      li.appendChild(s);
+    }
+    li.title = "Odebrat půjde po obnovení stránky";
+    li.style.paddingRight = "0.7rem";
+    list.prepend(li);
+    App.toast(`„${word}“ už nebudu označovat${scope === "global" ? " v žádném rukopisu" : ""}.`);
+    if (window.Skribon) window.Skribon.react("whitelist");
+  }
+
+  function menuButton(text, onClick) {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.textContent = text;
+    b.addEventListener("click", onClick);
+    return b;
+  }
+
+  async function openPopover(mark) {
+    const pop = $("#spell-popover");
+    popMark = mark;
+    const word = mark.dataset.word || mark.textContent;
+    pop.textContent = "";
+    const h = document.createElement("h3");
+    h.textContent = `Návrhy pro „${word}“`;
+    const sugg = document.createElement("div");
+    sugg.className = "sugg";
+    sugg.textContent = "Hledám…";
+    const menu = document.createElement("div");
+    menu.className = "menu";
+    menu.append(
+      menuButton("Přidat do slovníku tohoto rukopisu", () => {
+        closePopover(false);
+        addToWhitelist(word, "manuscript");
+      }),
+      menuButton("Přidat do slovníku všech rukopisů", () => {
+        closePopover(false);
+        addToWhitelist(word, "global");
+      }),
+      menuButton("Zavřít", () => closePopover(true))
+    );
+    pop.append(h, sugg, menu);
+    const r = mark.getBoundingClientRect();
+    pop.style.left = Math.max(8, Math.min(window.scrollX + r.left, window.scrollX + document.documentElement.clientWidth - 330)) + "px";
+    pop.style.top = window.scrollY + r.bottom + 6 + "px";
+    pop.hidden = false;
+    menu.querySelector("button").focus();
+    try {
+      const res = await fetch("/spellcheck/suggest?word=" + encodeURIComponent(word), { headers: { Accept: "application/json" } });
+      const data = await res.json();
+      if (popMark !== mark) return;
+      sugg.textContent = "";
+      const list = (data && data.suggestions) || [];
+      if (!list.length) sugg.textContent = "Žádné návrhy.";
+      list.forEach((s) => {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = s;
+        b.title = editable ? `Nahradit slovem „${s}“` : s;
+        b.disabled = !editable;
+        b.addEventListener("click", () => {
+          mark.replaceWith(document.createTextNode(s));
+          editor.normalize();
+          markDirty();
+          closePopover(true);
+          const stat = $("#stat-spelling");
+          const current = parseInt(stat && stat.textContent, 10);
+          if (!isNaN(current)) stat.textContent = String(Math.max(0, current - 1));
+          if (window.Skribon && Math.random() < 0.4) window.Skribon.react("replaced");
+        });
+        sugg.appendChild(b);
+      });
+      const first = sugg.querySelector("button");
+      if (first) first.focus();
+    } catch (e) {
+      sugg.textContent = "Návrhy se nepodařilo načíst.";
+    }
+  }
+
+  function initSpelling() {
+    editor.addEventListener("click", (e) => {
+      const mark = e.target.closest("mark.spell-error");
+      if (mark) openPopover(mark);
+    });
+    document.addEventListener("mousedown", (e) => {
+      const pop = $("#spell-popover");
+      if (!pop.hidden && !pop.contains(e.target) && !e.target.closest("mark.spell-error")) closePopover(false);
+    });
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "Escape") {
+        if (!$("#spell-popover").hidden) closePopover(true);
+        else clearHighlights();
+      }
+    });
+    // Keyboard: Alt+Enter on a marked word opens its suggestions.
+    editor.addEventListener("keydown", (e) => {
+      if (e.key === "Enter" && e.altKey) {
+        const sel = window.getSelection();
+        const node = sel && sel.anchorNode;
+        const el = node && (node.nodeType === Node.TEXT_NODE ? node.parentElement : node);
+        const mark = el && el.closest("mark.spell-error");
+        if (mark) {
+          e.preventDefault();
+          openPopover(mark);
+        }
+      }
+    });
+  }
+
+  // --- editing -------------------------------------------------------------------------------
+  function markDirty() {
+    if (!editable) return;
+    dirty = true;
+    $("#dirty").hidden = false;
+  }
+
+  // Whitespace between paragraphs would come back as text of the paragraph before it.
+  function cleanEditor() {
+    Array.from(editor.childNodes).forEach((n) => {
+      if (n.nodeType === Node.TEXT_NODE && !n.data.trim()) n.remove();
+    });
+  }
+
+  function save(exportAfter) {
+    if (!editable) return;
+    cleanEditor();
+    $("#save-html").value = editor.innerHTML;
+    $("#save-export").value = exportAfter ? "1" : "0";
+    submitting = true;
+    $("#save-btn").disabled = true;
+    $("#save-export-btn").disabled = true;
+    $("#save-form").submit();
+  }
+
+  function exec(cmd) {
+    editor.focus();
+    document.execCommand(cmd, false, null);
+    markDirty();
+    updateToolbar();
+  }
+
+  function updateToolbar() {
+    $$(".tool[data-cmd]").forEach((b) => {
+      let on = false;
+      try {
+        on = document.queryCommandState(b.dataset.cmd);
+      } catch (e) {
+        on = false;
+      }
+      b.classList.toggle("active", on);
+      b.setAttribute("aria-pressed", on ? "true" : "false");
+    });
+  }
+
+  function initEditor() {
+    if (!editable) return;
+    try {
+      document.execCommand("defaultParagraphSeparator", false, "p");
+      document.execCommand("styleWithCSS", false, false);
+    } catch (e) {
+      /* older engines: defaults are fine */
+    }
+    editor.addEventListener("input", () => {
+      markDirty();
+      layer.textContent = "";
+    });
+    $$(".tool[data-cmd]").forEach((b) => {
+      b.addEventListener("mousedown", (e) => e.preventDefault());
+      b.addEventListener("click", () => exec(b.dataset.cmd));
+    });
+    document.addEventListener("selectionchange", () => {
+      if (editor.contains(document.getSelection().anchorNode)) updateToolbar();
+    });
+    $("#save-btn").addEventListener("click", () => save(false));
+    $("#save-export-btn").addEventListener("click", () => save(true));
+    document.addEventListener("keydown", (e) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+      const k = e.key.toLowerCase();
+      if (k === "s") {
+        e.preventDefault();
+        save(false);
+      } else if ((k === "b" || k === "i") && editor.contains(e.target)) {
+        e.preventDefault();
+        exec(k === "b" ? "bold" : "italic");
+      }
+    });
+    window.addEventListener("beforeunload", (e) => {
+      if (dirty && !submitting) {
+        e.preventDefault();
+        e.returnValue = "";
+      }
+    });
+    window.addEventListener("resize", () => (layer.textContent = ""));
+  }
+
+  // --- export ------------------------------------------------------------------------------------
+  function suggestedFilename() {
+    let name = (page.dataset.name || "").replace(/[<>:"/\\|?*\x00-\x1f]/g, "_").trim().replace(/^\.+|\.+$/g, "");
+    if (!name) name = "rukopis";
+    return name + "." + (page.dataset.fileType || "docx");
+  }
+
+  async function exportManuscript() {
+    const api = App.bridge();
+    if (!api) {
+      // No desktop window: the browser downloads the newest version.
+      location.href = `/manuscripts/${id}/export`;
+      if (window.Skribon) window.Skribon.react("export");
+      return;
+    }
+    try {
+      const res = App.bridgeResult(await api.export_manuscript(parseInt(id, 10), suggestedFilename()));
+      if (res.ok) {
+        App.toast("Rukopis uložen: " + res.path);
+        if (window.Skribon) window.Skribon.react("export");
+      } else if (res.error === "cancelled") {
+        App.toast("Export zrušen.");
+      } else if (res.error === "not_found") {
+        App.toast("Rukopis už neexistuje.", true);
+      } else {
+        App.toast("Export se nezdařil: " + res.error, true);
+        if (window.Skribon) window.Skribon.react("export_failed");
+      }
+    } catch (e) {
+      App.toast("Export se nezdařil: " + (e && e.message ? e.message : e), true);
+    }
+  }
+
+  // --- tabs, welcome, uploads -------------------------------------------------------------------
+  function showTab(which) {
+    const text = which === "text";
+    $("#tab-text").setAttribute("aria-selected", text ? "true" : "false");
+    $("#tab-overview").setAttribute("aria-selected", text ? "false" : "true");
+    $("#tab-text").tabIndex = text ? 0 : -1;
+    $("#tab-overview").tabIndex = text ? -1 : 0;
+    $("#panel-text").hidden = !text;
+    $("#panel-overview").hidden = text;
+    if (!text && window.Overview) window.Overview.load(id);
+  }
+
+  function initTabs() {
+    const tabs = [$("#tab-text"), $("#tab-overview")];
+    tabs.forEach((t, i) => {
+      t.addEventListener("click", () => showTab(i === 0 ? "text" : "overview"));
+      t.addEventListener("keydown", (e) => {
+        if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
+          const other = tabs[1 - i];
+          other.focus();
+          other.click();
+        }
+      });
+    });
+  }
+
+  function initMisc() {
+    const welcome = $("#welcome-dismiss");
+    if (welcome)
+      welcome.addEventListener("click", async () => {
+        try {
+          await App.post("/welcome/dismiss");
+        } catch (e) {
+          /* shown again next time; nothing lost */
+        }
+        $("#welcome").remove();
+        if (window.Skribon) window.Skribon.react("tip");
+      });
+    if (parseInt(page.dataset.versions, 10) < 2) {
+      $("#diff-link").hidden = true;
+      $$(".version-compare").forEach((a) => (a.hidden = true));
+    }
+    $$(".version-compare").forEach((a) => {
+      if (a.dataset.version === page.dataset.version) a.hidden = true;
+    });
+    $("#export-link").addEventListener("click", (e) => {
+      if (App.bridge()) {
+        e.preventDefault();
+        exportManuscript();
+      }
+    });
+    const vfile = $("#version-file");
+    vfile.addEventListener("change", () => {
+      if (!vfile.files.length) return;
+      if (dirty && !window.confirm("Máte neuložené změny. Nahráním nové verze o ně přijdete. Pokračovat?")) {
+        vfile.value = "";
+        return;
+      }
+      submitting = true;
+      App.uploadWithProgress($("#version-form"), $("#version-progress"));
+    });
+    if (App.query.get("error") === "nepodporovany_format") $("#format-error").hidden = false;
+    const wantsExport = App.query.get("export") === "1";
+    App.dropQueryKeys(["export", "skribon_event"]);
+    if (wantsExport) exportManuscript();
+  }
+
+  document.addEventListener("DOMContentLoaded", () => {
+    page = $("#manuscript-page");
+    if (!page) return;
+    editor = $("#editor");
+    wrap = $("#paper-wrap");
+    layer = $("#hl-layer");
+    id = page.dataset.id;
+    editable = page.dataset.editable === "1";
+    initTabs();
+    initFindings();
+    initSynonyms();
+    initSpelling();
+    initEditor();
+    initMisc();
+  });
+
+  window.Manuscript = { goToPosition, highlight, showTab };
+})();

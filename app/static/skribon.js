@@ -1,0 +1,135 @@
+/* Skribon, the mascot: a little ink creature that comments on what happens on the page.
+   State (shown or hidden) lives on the server: GET /skribon/state, POST /skribon/toggle. */
+(function () {
+  "use strict";
+
+  const IMG = "/static/avatars/skribon/skribon_";
+  const POSES = { klid: "klid.png", radost: "radost.png", premysli: "premysli.png", uzasle: "uzasle.png", spi: "spi.png", mava: "mava.gif" };
+  const MOOD = {
+    uploaded: "radost", saved: "radost", export: "mava", export_failed: "uzasle", welcome: "mava", greeting: "mava",
+    library_empty: "premysli", no_findings: "radost", many_findings: "premysli", dismiss: "klid", whitelist: "radost",
+    replaced: "radost", tip: "premysli", overview: "premysli", diff: "premysli", night_on: "spi", night_off: "radost",
+    sound_on: "radost", sound_off: "klid", idle: "spi", wake: "uzasle", hidden: "klid",
+  };
+  const IDLE_MS = 4 * 60 * 1000;
+
+  let enabled = false;
+  let bubbleTimer = null;
+  let idleTimer = null;
+  let sleeping = false;
+  let lastQuip = "";
+
+  const el = (id) => document.getElementById(id);
+
+  function pick(kind) {
+    const list = (window.SKRIBON_HLASKY || {})[kind] || [];
+    if (!list.length) return "";
+    let q = list[Math.floor(Math.random() * list.length)];
+    if (q === lastQuip && list.length > 1) q = list[(list.indexOf(q) + 1) % list.length];
+    lastQuip = q;
+    return q;
+  }
+
+  function pose(name) {
+    const img = el("skribon-img");
+    if (img && POSES[name]) img.src = IMG + POSES[name];
+  }
+
+  function say(kind, text) {
+    if (!enabled) return;
+    const bubble = el("skribon-bubble");
+    const quip = text || pick(kind);
+    if (!bubble || !quip) return;
+    pose(MOOD[kind] || "klid");
+    bubble.textContent = quip;
+    bubble.classList.add("show");
+    const box = el("skribon");
+    box.classList.remove("jump");
+    void box.offsetWidth;
+    box.classList.add("jump");
+    clearTimeout(bubbleTimer);
+    bubbleTimer = setTimeout(() => {
+      bubble.classList.remove("show");
+      if (!sleeping) pose("klid");
+    }, 7000);
+  }
+
+  function show(on) {
+    enabled = on;
+    const box = el("skribon");
+    if (box) box.hidden = !on;
+    const sw = el("skribon-toggle");
+    if (sw) sw.setAttribute("aria-pressed", on ? "true" : "false");
+  }
+
+  function resetIdle() {
+    if (sleeping) {
+      sleeping = false;
+      say("wake");
+    }
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => {
+      sleeping = true;
+      say("idle");
+      pose("spi");
+    }, IDLE_MS);
+  }
+
+  async function toggle() {
+    try {
+      const res = await fetch("/skribon/toggle", { method: "POST", headers: { Accept: "application/json" } });
+      const data = await res.json();
+      if (!data.enabled) {
+        say("hidden");
+        setTimeout(() => show(false), 1200);
+      } else {
+        show(true);
+        say("greeting");
+      }
+      const sw = el("skribon-toggle");
+      if (sw) sw.setAttribute("aria-pressed", data.enabled ? "true" : "false");
+    } catch (e) {
+      if (window.App) window.App.toast("Skribona se nepodařilo přepnout.", true);
+    }
+  }
+
+  window.Skribon = {
+    react: (kind, text) => say(kind, text),
+    get enabled() {
+      return enabled;
+    },
+    ready: null,
+  };
+
+  document.addEventListener("DOMContentLoaded", () => {
+    const sw = el("skribon-toggle");
+    if (sw) sw.addEventListener("click", toggle);
+    const hide = el("skribon-hide");
+    if (hide) hide.addEventListener("click", toggle);
+    const fig = el("skribon-figure");
+    if (fig) fig.addEventListener("click", () => say("tip"));
+    ["keydown", "pointerdown", "scroll"].forEach((t) => document.addEventListener(t, resetIdle, { passive: true }));
+
+    // Read now: the page's own script removes one-off query keys from the address.
+    const event = new URLSearchParams(location.search).get("skribon_event");
+    window.Skribon.ready = fetch("/skribon/state", { headers: { Accept: "application/json" } })
+      .then((r) => r.json())
+      .then((data) => {
+        show(!!data.enabled);
+        resetIdle();
+        if (event === "uploaded" || event === "saved" || event === "export") {
+          if (event !== "export") say(event);
+        } else if (document.body.classList.contains("page-diff")) {
+          say("diff");
+        } else if (document.getElementById("welcome")) {
+          say("welcome");
+        } else if (document.body.classList.contains("page-index") && !document.querySelector(".manuscript-item")) {
+          say("library_empty");
+        } else if (Math.random() < 0.35) {
+          say("greeting");
+        }
+        return data.enabled;
+      })
+      .catch(() => show(false));
+  });
+})();

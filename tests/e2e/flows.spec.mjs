@@ -1,0 +1,211 @@
+// What a writer does, against the real program (`skribon serve`, started by run.sh with an
+// empty project directory). Needs SKRIBON_APP_URL; run.sh sets it when SKRIBON_E2E_FLOWS=1.
+// The tests run in order and share one uploaded manuscript.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { openBrowser, shot, ROOT } from "./lib.mjs";
+
+const BASE = process.env.SKRIBON_APP_URL;
+const CORPUS = process.env.SKRIBON_CORPUS_DIR || path.resolve(ROOT, "../shared/corpus");
+const SLOW = 120000;
+let b;
+let page;
+let manuscriptUrl;
+
+async function openManuscript() {
+  await page.goto(manuscriptUrl, { timeout: SLOW });
+}
+
+async function firstNonEmptyGroup() {
+  const group = page.locator(".groups details.group:not(.group-empty)").first();
+  if ((await group.getAttribute("open")) === null) await group.locator("summary").click();
+  return group;
+}
+
+before(async () => {
+  assert.ok(BASE, "SKRIBON_APP_URL is not set");
+  b = await openBrowser();
+  page = b.page;
+  page.setDefaultTimeout(30000);
+});
+after(async () => {
+  if (b) await b.close();
+});
+
+test("uploading the corpus DOCX with typography gives versions 1 and 2 and a marked text", async () => {
+  await page.goto(BASE + "/");
+  await page.locator("#name").fill("Babička");
+  await page.setInputFiles("#file", path.join(CORPUS, "babicka.docx"));
+  assert.ok(await page.locator("input[name=auto_typography]").isChecked());
+  await page.locator("#upload-submit").click();
+  await page.locator("#upload-progress").waitFor();
+  await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
+  await page.locator("#editor p").first().waitFor({ timeout: SLOW });
+  manuscriptUrl = new URL(page.url()).origin + new URL(page.url()).pathname;
+  await shot(page, "flow-uploaded", false);
+  assert.deepEqual(await page.locator(".version-no").allTextContents(), ["v2", "v1"]);
+  assert.ok((await page.locator("#editor mark.spell-error").count()) > 0, "no spelling marks");
+  assert.equal(await page.locator("h1.manuscript-title").textContent(), "Babička");
+  assert.deepEqual(b.errors, []);
+});
+
+test("an upload without automatic typography keeps one version and shows typography marks", async () => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-flow-")), "Povídka.txt");
+  fs.writeFileSync(file, 'Řekl: "Ahoj..."\n\n- Ano  ne.\n');
+  await page.goto(BASE + "/");
+  await page.setInputFiles("#file", file);
+  await page.locator("input[name=auto_typography]").uncheck();
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
+  await page.locator("#editor p").first().waitFor();
+  assert.deepEqual(await page.locator(".version-no").allTextContents(), ["v1"]);
+  assert.equal(await page.locator("h1.manuscript-title").textContent(), "Povídka");
+  assert.ok((await page.locator("#editor mark.typo-warning").count()) >= 3);
+  assert.ok(await page.locator("#editor mark.typo-warning").first().getAttribute("title"));
+  await shot(page, "flow-typography", false);
+});
+
+test("an unsupported file type is refused with a message and nothing is stored", async () => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-flow-")), "Kniha.pdf");
+  fs.writeFileSync(file, "%PDF-1.4\n");
+  await page.goto(BASE + "/");
+  const before = await page.locator(".manuscript-item").count();
+  await page.setInputFiles("#file", file);
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/error=nepodporovany_format/);
+  assert.ok(await page.locator("#upload-error").isVisible());
+  assert.equal(await page.locator(".manuscript-item").count(), before);
+});
+
+test("clicking a finding scrolls the text to it and highlights it", async () => {
+  await openManuscript();
+  const group = await firstNonEmptyGroup();
+  const finding = group.locator(".finding").last();
+  await finding.locator(".finding-go").click();
+  await page.waitForTimeout(1200);
+  const box = await page.locator("#hl-layer .hl-box").last().boundingBox();
+  assert.ok(box, "no highlight drawn");
+  assert.ok(box.y >= 0 && box.y + box.height <= 900, `highlight outside the view: ${JSON.stringify(box)}`);
+  await shot(page, "flow-highlight", false);
+});
+
+test("a dismissed finding is gone, also after a reload", async () => {
+  await openManuscript();
+  const group = await firstNonEmptyGroup();
+  const finding = group.locator(".finding").first();
+  const key = await finding.getAttribute("data-key");
+  const count = parseInt(await group.locator(".count").textContent(), 10);
+  await finding.locator(".finding-dismiss").click();
+  await page.waitForTimeout(600);
+  await openManuscript();
+  const all = await page.locator(".finding").evaluateAll((els) => els.map((e) => e.dataset.key));
+  assert.ok(!all.includes(key), `still shown: ${key}`);
+  const title = await group.locator(".group-title").textContent().catch(() => null);
+  if (title) {
+    const same = page.locator("details.group", { has: page.locator(".group-title", { hasText: title }) });
+    assert.equal(parseInt(await same.locator(".count").textContent(), 10), count - 1);
+  }
+});
+
+test("whitelisting a word removes its marks now and after a reload", async () => {
+  await openManuscript();
+  const mark = page.locator("#editor mark.spell-error").first();
+  const word = await mark.getAttribute("data-word");
+  await mark.click();
+  await page.locator("#spell-popover .sugg").waitFor();
+  await page.getByRole("button", { name: "Přidat do slovníku tohoto rukopisu" }).click();
+  await page.waitForTimeout(500);
+  const marked = async () =>
+    page.locator("#editor mark.spell-error").evaluateAll((els, w) => els.filter((e) => e.dataset.word.toLowerCase() === w).length, word.toLowerCase());
+  assert.equal(await marked(), 0);
+  await openManuscript();
+  assert.equal(await marked(), 0);
+  assert.ok((await page.locator("#whitelist-list .wl-word").allTextContents()).includes(word));
+});
+
+test("a word made bold and saved is bold after the reload, and the statistics follow the edit", async () => {
+  await openManuscript();
+  const wordsBefore = parseInt(await page.locator("#stat-words").textContent(), 10);
+  // The last paragraph with text: make its first word bold and add a word at its end.
+  const target = await page.evaluate(() => {
+    const ps = Array.from(document.querySelectorAll("#editor p")).filter((p) => p.textContent.trim().length > 20);
+    const p = ps[ps.length - 1];
+    const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+    let t;
+    let m = null;
+    while (!m && (t = walker.nextNode())) m = /\p{L}{3,}/u.exec(t.data);
+    const r = document.createRange();
+    r.setStart(t, m.index);
+    r.setEnd(t, m.index + m[0].length);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+    return { index: Array.from(document.querySelectorAll("#editor p")).indexOf(p), word: m[0] };
+  });
+  await page.locator("#editor").focus();
+  await page.keyboard.press("Control+b");
+  await page.evaluate((i) => {
+    const p = document.querySelectorAll("#editor p")[i];
+    const r = document.createRange();
+    r.selectNodeContents(p);
+    r.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  }, target.index);
+  await page.keyboard.type(" Skribon");
+  const [response] = await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.keyboard.press("Control+s")]);
+  assert.match(response.url(), /skribon_event=saved/);
+  await openManuscript();
+  const bold = await page.evaluate((i) => {
+    const p = document.querySelectorAll("#editor p")[i];
+    return Array.from(p.querySelectorAll("strong, b")).map((e) => e.textContent);
+  }, target.index);
+  assert.ok(bold.includes(target.word), `not bold: ${target.word} in ${JSON.stringify(bold)}`);
+  assert.equal(parseInt(await page.locator("#stat-words").textContent(), 10), wordsBefore + 1);
+  await shot(page, "flow-saved", false);
+});
+
+test("the overview tab draws its charts", async () => {
+  await openManuscript();
+  await page.locator("#tab-overview").click();
+  await page.locator("#trend-chart svg path.series").first().waitFor({ timeout: SLOW });
+  assert.ok((await page.locator("#trend-chart path.series").count()) >= 1);
+  assert.equal(await page.locator("#pace-chart rect.bar").count(), 10);
+  assert.ok((await page.locator("#pace-assessment").textContent()).length > 20);
+  await shot(page, "flow-overview");
+  await page.locator("#trend-chart .segment-hit").nth(5).click();
+  assert.ok((await page.locator("#hl-layer .hl-box").count()) >= 1);
+});
+
+test("the comparison page shows the typography pass as changed paragraphs", async () => {
+  await page.goto(manuscriptUrl + "/diff", { timeout: SLOW });
+  assert.equal(await page.locator("#pick-a").inputValue(), "1");
+  assert.equal(await page.locator("#pick-b").inputValue(), "2");
+  assert.ok((await page.locator(".diff-line.hunk").count()) >= 1);
+  assert.ok((await page.locator(".diff-line.removed, .diff-line.added").count()) >= 2);
+  await shot(page, "flow-diff", false);
+});
+
+test("night mode switched on one page is on for the next", async () => {
+  await page.goto(BASE + "/");
+  assert.equal(await page.evaluate(() => document.body.classList.contains("night")), false);
+  await page.locator("#night-toggle").click();
+  await page.waitForTimeout(300);
+  await openManuscript();
+  assert.equal(await page.evaluate(() => document.body.classList.contains("night")), true);
+  await shot(page, "flow-night", false);
+  await page.locator("#night-toggle").click();
+  await page.waitForTimeout(300);
+  await page.goto(BASE + "/");
+  assert.equal(await page.evaluate(() => document.body.classList.contains("night")), false);
+});
+
+test("deleting a manuscript after confirming in the page removes it from the library", async () => {
+  await page.goto(BASE + "/");
+  const before = await page.locator(".manuscript-item").count();
+  await page.locator(".manuscript-item").first().getByRole("button", { name: /Smazat/ }).click();
+  await Promise.all([page.waitForNavigation(), page.locator("#confirm-ok").click()]);
+  assert.equal(await page.locator(".manuscript-item").count(), before - 1);
+});

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Browser tests in headless Chromium (Debian's /usr/bin/chromium, driven by playwright-core).
+#
+#   smoke.spec.mjs  the pages and their scripts, rendered from tests/fixtures/pages by
+#                   preview-server.mjs (always run)
+#   flows.spec.mjs  what a writer does, against the real program started as
+#                   `skribon serve --port P --project-dir TMP` (run when SKRIBON_E2E_FLOWS=1)
+#
+# Screenshots go to tests/e2e/artifacts/. Ends with the line "N passed, N failed".
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+skribon=${SKRIBON_BIN:-$root/build/skribon}
+cd "$here"
+
+if [ ! -x "$skribon" ]; then
+  echo "Chybí $skribon – nejdřív sestavte program (scripts/build.sh)." >&2
+  exit 1
+fi
+if [ ! -d node_modules/playwright-core ] || ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+  npm ci --no-audit --no-fund --loglevel=error >/dev/null
+fi
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+free_port() {
+  node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
+}
+
+# Waits until the URL answers; fails when the process died or after 60 s.
+wait_for() {
+  local url=$1 pid=$2
+  for _ in $(seq 1 300); do
+    if ! kill -0 "$pid" 2>/dev/null; then return 1; fi
+    if curl -s -o /dev/null "$url"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+mkdir -p artifacts
+preview_port=$(free_port)
+node preview-server.mjs --port "$preview_port" --skribon "$skribon" --project-dir "$tmp/preview" >"$tmp/preview.log" 2>&1 &
+pids+=($!)
+if ! wait_for "http://127.0.0.1:$preview_port/static/style.css" "${pids[-1]}"; then
+  cat "$tmp/preview.log" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+export SKRIBON_PREVIEW_URL="http://127.0.0.1:$preview_port"
+specs=(smoke.spec.mjs)
+
+if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
+  app_port=$(free_port)
+  mkdir -p "$tmp/app"
+  "$skribon" serve --port "$app_port" --project-dir "$tmp/app" >"$tmp/app.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for "http://127.0.0.1:$app_port/" "${pids[-1]}"; then
+    cat "$tmp/app.log" >&2
+    echo "Server se nespustil." >&2
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+  export SKRIBON_APP_URL="http://127.0.0.1:$app_port"
+  export SKRIBON_APP_DATA="$tmp/app/data"
+  specs+=(flows.spec.mjs)
+fi
+
+set +e
+node --test --test-reporter=tap --test-concurrency=1 "${specs[@]}" >"$tmp/out.tap" 2>&1
+status=$?
+set -e
+cat "$tmp/out.tap"
+passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$tmp/out.tap" | tail -1)
+failed=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$tmp/out.tap" | tail -1)
+skipped=$(sed -n 's/^# skipped \([0-9]*\)$/\1/p' "$tmp/out.tap" | tail -1)
+passed=${passed:-0}
+failed=${failed:-0}
+if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+echo "Snímky obrazovky: $here/artifacts"
+if [ "${skipped:-0}" -gt 0 ]; then
+  echo "$passed passed, $failed failed, $skipped skipped"
+else
+  echo "$passed passed, $failed failed"
+fi
+[ "$failed" -eq 0 ]

@@ -1,0 +1,254 @@
+// The pages and their scripts, rendered from the sample contexts in tests/fixtures/pages and
+// served by preview-server.mjs (which records what the scripts post). Needs SKRIBON_PREVIEW_URL.
+import { test, before, after, beforeEach } from "node:test";
+import assert from "node:assert/strict";
+import { openBrowser, shot } from "./lib.mjs";
+
+const BASE = process.env.SKRIBON_PREVIEW_URL;
+let b;
+let page;
+
+async function calls() {
+  const res = await fetch(BASE + "/__calls");
+  return res.json();
+}
+
+async function callsTo(path) {
+  return (await calls()).filter((c) => c.path === path);
+}
+
+async function openGroupOf(selector) {
+  const group = page.locator("details.group", { has: page.locator(selector) });
+  if (!(await group.getAttribute("open") !== null)) await group.locator("summary").click();
+  return group;
+}
+
+before(async () => {
+  assert.ok(BASE, "SKRIBON_PREVIEW_URL is not set");
+});
+beforeEach(async () => {
+  if (b) await b.close();
+  b = await openBrowser();
+  page = b.page;
+});
+after(async () => {
+  if (b) await b.close();
+});
+
+test("library lists manuscripts with escaped names, Czech plurals and the format error", async () => {
+  await page.goto(BASE + "/");
+  await shot(page, "preview-library");
+  const items = page.locator(".manuscript-item");
+  assert.equal(await items.count(), 3);
+  assert.equal(await items.nth(1).locator(".manuscript-name").textContent(), 'Ráno <u Jana> & "spol."');
+  assert.equal(await page.locator(".manuscript-name u").count(), 0);
+  const versions = await page.locator(".versions").allTextContents();
+  assert.deepEqual(versions, ["2 verze", "1 verze", "0 verzí"]);
+  assert.match(await items.nth(0).locator(".words").textContent(), /61325 slov/);
+  assert.match(await items.nth(2).locator(".words").textContent(), /bez textu/);
+  assert.match(await page.locator("#upload-error").textContent(), /DOCX, DOC nebo TXT/);
+  assert.ok(await page.locator("input[name=auto_typography]").isChecked());
+  assert.deepEqual(b.errors, []);
+});
+
+test("deleting asks in the page and posts only after confirmation", async () => {
+  await page.goto(BASE + "/");
+  const before = (await callsTo("/manuscripts/2/delete")).length;
+  await page.locator(".manuscript-item").first().getByRole("button", { name: /Smazat/ }).click();
+  const dialog = page.locator("#confirm-dialog");
+  assert.ok(await dialog.isVisible());
+  assert.match(await page.locator("#confirm-text").textContent(), /Babička/);
+  await page.locator("#confirm-cancel").click();
+  assert.equal((await callsTo("/manuscripts/2/delete")).length, before);
+  await page.locator(".manuscript-item").first().getByRole("button", { name: /Smazat/ }).click();
+  await Promise.all([page.waitForNavigation(), page.locator("#confirm-ok").click()]);
+  assert.equal((await callsTo("/manuscripts/2/delete")).length, before + 1);
+});
+
+test("clicking a repetition highlights it and its previous occurrence in view", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await openGroupOf(".finding[data-category=opakovani]");
+  await page.locator(".finding[data-category=opakovani] .finding-go").click();
+  await page.waitForTimeout(700);
+  const boxes = page.locator("#hl-layer .hl-box");
+  assert.equal(await boxes.count(), 2);
+  assert.equal(await page.locator("#hl-layer .hl-box.prev").count(), 1);
+  // The highlighted box covers the second "ticho" of paragraph 2.
+  const box = await boxes.nth(1).boundingBox();
+  const word = await page.evaluate(() => {
+    const p = document.querySelectorAll("#editor p")[2];
+    const r = document.createRange();
+    const t = p.firstChild;
+    const at = t.data.indexOf("ticho", t.data.indexOf("ticho") + 1);
+    r.setStart(t, at);
+    r.setEnd(t, at + 5);
+    const q = r.getBoundingClientRect();
+    return { x: q.x, y: q.y, w: q.width };
+  });
+  assert.ok(Math.abs(box.x - word.x) < 3 && Math.abs(box.y - word.y) < 3, JSON.stringify({ box, word }));
+  assert.ok(Math.abs(box.width - word.w) < 4);
+  await shot(page, "preview-highlight", false);
+});
+
+test("a density spike highlights its whole paragraph; a finding without place says so", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await openGroupOf(".finding[data-category=ukazovaci_zajmeno]");
+  await page.locator(".finding[data-category=ukazovaci_zajmeno] .finding-go").click();
+  assert.ok((await page.locator("#hl-layer .hl-box").count()) >= 1);
+  await page.locator("#group-names summary").click();
+  await page.locator("#group-names .finding-go").click();
+  assert.match(await page.locator("#toast").textContent(), /celého textu/);
+});
+
+test("dismissing a finding posts its key and removes it with the group count", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  const group = await openGroupOf(".finding[data-category=berlickove_slovo]");
+  assert.equal(await group.locator(".count").textContent(), "2");
+  await group.locator(".finding").first().locator(".finding-dismiss").click();
+  await page.waitForTimeout(400);
+  assert.equal(await group.locator(".finding").count(), 1);
+  assert.equal(await group.locator(".count").textContent(), "1");
+  const posted = await callsTo("/manuscripts/1/dismiss");
+  assert.equal(new URLSearchParams(posted.at(-1).body).get("key"), "berlickove_slovo|0|8|vlastně");
+});
+
+test("a spelling mark offers suggestions, replaces the word, and whitelisting removes its marks", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.locator("mark.spell-error").first().click();
+  const pop = page.locator("#spell-popover");
+  await pop.locator(".sugg button", { hasText: "Jana" }).waitFor();
+  await shot(page, "preview-suggestions", false);
+  await pop.locator(".sugg button", { hasText: "Jan" }).first().click();
+  assert.equal(await page.locator("mark.spell-error").count(), 0);
+  assert.match(await page.locator("#editor p").first().textContent(), /ráno\. Jan vstal/);
+  assert.equal(await page.locator("#stat-spelling").textContent(), "0");
+
+  await page.reload();
+  await page.locator("mark.spell-error").first().click();
+  await page.getByRole("button", { name: "Přidat do slovníku všech rukopisů" }).click();
+  await page.waitForTimeout(300);
+  assert.equal(await page.locator("mark.spell-error").count(), 0);
+  const posted = (await callsTo("/manuscripts/1/whitelist")).at(-1);
+  const form = new URLSearchParams(posted.body);
+  assert.equal(form.get("word"), "Jann");
+  assert.equal(form.get("scope"), "global");
+  assert.match(posted.accept, /application\/json/);
+  assert.equal(await page.locator("#whitelist-list li").first().locator(".wl-word").textContent(), "Jann");
+});
+
+test("typography marks carry their label as a tooltip and whitelist entries show their scope", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  assert.equal(await page.locator("mark.typo-warning").first().getAttribute("title"), "trojtečka → elipsa");
+  const entries = page.locator("#whitelist-list li");
+  assert.equal(await entries.count(), 2);
+  assert.equal(await entries.nth(0).locator(".wl-scope").count(), 1);
+  assert.equal(await entries.nth(1).locator(".wl-scope").count(), 0);
+  assert.equal(await entries.nth(1).locator("form").getAttribute("action"), "/manuscripts/1/whitelist/2/delete");
+});
+
+test("Ctrl+B makes the selection bold and saving posts the panel without stray whitespace", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.evaluate(() => {
+    const t = document.querySelectorAll("#editor p")[4].firstChild;
+    const r = document.createRange();
+    r.setStart(t, 4);
+    r.setEnd(t, 7);
+    const s = getSelection();
+    s.removeAllRanges();
+    s.addRange(r);
+  });
+  await page.locator("#editor").focus();
+  await page.keyboard.press("Control+b");
+  assert.ok(!(await page.locator("#dirty").isHidden()));
+  await Promise.all([page.waitForNavigation(), page.keyboard.press("Control+s")]);
+  const posted = (await callsTo("/manuscripts/1/edit")).at(-1);
+  assert.match(posted.body, /name="html"\r\n\r\n<p class="no-indent">Bylo to/);
+  assert.match(posted.body, /Ten <(b|strong)>den<\/(b|strong)> byl/);
+  assert.match(posted.body, /name="export"\r\n\r\n0/);
+  assert.match(posted.body, /ten plot\.<\/p>\r\n/);
+});
+
+test("export uses the desktop bridge when present, also when asked for by ?export=1", async () => {
+  await page.addInitScript(() => {
+    window.__exports = [];
+    window.skribonApi = {
+      export_manuscript: (id, name) => {
+        window.__exports.push([id, name]);
+        return Promise.resolve({ ok: true, path: "/home/spisovatel/Desktop/" + name });
+      },
+      toggle_fullscreen: () => Promise.resolve(null),
+    };
+  });
+  await page.goto(BASE + "/manuscripts/1?export=1&skribon_event=export");
+  await page.waitForTimeout(300);
+  assert.deepEqual(await page.evaluate(() => window.__exports), [[1, "Ráno _u Jana_ & _spol._.docx"]]);
+  assert.match(await page.locator("#toast").textContent(), /Desktop/);
+  assert.equal(new URL(page.url()).search, "");
+  await page.locator("#export-link").click();
+  assert.equal((await page.evaluate(() => window.__exports)).length, 2);
+});
+
+test("the overview draws the charts and a click on a segment jumps into the text", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.locator("#tab-overview").click();
+  await page.locator("#trend-chart svg").waitFor();
+  assert.equal(await page.locator("#trend-chart path.series").count(), 5);
+  assert.equal(await page.locator("#pace-chart rect.bar").count(), 10);
+  assert.equal(await page.locator("#density-chart path.series").count(), 1);
+  assert.equal(await page.locator("#terms-table tbody tr").count(), 6);
+  await page.locator("#term-picker .chip", { hasText: "večer" }).click();
+  assert.equal(await page.locator("#trend-chart path.series").count(), 6);
+  assert.match(await page.locator("#pace-assessment").textContent(), /příliš krátký/);
+  await shot(page, "preview-overview");
+  await page.locator("#trend-chart .segment-hit").nth(4).click();
+  assert.ok(await page.locator("#panel-text").isVisible());
+  assert.equal(await page.locator("#hl-layer .hl-box").count(), 1);
+});
+
+test("the comparison shows removed and added paragraphs and signed deltas", async () => {
+  await page.goto(BASE + "/manuscripts/1/diff");
+  assert.equal(await page.locator(".diff-line.hunk").count(), 2);
+  assert.deepEqual(await page.locator(".diff-line.removed").allTextContents(), ["Venku bylo ticho."]);
+  assert.equal(await page.locator(".diff-line.added").count(), 2);
+  assert.deepEqual(await page.locator(".delta").allTextContents(), ["+1", "−12", "−0.1"]);
+  assert.equal(await page.locator("#pick-a").inputValue(), "1");
+  assert.equal(await page.locator("#pick-b").inputValue(), "2");
+});
+
+test("night mode set on one page is there on the next; the mascot can be hidden", async () => {
+  await page.goto(BASE + "/settings");
+  const wasNight = await page.evaluate(() => document.body.classList.contains("night"));
+  await page.locator("#night-toggle").click();
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => document.body.classList.contains("night")), !wasNight);
+  await page.goto(BASE + "/manuscripts/1");
+  assert.equal(await page.evaluate(() => document.body.classList.contains("night")), !wasNight);
+  await shot(page, "preview-night");
+  if (!wasNight) {
+    await page.locator("#night-toggle").click();
+    await page.waitForTimeout(200);
+  }
+  await page.locator("#skribon").waitFor();
+  await page.locator("#skribon-toggle").click();
+  await page.waitForTimeout(1500);
+  assert.ok(await page.locator("#skribon").isHidden());
+  await page.reload();
+  await page.waitForTimeout(300);
+  assert.ok(await page.locator("#skribon").isHidden());
+  await page.locator("#skribon-toggle").click();
+  await page.waitForTimeout(300);
+  assert.ok(await page.locator("#skribon").isVisible());
+});
+
+test("pages fit the window at 150 % zoom without sideways scrolling", async () => {
+  await b.close();
+  b = await openBrowser({ viewport: { width: 933, height: 600 }, scale: 1.5 });
+  page = b.page;
+  for (const [path, name] of [["/", "library"], ["/manuscripts/1", "manuscript"], ["/manuscripts/1/diff", "diff"], ["/settings", "settings"], ["/error", "error"]]) {
+    await page.goto(BASE + path);
+    const over = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    assert.ok(over <= 0, `${path} scrolls sideways by ${over}px`);
+    await shot(page, "zoom150-" + name, false);
+  }
+  assert.deepEqual(b.errors, []);
+});
