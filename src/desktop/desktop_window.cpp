@@ -1,0 +1,183 @@
+#include "desktop/desktop_window.hpp"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/webview.h>
+#include <wx/wx.h>
+
+#include <cstdlib>
+
+namespace skribon::desktop {
+
+namespace {
+
+const WindowOptions* g_options = nullptr;
+
+// Injected into every page: promise-returning bridge calls over the toolkit's message channel.
+const char* kBridgeScript = R"JS(
+(function () {
+  if (window.skribonApi) return;
+  var pending = {}, next = 1;
+  function channel() {
+    if (window.skribonBridge && window.skribonBridge.postMessage) return window.skribonBridge;
+    if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.skribonBridge)
+      return window.webkit.messageHandlers.skribonBridge;
+    if (window.chrome && window.chrome.webview) return window.chrome.webview;
+    return null;
+  }
+  function call(method, args) {
+    return new Promise(function (resolve) {
+      var ch = channel();
+      if (!ch) { resolve({ ok: false, error: "bridge_unavailable" }); return; }
+      var id = next++;
+      pending[id] = resolve;
+      ch.postMessage(JSON.stringify({ id: id, method: method, args: args }));
+    });
+  }
+  window.__skribonResolve = function (id, result) {
+    var resolve = pending[id];
+    delete pending[id];
+    if (resolve) resolve(result);
+  };
+  window.skribonApi = {
+    toggle_fullscreen: function () { return call("toggle_fullscreen", []); },
+    export_manuscript: function (id, name) { return call("export_manuscript", [id, name]); }
+  };
+})();
+)JS";
+
+// "Dokument Word (*.docx)" -> "Dokument Word (*.docx)|*.docx"
+std::string wildcard_for(const std::vector<std::string>& filters) {
+    std::string out;
+    for (const auto& f : filters) {
+        auto open = f.rfind('(');
+        auto close = f.rfind(')');
+        std::string pattern = open != std::string::npos && close > open
+                                  ? f.substr(open + 1, close - open - 1)
+                                  : std::string("*");
+        if (!out.empty()) out += "|";
+        out += f + "|" + pattern;
+    }
+    return out;
+}
+
+class Frame : public wxFrame {
+public:
+    explicit Frame(const WindowOptions& o)
+        : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(o.title), wxDefaultPosition,
+                  wxSize(o.width, o.height)),
+          options_(o) {
+        view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(o.url));
+        view_->AddScriptMessageHandler("skribonBridge");
+        view_->AddUserScript(kBridgeScript);
+        view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &Frame::on_message, this);
+        view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &Frame::on_navigating, this);
+        if (o.maximized) Maximize(true);
+    }
+
+private:
+    bool is_own_page(const wxString& url) const {
+        return url.utf8_string().rfind(options_.url, 0) == 0;
+    }
+
+    // The window and its bridge belong to the local pages only; other addresses are refused.
+    void on_navigating(wxWebViewEvent& e) {
+        if (!is_own_page(e.GetURL())) e.Veto();
+    }
+
+    std::optional<std::vector<std::string>> ask_path(const export_bridge::SaveDialogRequest& r) {
+        wxString wildcard = r.filters.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
+                                              : wxString::FromUTF8(wildcard_for(r.filters));
+        wxFileDialog dlg(this, wxString::FromUTF8("Uložit kopii rukopisu"),
+                         wxString::FromUTF8(r.initial_dir.string()),
+                         wxString::FromUTF8(r.proposed_name), wildcard,
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+        return std::vector<std::string>{dlg.GetPath().utf8_string()};
+    }
+
+    void on_message(wxWebViewEvent& e) {
+        if (!is_own_page(view_->GetCurrentURL())) return;
+        auto msg = export_bridge::Json::parse(e.GetString().utf8_string(), nullptr, false);
+        if (msg.is_discarded() || !msg.is_object() || !msg.contains("id")) return;
+        long id = msg["id"].is_number_integer() ? msg["id"].get<long>() : 0;
+        std::string method = msg.value("method", "");
+        auto args = msg.value("args", export_bridge::Json::array());
+        export_bridge::Json result = nullptr;
+        if (method == "toggle_fullscreen") {
+            ShowFullScreen(!IsFullScreen());
+        } else if (method == "export_manuscript") {
+            long manuscript_id = 0;
+            std::string name;
+            if (!args.empty() && args[0].is_number_integer()) manuscript_id = args[0].get<long>();
+            if (!args.empty() && args[0].is_string())
+                manuscript_id = std::strtol(args[0].get<std::string>().c_str(), nullptr, 10);
+            if (args.size() >= 2 && args[1].is_string()) name = args[1].get<std::string>();
+            result = export_bridge::export_manuscript(
+                manuscript_id, name, options_.lookup,
+                [this](const export_bridge::SaveDialogRequest& r) { return ask_path(r); });
+        } else {
+            result = {{"ok", false}, {"error", "unknown_method"}};
+        }
+        view_->RunScriptAsync(wxString::FromUTF8("window.__skribonResolve(" + std::to_string(id) +
+                                                 ", " + result.dump() + ");"));
+    }
+
+    const WindowOptions& options_;
+    wxWebView* view_ = nullptr;
+};
+
+class App : public wxApp {
+public:
+    bool OnInit() override {
+        auto* frame = new Frame(*g_options);
+        frame->Show(true);
+        return true;
+    }
+    int OnExit() override {
+        if (g_options && g_options->on_closed) g_options->on_closed();
+        return wxApp::OnExit();
+    }
+};
+
+}  // namespace
+
+}  // namespace skribon::desktop
+
+wxIMPLEMENT_APP_NO_MAIN(skribon::desktop::App);
+
+namespace skribon::desktop {
+
+bool display_available() {
+#ifdef _WIN32
+    return true;
+#else
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+#endif
+}
+
+int run_window(const WindowOptions& options) {
+    g_options = &options;
+    int argc = 1;
+    char name[] = "skribon";
+    char* argv[] = {name, nullptr};
+    wxEntry(argc, argv);
+    g_options = nullptr;
+    return 0;
+}
+
+void show_error(const std::string& title, const std::string& message) {
+    if (!display_available()) return;
+    int argc = 1;
+    char name[] = "skribon";
+    char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv)) return;
+    wxMessageBox(wxString::FromUTF8(message), wxString::FromUTF8(title), wxOK | wxICON_ERROR);
+    wxEntryCleanup();
+}
+
+}  // namespace skribon::desktop
