@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <iostream>
+#include <regex>
 
 #include "app/db.hpp"
 #include "app/paths.hpp"
+#include "app/routes.hpp"
+#include "app/templates.hpp"
 
 namespace skribon::http_app {
 
@@ -31,13 +34,28 @@ bool is_own_authority(std::string_view authority, int port) {
 
 bool changes_state(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
-// A minimal home page until the library page takes the route over.
-void placeholder_home(const httplib::Request&, httplib::Response& res) {
-    res.set_content(
-        "<!DOCTYPE html>\n<html lang=\"cs\"><head><meta charset=\"utf-8\"><title>Beta Skribon</title>"
-        "<link rel=\"stylesheet\" href=\"/static/style.css\"></head>"
-        "<body><h1>Beta Skribon</h1><p>Verze 1.11</p></body></html>\n",
-        "text/html; charset=utf-8");
+// Where the error page's link leads: back to the manuscript a form post was about, otherwise
+// to the library (a failing page must not link to itself).
+std::string back_url_for(const httplib::Request& req) {
+    static const std::regex manuscript_path(R"(^/manuscripts/(\d+)/)");
+    std::smatch m;
+    if (req.method == "POST" && std::regex_search(req.path, m, manuscript_path))
+        return "/manuscripts/" + m[1].str();
+    return "/";
+}
+
+void error_page(const httplib::Request& req, httplib::Response& res, const std::string& message) {
+    res.status = 500;
+    Json ctx{{"message", message}, {"back_url", back_url_for(req)}, {"status", 500}};
+    try {
+        res.set_content(templates::render("error.html", ctx), "text/html; charset=utf-8");
+    } catch (const std::exception&) {
+        // Without the templates the writer still gets the message.
+        res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><title>Chyba – Beta Skribon</title>"
+                        "<p>" + templates::html_escape(message) + "</p><p><a href=\"" +
+                            back_url_for(req) + "\">Zpět</a></p>",
+                        "text/html; charset=utf-8");
+    }
 }
 
 }  // namespace
@@ -61,7 +79,13 @@ bool _is_trusted_request(const httplib::Request& req, int port) {
 
 void setup() { db::init_db(); }
 
-void register_routes(httplib::Server& server) { server.Get("/", placeholder_home); }
+void register_routes(httplib::Server& server) {
+    routes::register_library_routes(server);
+    routes::register_manuscript_routes(server);
+    routes::register_work_routes(server);
+    routes::register_preference_routes(server);
+    routes::register_settings_routes(server);
+}
 
 void configure(httplib::Server& server, int port) {
     server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
@@ -82,9 +106,7 @@ void configure(httplib::Server& server, int port) {
             }
             std::cerr << "Chyba při zpracování " << req.method << " " << req.path << ": " << what
                       << std::endl;
-            res.status = 500;
-            res.set_content("Při zpracování požadavku došlo k chybě: " + what + "\n",
-                            "text/plain; charset=utf-8");
+            error_page(req, res, what);
         });
     // The front-end assets; the server also runs before any exist.
     std::error_code ec;
@@ -92,6 +114,8 @@ void configure(httplib::Server& server, int port) {
         auto dir = paths::static_dir().u8string();
         server.set_mount_point("/static", std::string(dir.begin(), dir.end()));
     }
+    // An edited manuscript posts its whole HTML; novels run to several megabytes.
+    server.set_payload_max_length(512u * 1024 * 1024);
     register_routes(server);
 }
 
