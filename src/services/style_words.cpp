@@ -47,7 +47,6 @@ bool run_is_one_of(std::u32string_view run, const std::vector<std::u32string_vie
     char32_t first = fold(run[0]);
     for (auto form : forms) {
         if (form.size() != run.size() || form[0] != first) continue;
-        if (form.size() != run.size()) continue;
         size_t k = 0;
         while (k < run.size() && fold(run[k]) == form[k]) ++k;
         if (k == run.size()) return true;
