@@ -4,6 +4,7 @@
 // runs of regex word characters, each also indexed by paragraph segment.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,9 @@ struct TextFacts {
     std::vector<size_t> seg_first_token;
     std::vector<size_t> seg_first_run;
     std::vector<size_t> seg_first_end;
+
+    // Sentence spans of every segment, made once by the first rhythm detector that needs them.
+    mutable std::optional<std::vector<std::vector<SentenceSpan>>> sentence_spans;
 
     std::u32string_view form(size_t token) const { return *forms[ids[token]]; }
     // For each interned form, whether it is in the set.
