@@ -2,22 +2,30 @@
 
 #include <unicode/uchar.h>
 
+#include <bit>
+
 #include "core/unicode.hpp"
 
 namespace skribon::style_service::detail {
 
 namespace {
 
+inline bool word_char(char32_t c) {
+    if (c < 0x80)
+        return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    return is_word_char(c);
+}
+
 std::vector<Span> word_char_runs(std::u32string_view text) {
     std::vector<Span> out;
     size_t i = 0, n = text.size();
     while (i < n) {
-        if (!is_word_char(text[i])) {
+        if (!word_char(text[i])) {
             ++i;
             continue;
         }
         size_t b = i;
-        while (i < n && is_word_char(text[i])) ++i;
+        while (i < n && word_char(text[i])) ++i;
         out.push_back({b, i});
     }
     return out;
@@ -48,6 +56,7 @@ TextFacts::TextFacts(std::u32string_view t)
       word_runs(word_char_runs(t)),
       sentence_ends(sentence_end_runs(t)) {
     ids.reserve(tokens.size());
+    slots_.assign(std::bit_ceil(tokens.size() / 2 + 64), 0);
     std::u32string lower;
     for (const auto& tok : tokens) {
         // Full lower-casing maps one character to one everywhere but at U+0130 and the
@@ -63,17 +72,46 @@ TextFacts::TextFacts(std::u32string_view t)
                 lower.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
             }
         }
-        auto it = intern_.find(std::u32string_view(lower));
-        if (it == intern_.end()) {
-            it = intern_.emplace(lower, static_cast<uint32_t>(forms.size())).first;
-            forms.push_back(&it->first);
-        }
-        ids.push_back(it->second);
+        ids.push_back(intern(lower));
     }
     const auto& segs = paragraphs.segments();
     seg_first_token = index_by_segment(segs, tokens, [](const WordToken& w) { return w.start; });
     seg_first_run = index_by_segment(segs, word_runs, [](const Span& s) { return s.start; });
     seg_first_end = index_by_segment(segs, sentence_ends, [](const Span& s) { return s.start; });
+}
+
+uint32_t TextFacts::intern(std::u32string_view lower) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over code points
+    for (char32_t c : lower) h = (h ^ c) * 0x100000001b3ull;
+    const uint64_t tag = (h ^ (h >> 32)) & 0xffffffffull;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+        uint64_t slot = slots_[i];
+        if (slot == 0) break;
+        if ((slot >> 32) == tag) {
+            uint32_t id = static_cast<uint32_t>(slot & 0xffffffffull) - 1;
+            if (*forms[id] == lower) return id;
+        }
+    }
+    uint32_t id = static_cast<uint32_t>(forms.size());
+    storage_.emplace_back(lower);
+    forms.push_back(&storage_.back());
+    if (2 * forms.size() > slots_.size()) {  // keep the table at most half full
+        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        mask = slots_.size() - 1;
+        for (uint64_t slot : old) {
+            if (slot == 0) continue;
+            size_t i = (slot >> 32) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+    mask = slots_.size() - 1;
+    size_t i = tag & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = (tag << 32) | (uint64_t{id} + 1);
+    return id;
 }
 
 char32_t fold(char32_t c) {

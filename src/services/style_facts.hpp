@@ -3,6 +3,8 @@
 // word tokens with their lower-case forms (interned), paragraph segments, sentence ends and
 // runs of regex word characters, each also indexed by paragraph segment.
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,18 +36,19 @@ struct TextFacts {
     std::vector<size_t> seg_first_run;
     std::vector<size_t> seg_first_end;
 
+    // Sentence spans of every segment, made once by the first rhythm detector that needs them.
+    mutable std::optional<std::vector<std::vector<SentenceSpan>>> sentence_spans;
+
     std::u32string_view form(size_t token) const { return *forms[ids[token]]; }
     // For each interned form, whether it is in the set.
     std::vector<char> member_of(const std::unordered_set<std::u32string>& set) const;
 
 private:
-    struct ViewHash {
-        using is_transparent = void;
-        size_t operator()(std::u32string_view s) const {
-            return std::hash<std::u32string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::u32string, uint32_t, ViewHash, std::equal_to<>> intern_;
+    uint32_t intern(std::u32string_view lower);
+
+    std::deque<std::u32string> storage_;  // the forms; a deque keeps their addresses
+    // Open addressing: (hash << 32) | (id + 1) per slot, 0 for an empty slot.
+    std::vector<uint64_t> slots_;
 };
 
 // Simple case folding with a fast path for ASCII, as case-insensitive matching compares.

@@ -112,12 +112,19 @@ void long_in(std::u32string_view text, const Locator& locate,
                     " slov – subjektivní dojem, zvaž rozdělení na kratší celky."));
 }
 
-std::vector<SentenceSpan> segment_spans(const detail::TextFacts& f, size_t k) {
-    const auto& seg = f.paragraphs.segments()[k];
-    return spans_in(seg.text, seg.start, f.tokens.data() + f.seg_first_token[k],
-                    f.tokens.data() + f.seg_first_token[k + 1],
-                    f.sentence_ends.data() + f.seg_first_end[k],
-                    f.sentence_ends.data() + f.seg_first_end[k + 1]);
+const std::vector<SentenceSpan>& segment_spans(const detail::TextFacts& f, size_t k) {
+    if (!f.sentence_spans) {
+        auto& all = f.sentence_spans.emplace();
+        const auto& segs = f.paragraphs.segments();
+        all.reserve(segs.size());
+        for (size_t s = 0; s < segs.size(); ++s)
+            all.push_back(spans_in(segs[s].text, segs[s].start,
+                                   f.tokens.data() + f.seg_first_token[s],
+                                   f.tokens.data() + f.seg_first_token[s + 1],
+                                   f.sentence_ends.data() + f.seg_first_end[s],
+                                   f.sentence_ends.data() + f.seg_first_end[s + 1]));
+    }
+    return (*f.sentence_spans)[k];
 }
 
 }  // namespace

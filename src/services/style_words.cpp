@@ -44,8 +44,9 @@ std::vector<char> content_words(const TextFacts& f, size_t min_len) {
 
 // Whether the run, folded, equals one of the (already folded) forms.
 bool run_is_one_of(std::u32string_view run, const std::vector<std::u32string_view>& forms) {
+    char32_t first = fold(run[0]);
     for (auto form : forms) {
-        if (form.size() != run.size()) continue;
+        if (form.size() != run.size() || form[0] != first) continue;
         size_t k = 0;
         while (k < run.size() && fold(run[k]) == form[k]) ++k;
         if (k == run.size()) return true;
@@ -111,13 +112,17 @@ std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_l
     return out;
 }
 
-std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window) {
+namespace {
+
+// The scan over phrases, with a phrase's key made from its words' interned forms by `key_of`.
+template <typename Key, typename KeyOf>
+std::vector<Finding> scan_phrases(const TextFacts& f, size_t length, size_t window,
+                                  KeyOf key_of) {
     std::vector<char> content = content_words(f, 4);
     struct Last {
         size_t i, start, end;
     };
-    // A phrase's key is the sequence of its words' interned lower-case forms.
-    std::unordered_map<std::u32string, Last> last;
+    std::unordered_map<Key, Last> last;
     last.reserve(f.tokens.size() / 2);
     std::vector<Finding> out;
     const size_t n = f.tokens.size();
@@ -129,10 +134,8 @@ std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_
             ++i;
             continue;
         }
-        std::u32string key;
-        for (size_t k = i; k < i + length; ++k) key.push_back(static_cast<char32_t>(f.ids[k]));
         size_t start = f.tokens[i].start, end = f.tokens[i + length - 1].end;
-        auto [it, fresh] = last.try_emplace(std::move(key), Last{i, start, end});
+        auto [it, fresh] = last.try_emplace(key_of(i), Last{i, start, end});
         if (!fresh && i - it->second.i <= window) {
             size_t distance = i - it->second.i;
             std::u32string_view shown = f.text.substr(start, end - start);
@@ -148,6 +151,20 @@ std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window) {
+    if (length == 2)  // the usual length: two form ids make an exact 64-bit key
+        return scan_phrases<uint64_t>(f, length, window, [&](size_t i) {
+            return (uint64_t{f.ids[i]} << 32) | f.ids[i + 1];
+        });
+    return scan_phrases<std::u32string>(f, length, window, [&](size_t i) {
+        std::u32string key;
+        for (size_t k = i; k < i + length; ++k) key.push_back(static_cast<char32_t>(f.ids[k]));
+        return key;
+    });
 }
 
 std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32string>& extra) {
@@ -248,8 +265,16 @@ std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32strin
         if (std::find(firsts.begin(), firsts.end(), (*p)[0]) == firsts.end())
             firsts.push_back((*p)[0]);
     std::vector<std::vector<size_t>> at(firsts.size());
+    int ascii_slot[128];
+    std::fill(std::begin(ascii_slot), std::end(ascii_slot), -1);
+    for (size_t k = 0; k < firsts.size(); ++k)
+        if (firsts[k] < 0x80) ascii_slot[firsts[k]] = static_cast<int>(k);
     for (size_t q = 0; q < length; ++q) {
         char32_t c = lower_at(q);
+        if (c < 0x80) {
+            if (ascii_slot[c] >= 0) at[ascii_slot[c]].push_back(q);
+            continue;
+        }
         for (size_t k = 0; k < firsts.size(); ++k)
             if (firsts[k] == c) {
                 at[k].push_back(q);

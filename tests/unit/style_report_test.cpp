@@ -141,3 +141,61 @@ TEST(FindingKeys, DismissalsDropFindingsAndKeyTheRest) {
     EXPECT_EQ(r.name_consistency.size(), 1u);
     EXPECT_EQ(*r.name_consistency[0].key, "konzistence_jmen|None|None|novák / novak");
 }
+
+// On a whole novel, every located finding points at what it says: its text is the stretch at
+// [start, end) (cut at 100 code points for sentences), its address is that of its start, and
+// its context is the snippet around the stretch.
+TEST(StyleReport, FindingsOnTheNovelPointAtTheirText) {
+    std::FILE* file = std::fopen(SKRIBON_CORPUS_DIR "/babicka.txt", "rb");
+    ASSERT_NE(file, nullptr);
+    std::string bytes;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) bytes.append(buf, n);
+    std::fclose(file);
+    const std::u32string text = from_utf8(bytes);
+    const StyleResults r = analyze_style(text);
+    const ParagraphIndex index(text);
+
+    auto check = [&](const std::vector<Finding>& list, size_t radius, size_t cut) {
+        for (const Finding& f : list) {
+            ASSERT_TRUE(f.start && f.end) << f.category;
+            size_t start = static_cast<size_t>(*f.start), end = static_cast<size_t>(*f.end);
+            std::u32string stretch = text.substr(start, end - start);
+            if (stretch.size() > cut) stretch = stretch.substr(0, cut) + U"…";
+            ASSERT_EQ(f.text, to_utf8(stretch)) << f.category << " " << start;
+            ASSERT_EQ(Address(f.para, f.para_offset), index.locate(start)) << f.category;
+            ASSERT_EQ(f.context, to_utf8(_context_snippet(text, start, end, radius)));
+        }
+    };
+    const size_t whole = text.size();
+    for (const auto* list : {&r.repetitions, &r.phrase_repetitions, &r.crutch_words, &r.cliches,
+                             &r.dialogue_tags, &r.passive_voice})
+        check(*list, 40, whole);
+    check(r.sentence_monotony, 0, 100);
+    check(r.long_sentences, 0, 100);
+    for (const auto* list : {&r.repetitions, &r.phrase_repetitions})
+        for (const Finding& f : *list) {
+            // The previous occurrence holds the same words, ignoring case.
+            size_t prev = 0;
+            auto [pp, po] = Address(f.prev_para, f.prev_para_offset);
+            ASSERT_TRUE(pp && po);
+            prev = index.segments()[static_cast<size_t>(*pp)].start + static_cast<size_t>(*po);
+            ASSERT_LT(prev, static_cast<size_t>(*f.start));
+            auto words = [](const std::u32string& s) {
+                std::vector<std::u32string> out;
+                for (const auto& t : tokenize_words(s)) out.emplace_back(t.word);
+                return out;
+            };
+            std::u32string before = text.substr(prev, static_cast<size_t>(*f.prev_len));
+            ASSERT_EQ(words(to_lower(before)), words(to_lower(from_utf8(f.text)))) << f.text;
+        }
+    size_t total = 0;
+    for (const auto* list : {&r.repetitions, &r.phrase_repetitions, &r.crutch_words,
+                             &r.dialogue_tags, &r.passive_voice, &r.sentence_monotony,
+                             &r.long_sentences})
+        total += list->size();
+    EXPECT_GT(total, 1000u);
+    for (const auto* report : {&r.demonstrative_pronouns, &r.being_verb, &r.adjective_density})
+        for (const Finding& s : report->spikes)
+            ASSERT_EQ(s.context, to_utf8(index.segments()[static_cast<size_t>(*s.para)].text));
+}
