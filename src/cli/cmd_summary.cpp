@@ -4,8 +4,8 @@
 
 #include "app/paths.hpp"
 #include "cli/command.hpp"
+#include "cli/version_file.hpp"
 #include "core/error.hpp"
-#include "services/document_parser.hpp"
 #include "services/manuscript_service.hpp"
 #include "services/pdf_summary_service.hpp"
 #include "services/spellcheck_service.hpp"
@@ -32,11 +32,10 @@ int run(const Invocation& inv) {
     }
     const fs::path file = inv.args[0];
     const fs::path out = inv.args[1];
-    if (!fs::is_regular_file(file))
-        throw SkribonError("Soubor „" + file.string() + "“ neexistuje.");
-    auto type = document_parser::detect_file_type(file.string());
-    if (!type || *type == "doc")
-        throw SkribonError("Nepodporovaný formát souboru: " + file.filename().string());
+    ms::VersionRecord v = read_version_file(file);
+    std::error_code ec;
+    if (fs::equivalent(file, out, ec))
+        throw SkribonError("Výstupní soubor musí být jiný než vstupní, rukopis se nepřepisuje.");
     // The project directory holds the spelling dictionary.
     paths::load(inv.project_dir);
     pdf::_register_fonts();
@@ -44,17 +43,9 @@ int run(const Invocation& inv) {
     ms::ManuscriptRecord m;
     m.id = 1;
     m.name = utf8(file.stem());
-    ms::VersionRecord v;
     v.manuscript_id = 1;
     v.version_number = 1;
     v.created_at = ms::_now();
-    v.original_filename = utf8(file.filename());
-    v.file_type = *type;
-    v.plain_text = document_parser::parse(file, *type);
-    auto stats = ms::compute_stats(v.plain_text);
-    v.word_count = stats.word_count;
-    v.char_count = stats.char_count;
-    v.normostrana_count = stats.normostrana_count;
     m.created_at = v.created_at;
 
     auto style = style_service::analyze_style(v.plain_text);

@@ -58,7 +58,8 @@ void register_locked() {
             fail("Chybí písmo " + std::string(names[i]) + " pro PDF shrnutí: " + utf8(file));
         FcFontSet* before = FcConfigGetFonts(cfg, FcSetApplication);
         int count = before ? before->nfont : 0;
-        FcBool ok = FcConfigAppFontAddFile(cfg, reinterpret_cast<const FcChar8*>(file.c_str()));
+        const std::string name = utf8(file);
+        FcBool ok = FcConfigAppFontAddFile(cfg, reinterpret_cast<const FcChar8*>(name.c_str()));
         FcFontSet* after = FcConfigGetFonts(cfg, FcSetApplication);
         if (!ok || !after || after->nfont <= count)
             fail("Písmo " + std::string(names[i]) + " pro PDF shrnutí nelze načíst: " +
@@ -333,7 +334,9 @@ fs::path temporary_beside(const fs::path& path) {
     static std::atomic<unsigned long> counter{0};
     auto tag = std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + "-" +
                std::to_string(counter.fetch_add(1));
-    return path.parent_path() / (path.filename().string() + ".tmp-" + tag);
+    fs::path tmp = path;
+    tmp += ".tmp-" + tag;
+    return tmp;
 }
 
 void render(const SummaryContent& content, std::ofstream& out) {

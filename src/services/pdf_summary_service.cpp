@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/paths.hpp"
+#include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
 #include "services/frequency_service.hpp"
@@ -28,7 +29,13 @@ std::string _escape(std::string_view text) {
 
 fs::path _manuscript_summary_path(int64_t manuscript_id, int64_t version_number) {
     fs::path dir = paths::exports_dir();
-    fs::create_directories(dir);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        auto u = dir.u8string();
+        throw SkribonError("Adresář pro PDF shrnutí nelze vytvořit: " +
+                           std::string(u.begin(), u.end()));
+    }
     return dir / ("manuscript_" + std::to_string(manuscript_id) + "_v" +
                   std::to_string(version_number) + "_shrnuti.pdf");
 }

@@ -376,3 +376,40 @@ TEST_F(PdfSummaryFile, ConcurrentSummariesOfOneVersionLeaveOneWholeFile) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(paths::exports_dir())) ++files;
     EXPECT_EQ(files, 1u);
 }
+
+TEST_F(PdfSummaryFile, WriteFailureLeavesNoTemporaryFile) {
+    // A directory where the summary should go: the rename fails and the request fails with it.
+    fs::path target = paths::exports_dir() / "manuscript_7_v1_shrnuti.pdf";
+    fs::create_directories(target / "inside");
+    style_service::StyleResults style;
+    EXPECT_THROW(build_summary_pdf(manuscript_named("X"), version_of(U"Text."), style, {}),
+                 SkribonError);
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(paths::exports_dir())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(PdfSummaryFile, SummaryCommandWritesTheChosenFile) {
+    test_support::write_file(root / "Moje povídka.txt", "Zahrada kvete.\r\n\r\nRůže voní.");
+    fs::path out = root / "out" / "shrnutí.pdf";
+    fs::create_directories(out.parent_path());
+    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + quoted(root) +
+                      " summary " + quoted(root / "Moje povídka.txt") + " " + quoted(out);
+    std::string log = run_tool(cmd);
+    ASSERT_TRUE(fs::exists(out)) << log;
+    std::string info = run_tool("pdfinfo " + quoted(out));
+    EXPECT_NE(info.find("Title:           Shrnutí – Moje povídka"), std::string::npos) << info;
+    std::string text = squeezed(page_text(out));
+    EXPECT_NE(text.find(squeezed("Moje povídka · verze 1 (Moje povídka.txt)")), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(squeezed("4 slov")), std::string::npos) << text;
+
+    // The manuscript itself is never the output.
+    std::string same = run_tool(std::string(SKRIBON_BINARY) + " summary " +
+                                quoted(root / "Moje povídka.txt") + " " +
+                                quoted(root / "Moje povídka.txt"));
+    EXPECT_NE(same.find("jiný než vstupní"), std::string::npos) << same;
+    EXPECT_EQ(test_support::read_file(root / "Moje povídka.txt"),
+              "Zahrada kvete.\r\n\r\nRůže voní.");
+}
