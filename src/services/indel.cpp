@@ -5,8 +5,17 @@
 
 namespace skribon {
 
+uint64_t char_signature(std::u32string_view s) {
+    uint64_t sig = 0;
+    for (char32_t c : s) sig |= uint64_t{1} << ((static_cast<uint32_t>(c) * 0x9E3779B1u) >> 26);
+    return sig;
+}
+
 IndelPattern::IndelPattern(std::u32string_view a)
-    : size_(a.size()), words_((a.size() + 63) / 64), chars_(a.begin(), a.end()) {
+    : size_(a.size()),
+      words_((a.size() + 63) / 64),
+      signature_(char_signature(a)),
+      chars_(a.begin(), a.end()) {
     std::sort(chars_.begin(), chars_.end());
     chars_.erase(std::unique(chars_.begin(), chars_.end()), chars_.end());
     masks_.assign(chars_.size() * words_, 0);
@@ -67,11 +76,16 @@ double IndelPattern::ratio(std::u32string_view b) const {
 }
 
 bool IndelPattern::similar(std::u32string_view b, double threshold) const {
+    return similar(b, threshold, char_signature(b));
+}
+
+bool IndelPattern::similar(std::u32string_view b, double threshold, uint64_t b_signature) const {
     size_t total = size_ + b.size();
     if (total == 0) return 100.0 >= threshold;
     // The distance is at least the difference of the lengths: reject early when even that is
     // too much.
     size_t least = size_ > b.size() ? size_ - b.size() : b.size() - size_;
+    least = std::max<size_t>(least, std::popcount(signature_ ^ b_signature));
     auto reaches = [&](size_t d) {
         return 100.0 * static_cast<double>(total - d) >= threshold * static_cast<double>(total);
     };

@@ -19,15 +19,24 @@ public:
     double ratio(std::u32string_view b) const;
     // Whether ratio(b) ≥ threshold, decided on exact integers (no rounding at the boundary).
     bool similar(std::u32string_view b, double threshold) const;
+    // The same, given char_signature(b), which rules most unlike strings out in O(1).
+    bool similar(std::u32string_view b, double threshold, uint64_t b_signature) const;
+    uint64_t signature() const { return signature_; }
 
 private:
     const uint64_t* masks(char32_t c) const;
 
     size_t size_;
     size_t words_;
+    uint64_t signature_;
     std::vector<char32_t> chars_;   // distinct characters of the string, sorted
     std::vector<uint64_t> masks_;   // words_ masks per character, in the order of chars_
 };
+
+// One bit per character present (hashed into 64 bits). Every character of one string whose bit
+// the other lacks can take no part in a common subsequence, so the InDel distance is at least
+// the number of differing bits.
+uint64_t char_signature(std::u32string_view s);
 
 size_t lcs_length(std::u32string_view a, std::u32string_view b);
 size_t indel_distance(std::u32string_view a, std::u32string_view b);

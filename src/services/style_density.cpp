@@ -78,9 +78,14 @@ bool has_adjective_ending(std::u32string_view run) {
         U"ický", U"ická", U"ické", U"ičtí", U"itý", U"itá", U"ité", U"iví", U"ivý",
         U"ivá",  U"ivé",  U"ovský", U"ovská", U"ovské", U"ovští", U"ný", U"ná", U"né",
         U"ní",   U"ního", U"nímu", U"ním", U"ných", U"ným", U"nými"};
+    // Every ending ends in one of these; most words are ruled out by their last letter.
+    char32_t last = detail::fold(run.back());
+    if (last != U'ý' && last != U'á' && last != U'é' && last != U'í' && last != U'o' &&
+        last != U'u' && last != U'm' && last != U'h' && last != U'i')
+        return false;
     char32_t tail[5];
     size_t n = std::min<size_t>(5, run.size());
-    for (size_t k = 0; k < n; ++k) tail[k] = simple_fold(run[run.size() - n + k]);
+    for (size_t k = 0; k < n; ++k) tail[k] = detail::fold(run[run.size() - n + k]);
     for (auto e : endings) {
         if (e.size() > n) continue;
         if (std::u32string_view(tail + n - e.size(), e.size()) == e) return true;

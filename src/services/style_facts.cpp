@@ -1,21 +1,31 @@
 #include "services/style_facts.hpp"
 
+#include <unicode/uchar.h>
+
+#include <bit>
+
 #include "core/unicode.hpp"
 
 namespace skribon::style_service::detail {
 
 namespace {
 
+inline bool word_char(char32_t c) {
+    if (c < 0x80)
+        return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    return is_word_char(c);
+}
+
 std::vector<Span> word_char_runs(std::u32string_view text) {
     std::vector<Span> out;
     size_t i = 0, n = text.size();
     while (i < n) {
-        if (!is_word_char(text[i])) {
+        if (!word_char(text[i])) {
             ++i;
             continue;
         }
         size_t b = i;
-        while (i < n && is_word_char(text[i])) ++i;
+        while (i < n && word_char(text[i])) ++i;
         out.push_back({b, i});
     }
     return out;
@@ -46,15 +56,67 @@ TextFacts::TextFacts(std::u32string_view t)
       word_runs(word_char_runs(t)),
       sentence_ends(sentence_end_runs(t)) {
     ids.reserve(tokens.size());
+    slots_.assign(std::bit_ceil(tokens.size() / 2 + 64), 0);
+    std::u32string lower;
     for (const auto& tok : tokens) {
-        auto [it, fresh] = intern_.try_emplace(to_lower(tok.word), static_cast<uint32_t>(forms.size()));
-        if (fresh) forms.push_back(&it->first);
-        ids.push_back(it->second);
+        // Full lower-casing maps one character to one everywhere but at U+0130 and the
+        // context-dependent capital sigma; those take the general route.
+        lower.clear();
+        for (char32_t c : tok.word) {
+            if (c < 0x80) {
+                lower.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            } else if (c == 0x130 || c == 0x3A3) {
+                lower = to_lower(tok.word);
+                break;
+            } else {
+                lower.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+            }
+        }
+        ids.push_back(intern(lower));
     }
     const auto& segs = paragraphs.segments();
     seg_first_token = index_by_segment(segs, tokens, [](const WordToken& w) { return w.start; });
     seg_first_run = index_by_segment(segs, word_runs, [](const Span& s) { return s.start; });
     seg_first_end = index_by_segment(segs, sentence_ends, [](const Span& s) { return s.start; });
+}
+
+uint32_t TextFacts::intern(std::u32string_view lower) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over code points
+    for (char32_t c : lower) h = (h ^ c) * 0x100000001b3ull;
+    const uint64_t tag = (h ^ (h >> 32)) & 0xffffffffull;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+        uint64_t slot = slots_[i];
+        if (slot == 0) break;
+        if ((slot >> 32) == tag) {
+            uint32_t id = static_cast<uint32_t>(slot & 0xffffffffull) - 1;
+            if (*forms[id] == lower) return id;
+        }
+    }
+    uint32_t id = static_cast<uint32_t>(forms.size());
+    storage_.emplace_back(lower);
+    forms.push_back(&storage_.back());
+    if (2 * forms.size() > slots_.size()) {  // keep the table at most half full
+        std::vector<uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        mask = slots_.size() - 1;
+        for (uint64_t slot : old) {
+            if (slot == 0) continue;
+            size_t i = (slot >> 32) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+    mask = slots_.size() - 1;
+    size_t i = tag & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = (tag << 32) | (uint64_t{id} + 1);
+    return id;
+}
+
+char32_t fold(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return simple_fold(c);
 }
 
 std::vector<char> TextFacts::member_of(const std::unordered_set<std::u32string>& set) const {

@@ -3,6 +3,7 @@
 // word tokens with their lower-case forms (interned), paragraph segments, sentence ends and
 // runs of regex word characters, each also indexed by paragraph segment.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,8 +40,15 @@ struct TextFacts {
     std::vector<char> member_of(const std::unordered_set<std::u32string>& set) const;
 
 private:
-    std::unordered_map<std::u32string, uint32_t> intern_;
+    uint32_t intern(std::u32string_view lower);
+
+    std::deque<std::u32string> storage_;  // the forms; a deque keeps their addresses
+    // Open addressing: (hash << 32) | (id + 1) per slot, 0 for an empty slot.
+    std::vector<uint64_t> slots_;
 };
+
+// Simple case folding with a fast path for ASCII, as case-insensitive matching compares.
+char32_t fold(char32_t c);
 
 // A finding located at [start, end) with the context snippet of the given radius.
 Finding located_finding(const TextFacts& f, std::string category, std::u32string_view shown,

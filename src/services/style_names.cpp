@@ -2,6 +2,9 @@
 // forms of one name fall together; different but very similar stems are reported together.
 #include <unicode/uchar.h>
 
+#include <bit>
+#include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "core/unicode.hpp"
@@ -78,15 +81,33 @@ std::vector<Finding> name_consistency(const TextFacts& f, double similarity_thre
         groups[it->second].forms.push_back(i);
     }
 
+    // Every seed meets every later stem, so the pair test must be cheap: the length difference
+    // and the characters one stem has and the other lacks bound the distance from below, and
+    // rule out nearly all pairs before any subsequence is computed.
+    std::vector<uint64_t> signatures;
+    std::vector<double> lengths;
+    for (const auto& g : groups) {
+        signatures.push_back(char_signature(g.stem));
+        lengths.push_back(static_cast<double>(g.stem.size()));
+    }
+    auto may_reach = [&](size_t a, size_t b) {
+        double total = lengths[a] + lengths[b];
+        double least = std::max(std::abs(lengths[a] - lengths[b]),
+                                static_cast<double>(std::popcount(signatures[a] ^ signatures[b])));
+        return 100.0 * (total - least) >= similarity_threshold * total;
+    };
+
     std::vector<Finding> out;
     std::vector<char> taken(groups.size(), 0);
     for (size_t seed = 0; seed < groups.size(); ++seed) {
         if (taken[seed]) continue;
         taken[seed] = 1;
-        IndelPattern pattern(groups[seed].stem);
+        std::optional<IndelPattern> pattern;
         std::vector<size_t> cluster{seed};
         for (size_t other = seed + 1; other < groups.size(); ++other) {
-            if (taken[other] || !pattern.similar(groups[other].stem, similarity_threshold))
+            if (taken[other] || !may_reach(seed, other)) continue;
+            if (!pattern) pattern.emplace(groups[seed].stem);
+            if (!pattern->similar(groups[other].stem, similarity_threshold, signatures[other]))
                 continue;
             taken[other] = 1;
             cluster.push_back(other);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <unicode/uchar.h>
+
 #include "core/unicode.hpp"
 #include "services/style_facts.hpp"
 #include "services/style_service.hpp"
@@ -40,14 +42,11 @@ std::vector<char> content_words(const TextFacts& f, size_t min_len) {
     return out;
 }
 
-inline char32_t fold(char32_t c) {
-    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    return simple_fold(c);
-}
-
 // Whether the run, folded, equals one of the (already folded) forms.
 bool run_is_one_of(std::u32string_view run, const std::vector<std::u32string_view>& forms) {
+    char32_t first = fold(run[0]);
     for (auto form : forms) {
+        if (form.size() != run.size() || form[0] != first) continue;
         if (form.size() != run.size()) continue;
         size_t k = 0;
         while (k < run.size() && fold(run[k]) == form[k]) ++k;
@@ -114,13 +113,18 @@ std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_l
     return out;
 }
 
-std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window) {
+namespace {
+
+// The scan over phrases, with a phrase's key made from its words' interned forms by `key_of`.
+template <typename Key, typename KeyOf>
+std::vector<Finding> scan_phrases(const TextFacts& f, size_t length, size_t window,
+                                  KeyOf key_of) {
     std::vector<char> content = content_words(f, 4);
     struct Last {
         size_t i, start, end;
     };
-    // A phrase's key is the sequence of its words' interned lower-case forms.
-    std::unordered_map<std::u32string, Last> last;
+    std::unordered_map<Key, Last> last;
+    last.reserve(f.tokens.size() / 2);
     std::vector<Finding> out;
     const size_t n = f.tokens.size();
     size_t i = 0;
@@ -131,10 +135,8 @@ std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_
             ++i;
             continue;
         }
-        std::u32string key;
-        for (size_t k = i; k < i + length; ++k) key.push_back(static_cast<char32_t>(f.ids[k]));
         size_t start = f.tokens[i].start, end = f.tokens[i + length - 1].end;
-        auto [it, fresh] = last.try_emplace(std::move(key), Last{i, start, end});
+        auto [it, fresh] = last.try_emplace(key_of(i), Last{i, start, end});
         if (!fresh && i - it->second.i <= window) {
             size_t distance = i - it->second.i;
             std::u32string_view shown = f.text.substr(start, end - start);
@@ -150,6 +152,20 @@ std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_
         ++i;
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window) {
+    if (length == 2)  // the usual length: two form ids make an exact 64-bit key
+        return scan_phrases<uint64_t>(f, length, window, [&](size_t i) {
+            return (uint64_t{f.ids[i]} << 32) | f.ids[i + 1];
+        });
+    return scan_phrases<std::u32string>(f, length, window, [&](size_t i) {
+        std::u32string key;
+        for (size_t k = i; k < i + length; ++k) key.push_back(static_cast<char32_t>(f.ids[k]));
+        return key;
+    });
 }
 
 std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32string>& extra) {
@@ -211,39 +227,55 @@ std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32str
 }
 
 std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32string>& extra) {
-    const std::u32string lower = to_lower(f.text);
-    // Positions are searched in the lower-cased text and reported in the text itself. Only
-    // U+0130 lower-cases to two code points; a hit that touches its expansion covers the
-    // whole original character.
-    std::vector<size_t> orig;  // lower-cased position -> original position; empty: identical
-    if (lower.size() != f.text.size()) {
-        orig.reserve(lower.size() + 1);
-        for (size_t i = 0; i < f.text.size(); ++i) {
-            orig.push_back(i);
-            if (f.text[i] == 0x130) orig.push_back(i);
-        }
-        if (orig.size() != lower.size()) {
-            // Not expected from full lower-casing; keep positions sane rather than guess.
-            orig.assign(lower.size(), 0);
-            for (size_t q = 0; q < lower.size(); ++q) orig[q] = std::min(q, f.text.size() - 1);
-        }
-    }
-    auto to_start = [&](size_t q) { return orig.empty() ? q : orig[q]; };
-    auto to_end = [&](size_t q_end) { return orig.empty() ? q_end : orig[q_end - 1] + 1; };
-
     std::vector<const std::u32string*> phrases;
     for (const auto& p : CLICHES) phrases.push_back(&p);
     for (const auto& p : extra)
         if (!p.empty()) phrases.push_back(&p);  // an empty phrase would match everywhere
 
-    // Candidate positions by first character, gathered in one pass over the text.
+    // Phrases are searched in the lower-cased text and reported in the text itself. Only
+    // U+0130 lower-cases to more than one code point, and only capital sigma depends on its
+    // neighbours; without them the lower-cased text is the text lowered character by
+    // character, position for position, and need not be built.
+    const std::u32string_view text = f.text;
+    const bool special = text.find_first_of(U"\u0130\u03A3") != std::u32string_view::npos;
+    std::u32string lowered;
+    std::vector<size_t> orig;  // lower-cased position -> position in the text
+    if (special) {
+        lowered = to_lower(text);
+        // A hit that touches the two-character expansion of U+0130 covers that character.
+        for (size_t i = 0; i < text.size(); ++i) {
+            orig.push_back(i);
+            if (text[i] == 0x130) orig.push_back(i);
+        }
+        if (orig.size() != lowered.size()) {  // not expected of full lower-casing
+            orig.resize(lowered.size());
+            for (size_t q = 0; q < lowered.size(); ++q) orig[q] = std::min(q, text.size() - 1);
+        }
+    }
+    const size_t length = special ? lowered.size() : text.size();
+    auto lower_at = [&](size_t q) -> char32_t {
+        if (special) return lowered[q];
+        char32_t c = text[q];
+        if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+        return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    };
+
+    // Candidate positions by first character, gathered in one pass.
     std::vector<char32_t> firsts;
     for (auto* p : phrases)
         if (std::find(firsts.begin(), firsts.end(), (*p)[0]) == firsts.end())
             firsts.push_back((*p)[0]);
     std::vector<std::vector<size_t>> at(firsts.size());
-    for (size_t q = 0; q < lower.size(); ++q) {
-        char32_t c = lower[q];
+    int ascii_slot[128];
+    std::fill(std::begin(ascii_slot), std::end(ascii_slot), -1);
+    for (size_t k = 0; k < firsts.size(); ++k)
+        if (firsts[k] < 0x80) ascii_slot[firsts[k]] = static_cast<int>(k);
+    for (size_t q = 0; q < length; ++q) {
+        char32_t c = lower_at(q);
+        if (c < 0x80) {
+            if (ascii_slot[c] >= 0) at[ascii_slot[c]].push_back(q);
+            continue;
+        }
         for (size_t k = 0; k < firsts.size(); ++k)
             if (firsts[k] == c) {
                 at[k].push_back(q);
@@ -252,17 +284,21 @@ std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32strin
     }
 
     std::vector<Finding> out;
-    std::u32string_view lv(lower);
     for (auto* p : phrases) {
-        size_t k = std::find(firsts.begin(), firsts.end(), (*p)[0]) - firsts.begin();
+        const std::u32string& phrase = *p;
+        size_t k = std::find(firsts.begin(), firsts.end(), phrase[0]) - firsts.begin();
         size_t from = 0;
         for (size_t q : at[k]) {
-            if (q < from) continue;
-            if (lv.substr(q, p->size()) != *p) continue;
-            size_t start = to_start(q), end = to_end(q + p->size());
-            out.push_back(located_finding(f, "kliše", f.text.substr(start, end - start), start,
-                                          end, 40, kClicheNote));
-            from = q + p->size();
+            if (q < from || q + phrase.size() > length) continue;
+            size_t m = 1;
+            while (m < phrase.size() && lower_at(q + m) == phrase[m]) ++m;
+            if (m < phrase.size()) continue;
+            size_t qe = q + phrase.size();
+            size_t start = special ? orig[q] : q;
+            size_t end = special ? orig[qe - 1] + 1 : qe;
+            out.push_back(located_finding(f, "kliše", text.substr(start, end - start), start, end,
+                                          40, kClicheNote));
+            from = qe;
         }
     }
     return out;

@@ -118,4 +118,26 @@ TEST(Indel, LcsMatchesDynamicProgramming) {
         for (auto& c : b) c = alphabet[letter(rng)];
         ASSERT_EQ(lcs_length(a, b), reference(a, b)) << a.size() << " " << b.size();
     }
+    // Short words over a wide alphabet: the quick lower bounds must never reject a similar pair.
+    const std::u32string wide = U"abcdeěfghijklmnoprřsštuvyzž";
+    std::uniform_int_distribution<size_t> wide_letter(0, wide.size() - 1), short_length(1, 9);
+    size_t similar = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::u32string a(short_length(rng), U' ');
+        for (auto& c : a) c = wide[wide_letter(rng)];
+        std::u32string b = a;
+        for (int edits = round % 4; edits > 0; --edits) {
+            size_t at = letter(rng) % (b.size() + 1);
+            if (round % 2) b.insert(b.begin() + at, wide[wide_letter(rng)]);
+            else if (at < b.size()) b[at] = wide[wide_letter(rng)];
+        }
+        size_t total = a.size() + b.size();
+        size_t d = total - 2 * reference(a, b);
+        for (double t : {50.0, 80.0, 90.0}) {
+            bool want = 100.0 * static_cast<double>(total - d) >= t * static_cast<double>(total);
+            ASSERT_EQ(IndelPattern(a).similar(b, t), want) << to_utf8(a) << " " << to_utf8(b);
+            similar += want;
+        }
+    }
+    EXPECT_GT(similar, 5000u);
 }

@@ -1,0 +1,175 @@
+// `skribon analyze FILE`: every analysis of one manuscript file as one JSON object on stdout,
+// so that many manuscripts can be checked from a script.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/command.hpp"
+#include "core/error.hpp"
+#include "core/unicode.hpp"
+#include "services/document_parser.hpp"
+#include "services/finding_keys.hpp"
+#include "services/legacy_converter.hpp"
+#include "services/manuscript_service.hpp"
+#include "services/style_service.hpp"
+
+namespace skribon::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "analyze SOUBOR [--type docx|txt|doc] [--crutch SLOVO]... [--cliche SPOJENÍ]...  "
+    "vypíše rozbor rukopisu jako JSON";
+
+struct Options {
+    std::string file;
+    std::string type;  // empty: taken from the file name
+    std::set<std::u32string> crutch;
+    std::vector<std::u32string> cliches;
+};
+
+// Returns false on bad usage, with the reason in `error`.
+bool parse_args(const std::vector<std::string>& args, Options& opt, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string name = a, value;
+        bool inline_value = false;
+        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
+            name = a.substr(0, a.find('='));
+            value = a.substr(a.find('=') + 1);
+            inline_value = true;
+        }
+        if (name == "--type" || name == "--crutch" || name == "--cliche") {
+            if (!inline_value) {
+                if (i + 1 >= args.size()) {
+                    error = "Parametr " + name + " potřebuje hodnotu.";
+                    return false;
+                }
+                value = args[++i];
+            }
+            if (!is_valid_utf8(value)) {
+                error = "Hodnota parametru " + name + " není platné UTF-8.";
+                return false;
+            }
+            if (name == "--type") {
+                std::transform(value.begin(), value.end(), value.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                const auto& types = document_parser::SUPPORTED_TYPES;
+                if (std::find(types.begin(), types.end(), value) == types.end()) {
+                    error = "Neznámý typ souboru: " + value + " (povolené: docx, txt, doc).";
+                    return false;
+                }
+                opt.type = value;
+            } else if (name == "--crutch") {
+                opt.crutch.insert(from_utf8(value));
+            } else {
+                opt.cliches.push_back(from_utf8(value));
+            }
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            error = "Neznámý parametr: " + a;
+            return false;
+        } else if (opt.file.empty()) {
+            opt.file = a;
+        } else {
+            error = "Čekám jen jeden soubor, ale dostal jsem i: " + a;
+            return false;
+        }
+    }
+    if (opt.file.empty()) {
+        error = "Chybí soubor k rozboru.";
+        return false;
+    }
+    return true;
+}
+
+// A private directory for converting a legacy document, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "skribon-analyze-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::u32string read_manuscript(const fs::path& file, const std::string& type) {
+    if (type != "doc") return document_parser::parse(file, type);
+    // The converter writes its DOCX beside the source; working on a copy leaves the writer's
+    // folder untouched (a DOCX of the same name there is not overwritten).
+    TempDir dir;
+    fs::path copy = dir.path() / file.filename();
+    fs::copy_file(file, copy);
+    fs::path converted = legacy_converter::convert_doc_to_docx(copy);
+    return document_parser::parse(converted, "docx");
+}
+
+Json analysis(std::u32string_view text, const Options& opt) {
+    style_service::StyleResults style = style_service::analyze_style(text, opt.crutch, opt.cliches);
+    dismiss_service::apply_dismissals(style, {});
+
+    Json out;
+    out["stats"] = manuscript_service::to_json(manuscript_service::compute_stats(text));
+    out["style"] = style_service::to_json(style);
+    // Sections filled in as spelling, typography and the overview analytics land.
+    out["spelling"] = Json::array();
+    out["typography"] = Json::array();
+    out["lexical_diversity"] = 0.0;
+    out["frequency"] = Json{{"terms", Json::array()}, {"trends", Json::object()},
+                            {"segment_count", 0}};
+    return out;
+}
+
+int analyze(const Invocation& inv) {
+    Options opt;
+    std::string error;
+    if (!parse_args(inv.args, opt, error)) {
+        std::cerr << error << "\nPoužití: skribon " << kUsage << "\n";
+        return 2;
+    }
+    try {
+        fs::path file(opt.file);
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            throw SkribonError("Soubor „" + opt.file + "“ neexistuje nebo to není soubor.");
+        std::string type = opt.type;
+        if (type.empty()) {
+            auto detected = document_parser::detect_file_type(opt.file);
+            if (!detected)
+                throw SkribonError("Nepodporovaný formát souboru: „" + opt.file +
+                                   "“ (podporované jsou docx, txt a doc; typ lze zadat --type).");
+            type = *detected;
+        }
+        std::u32string text = read_manuscript(file, type);
+        // Everything is built before anything is printed: a failure leaves stdout empty.
+        std::string json = analysis(text, opt).dump();
+        std::cout << json << "\n" << std::flush;
+        return std::cout ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "Chyba: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+CommandRegistrar reg("analyze", kUsage, analyze);
+
+}  // namespace
+
+}  // namespace skribon::cli
