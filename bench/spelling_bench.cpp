@@ -1,6 +1,8 @@
 // Spell checking of the corpus novel beside the Hunspell command line on the same text, and two
 // concurrent checks with one shared (serialised) dictionary against one dictionary per thread.
 // Usage: spelling_bench [DICTIONARY_PREFIX]  (default: runtime/hunspell/cs_CZ of the source tree)
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,14 @@ using Clock = std::chrono::steady_clock;
 namespace sp = skribon::spellcheck_service;
 
 namespace {
+
+// Resident memory of this process in MiB.
+double rss_mib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
 
 double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -75,9 +85,11 @@ int main(int argc, char** argv) {
     });
     // ... against one dictionary per thread (already loaded).
     sp::SpellChecker own_a{std::filesystem::path(prefix)}, own_b{std::filesystem::path(prefix)};
+    double rss_before = rss_mib();
     t0 = Clock::now();
     own_a.check_spelling(U"x");
     double extra_load = ms_since(t0);
+    double extra_mib = rss_mib() - rss_before;
     own_b.check_spelling(U"x");
     double separate = median_ms(3, [&] {
         std::thread a([&] { own_a.check_spelling(text); });
@@ -86,7 +98,8 @@ int main(int argc, char** argv) {
         b.join();
     });
     std::printf("two concurrent checks: shared dictionary %.1f ms, one dictionary per thread %.1f ms "
-                "(each extra dictionary costs %.1f ms to load)\n", shared, separate, extra_load);
+                "(each extra dictionary costs %.1f ms to load and %.1f MiB)\n", shared, separate, extra_load,
+                extra_mib);
 
     t0 = Clock::now();
     auto s = checker.get_suggestions("babčka");

@@ -1,10 +1,11 @@
 // skribon typography IN_FILE OUT_FILE: the automatic typography pass on one file, written to a
 // chosen place; prints the change log as JSON.
 #include <iostream>
+#include <optional>
 
 #include "cli/command.hpp"
 #include "core/error.hpp"
-#include "core/unicode.hpp"
+#include "services/document_parser.hpp"
 #include "services/typography_service.hpp"
 
 namespace skribon::cli {
@@ -22,8 +23,7 @@ int run(const Invocation& inv) {
     }
     fs::path in = inv.args[0];
     fs::path out = inv.args[1];
-    std::string type = to_lower_utf8(in.extension().string());
-    if (!type.empty()) type.erase(0, 1);
+    std::optional<std::string> type = document_parser::detect_file_type(in.string());
     if (!fs::is_regular_file(in))
         throw SkribonError("Soubor „" + in.string() + "“ neexistuje.");
     std::error_code ec;
@@ -31,12 +31,10 @@ int run(const Invocation& inv) {
         throw SkribonError("Výstupní soubor musí být jiný než vstupní, zdroj se nemění.");
 
     ts::ChangeLog log;
-    if (type == "docx" || type == "doc")
-        log = ts::fix_docx_file(in, out);
-    else if (type == "txt")
-        log = ts::fix_txt_file(in, out);
-    else
-        throw SkribonError("Nepodporovaný formát souboru: " + type);
+    if (!type)
+        throw SkribonError("Nepodporovaný formát souboru: " + in.filename().string());
+    // A "doc" here is read as DOCX, as the pass does for stored versions.
+    log = *type == "txt" ? ts::fix_txt_file(in, out) : ts::fix_docx_file(in, out);
     std::cout << ts::to_json(log).dump(2) << "\n";
     return 0;
 }

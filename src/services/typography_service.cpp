@@ -1,7 +1,5 @@
 #include "services/typography_service.hpp"
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "docx/package.hpp"
+#include "services/document_parser.hpp"
 
 namespace skribon::typography_service {
 
@@ -241,7 +240,9 @@ RunContent read_run(const pugi::xml_node& run) {
         if (e.type() != pugi::node_element || is_element(e, "w:rPr")) continue;
         if (is_element(e, "w:t")) {
             rc.items.push_back({e, rc.text.size(), true, false});
-            rc.text += from_utf8_lossy(e.text().get());
+            for (pugi::xml_node c : e.children())
+                if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+                    rc.text += from_utf8_lossy(c.value());
         } else if (auto c = single_char_of(e)) {
             rc.items.push_back({e, rc.text.size(), false, true});
             rc.text.push_back(*c);
@@ -250,18 +251,6 @@ RunContent read_run(const pugi::xml_node& run) {
         }
     }
     return rc;
-}
-
-std::u32string run_text(const pugi::xml_node& run) {
-    std::u32string t;
-    for (pugi::xml_node e : run.children()) {
-        if (e.type() != pugi::node_element) continue;
-        if (is_element(e, "w:t"))
-            t += from_utf8_lossy(e.text().get());
-        else if (auto c = single_char_of(e))
-            t.push_back(*c);
-    }
-    return t;
 }
 
 // Writes `text` as run content before `before` (or at the run's end when `before` is null):
@@ -319,8 +308,23 @@ void rewrite_run(pugi::xml_node run, const RunContent& old,
     emit_text(run, pugi::xml_node(), fixed.substr(pos));
 }
 
-pugi::xml_node body_of(pugi::xml_document& doc) {
-    return doc.child("w:document").child("w:body");
+constexpr const char* kOfficeDocumentRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+// The main document part, where the package's relationships point (the intake reads the same).
+std::string main_part_name(const docx::Package& package) {
+    if (auto rels = package.try_read("_rels/.rels")) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(rels->data(), rels->size())) {
+            for (pugi::xml_node rel : doc.document_element().children()) {
+                if (std::string_view(rel.attribute("Type").value()) != kOfficeDocumentRel) continue;
+                std::string target = rel.attribute("Target").value();
+                while (!target.empty() && target.front() == '/') target.erase(0, 1);
+                if (!target.empty() && package.has(target)) return target;
+            }
+        }
+    }
+    return "word/document.xml";
 }
 
 // Whether a blank paragraph holds nothing but whitespace text, so that removing it loses nothing:
@@ -351,13 +355,12 @@ bool holds_only_text(const pugi::xml_node& p) {
 
 bool _is_blank_paragraph(const pugi::xml_node& paragraph) {
     std::u32string text;
-    for (pugi::xml_node r : paragraph.children("w:r")) text += run_text(r);
+    for (pugi::xml_node r : paragraph.children("w:r")) text += document_parser::_run_text(r);
     return is_blank(text);
 }
 
 size_t _collapse_blank_paragraphs(pugi::xml_document& document) {
-    std::vector<pugi::xml_node> paragraphs;
-    for (pugi::xml_node p : body_of(document).children("w:p")) paragraphs.push_back(p);
+    std::vector<pugi::xml_node> paragraphs = document_parser::_body_paragraphs(document);
     size_t removed = 0;
     bool previous_blank = false;
     for (pugi::xml_node p : paragraphs) {
@@ -396,17 +399,19 @@ constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration
 
 ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path) {
     docx::Package pkg = docx::Package::open(source_path);
-    const std::string& xml = pkg.read("word/document.xml");
+    const std::string part = main_part_name(pkg);
+    const std::string& xml = pkg.read(part);
+    // Parsed with its declaration and all whitespace, so that it is written back as it came.
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), kParseOptions,
                                                     pugi::encoding_utf8);
-    if (!parsed || !body_of(doc))
+    if (!parsed || !doc.child("w:document").child("w:body"))
         throw SkribonError("Soubor „" + source_path.filename().string() +
                            "“ není platný dokument DOCX: poškozený text dokumentu.");
 
     ChangeLog log;
     size_t number = 0;
-    for (pugi::xml_node p : body_of(doc).children("w:p")) {
+    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
         ++number;
         bool quote_open = false;
         size_t index = 0;
@@ -428,7 +433,7 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
     if (!log.empty()) {
         std::ostringstream out;
         doc.save(out, "", kSaveOptions, pugi::encoding_utf8);
-        pkg.write("word/document.xml", out.str());
+        pkg.write(part, out.str());
     }
     pkg.save(output_path);
     return log;
@@ -438,49 +443,6 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
 // TXT
 
 namespace {
-
-// Strict UTF-8, else Windows-1250, else ISO-8859-2; CR LF and lone CR become LF.
-std::u32string decode_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze přečíst.");
-
-    std::u32string text;
-    if (is_valid_utf8(bytes)) {
-        text = from_utf8(bytes);
-    } else {
-        // ICU fills the five holes of Windows-1250 with control characters; they rule it out.
-        bool cp1250 = std::none_of(bytes.begin(), bytes.end(), [](char b) {
-            auto u = static_cast<unsigned char>(b);
-            return u == 0x81 || u == 0x83 || u == 0x88 || u == 0x90 || u == 0x98;
-        });
-        UErrorCode err = U_ZERO_ERROR;
-        UConverter* conv = ucnv_open(cp1250 ? "windows-1250" : "ISO-8859-2", &err);
-        if (U_FAILURE(err)) throw SkribonError("Převod kódování textu není k dispozici.");
-        std::unique_ptr<UConverter, decltype(&ucnv_close)> guard(conv, ucnv_close);
-        const char* src = bytes.data();
-        const char* limit = bytes.data() + bytes.size();
-        text.reserve(bytes.size());
-        while (src < limit) {
-            UChar32 c = ucnv_getNextUChar(conv, &src, limit, &err);
-            if (U_FAILURE(err))
-                throw SkribonError("Soubor „" + path.filename().string() + "“ nelze dekódovat.");
-            text.push_back(static_cast<char32_t>(c));
-        }
-    }
-    std::u32string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'\r') {
-            out.push_back(U'\n');
-            if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
 
 void write_text_file(const fs::path& path, std::u32string_view text) {
     std::string bytes;
@@ -520,7 +482,7 @@ std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_
 }
 
 ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path) {
-    std::u32string text = decode_text_file(source_path);
+    std::u32string text = document_parser::parse_txt(source_path);
     ChangeLog log;
     std::u32string joined;
     joined.reserve(text.size());

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/paths.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "services/spellcheck_service.hpp"
@@ -178,4 +179,24 @@ TEST(Spellcheck, EightBitDictionaryIsSpokenToInItsEncoding) {
     auto s = checker.get_suggestions("kocka");
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(s[0], "kočka");
+}
+
+TEST(Spellcheck, ProgramDictionaryLivesUnderTheProjectDirectory) {
+    if (!fs::exists(kDictionaryDir / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    TempDir dir;
+    skribon::paths::load(dir.path);
+    EXPECT_EQ(DICTIONARY_PREFIX(), dir.path / "runtime" / "hunspell" / "cs_CZ");
+    EXPECT_FALSE(is_available());
+    EXPECT_TRUE(check_spelling(U"babčka").empty());
+
+    fs::create_directories(dir.path / "runtime" / "hunspell");
+    for (const char* f : {"cs_CZ.aff", "cs_CZ.dic"})
+        fs::copy_file(kDictionaryDir / f, dir.path / "runtime" / "hunspell" / f);
+    EXPECT_TRUE(is_available());
+    auto found = check_spelling(std::string_view("Kde je babčka?"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(to_json(found).dump(),
+              R"([{"category":"pravopis","text":"babčka","start":7,"end":13,)"
+              R"("context":"Kde je babčka?",)"
+              R"("note":"Hunspell nezná slovo \"babčka\" - možný překlep, nebo vlastní jméno/neologismus."}])");
 }
