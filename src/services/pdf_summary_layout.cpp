@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -339,23 +340,33 @@ fs::path temporary_beside(const fs::path& path) {
     return tmp;
 }
 
+template <class T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+void unref_context(PangoContext* c) { g_object_unref(c); }
+using SurfacePtr = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using CairoPtr = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using ContextPtr = std::unique_ptr<PangoContext, Deleter<PangoContext, unref_context>>;
+
 void render(const SummaryContent& content, std::ofstream& out) {
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(write_to_stream, &out, kPageWidth, kPageHeight);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
+    SurfacePtr surface(
+        cairo_pdf_surface_create_for_stream(write_to_stream, &out, kPageWidth, kPageHeight));
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
                                    content.document_title.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Beta Skribon");
-    cairo_t* cr = cairo_create(surface);
-    PangoContext* ctx = pango_font_map_create_context(g_fontmap);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(ctx, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(ctx, FALSE);
-    pango_cairo_update_context(cr, ctx);
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Beta Skribon");
     {
-        Page page(cr, ctx);
+        CairoPtr cr(cairo_create(surface.get()));
+        ContextPtr ctx(pango_font_map_create_context(g_fontmap));
+        // Unhinted metrics: positions as the font designs them, as print wants.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(ctx.get(), options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(ctx.get(), FALSE);
+        pango_cairo_update_context(cr.get(), ctx.get());
+        Page page(cr.get(), ctx.get());
         Flow flow(page);
         for (const auto& block : content.blocks) {
             if (auto* p = std::get_if<Paragraph>(&block))
@@ -366,11 +377,8 @@ void render(const SummaryContent& content, std::ofstream& out) {
                 flow.style_table(std::get<StyleTable>(block));
         }
     }
-    g_object_unref(ctx);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    cairo_surface_finish(surface.get());
+    cairo_status_t status = cairo_surface_status(surface.get());
     if (status != CAIRO_STATUS_SUCCESS)
         throw SkribonError(std::string("PDF shrnutí se nepodařilo vytvořit: ") +
                            cairo_status_to_string(status));
