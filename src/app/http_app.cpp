@@ -88,6 +88,17 @@ void register_routes(httplib::Server& server) {
 }
 
 void configure(httplib::Server& server, int port) {
+    // The library's default shares the port (SO_REUSEPORT), so a second copy of the program
+    // would bind as well and take half of the requests; the port must be ours alone.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+#ifdef _WIN32
+        setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+                   sizeof yes);
+#else
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    });
     server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
         if (_is_trusted_request(req, port)) return httplib::Server::HandlerResponse::Unhandled;
         res.status = 403;

@@ -1,5 +1,6 @@
 #include "core/myers_diff.hpp"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -115,10 +116,26 @@ private:
 }  // namespace
 
 std::vector<Hunk> diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    Differ differ(a, b);
+    // A line that occurs on one side only can never be matched. Leaving such lines out before
+    // the search keeps the result exact and makes a rewrite of every line cost linear time
+    // instead of (N + M) · D.
+    uint32_t top = 0;
+    for (uint32_t x : a) top = std::max(top, x);
+    for (uint32_t x : b) top = std::max(top, x);
+    std::vector<char> in_a(static_cast<size_t>(top) + 1, 0), in_b(static_cast<size_t>(top) + 1, 0);
+    for (uint32_t x : a) in_a[x] = 1;
+    for (uint32_t x : b) in_b[x] = 1;
+    std::vector<size_t> keep_a, keep_b;
+    std::vector<uint32_t> fa, fb;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (in_b[a[i]]) keep_a.push_back(i), fa.push_back(a[i]);
+    for (size_t j = 0; j < b.size(); ++j)
+        if (in_a[b[j]]) keep_b.push_back(j), fb.push_back(b[j]);
+    Differ differ(fa, fb);
     differ.run();
-    const auto& ea = differ.eq_a();
-    const auto& eb = differ.eq_b();
+    std::vector<bool> ea(a.size(), false), eb(b.size(), false);
+    for (size_t k = 0; k < fa.size(); ++k) ea[keep_a[k]] = differ.eq_a()[k];
+    for (size_t k = 0; k < fb.size(); ++k) eb[keep_b[k]] = differ.eq_b()[k];
     std::vector<Hunk> hunks;
     size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {

@@ -20,6 +20,7 @@ struct Hunk {
 };
 
 // Differences between two sequences of symbols, in order. Equal sequences give no hunk.
+// Symbols are small dense ids (as diff_lines makes them): the differ indexes tables by them.
 std::vector<Hunk> diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
 // The same for two sequences of lines; lines are first mapped to symbols so that the

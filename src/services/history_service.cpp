@@ -3,6 +3,7 @@
 #include "core/myers_diff.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
+#include "services/style_service.hpp"
 #include "services/text_model.hpp"
 
 namespace skribon::history_service {
@@ -61,6 +62,32 @@ std::vector<std::u32string> _paragraph_diff(std::u32string_view a, std::u32strin
             lines.push_back(U"+" + std::u32string(pb[h.b_start + i]));
     }
     return lines;
+}
+
+std::set<std::u32string> _repeated_words(std::u32string_view text) {
+    std::set<std::u32string> out;
+    for (const auto& f : sm::detect_repetitions(text)) out.insert(to_lower(from_utf8_lossy(f.text)));
+    return out;
+}
+
+VersionDiff diff_versions(const manuscript_service::VersionRecord& a,
+                          const manuscript_service::VersionRecord& b) {
+    VersionDiff d;
+    d.word_count_delta = b.word_count - a.word_count;
+    d.char_count_delta = b.char_count - a.char_count;
+    d.normostrana_delta = round_to(b.normostrana_count - a.normostrana_count, 1);
+    d.avg_sentence_length_a = average_sentence_length(a.plain_text);
+    d.avg_sentence_length_b = average_sentence_length(b.plain_text);
+    const auto rep_a = _repeated_words(a.plain_text);
+    const auto rep_b = _repeated_words(b.plain_text);
+    // Sets of u32 strings are already in code-point order.
+    for (const auto& w : rep_b)
+        if (!rep_a.count(w)) d.new_repetitions.push_back(to_utf8(w));
+    for (const auto& w : rep_a)
+        if (!rep_b.count(w)) d.resolved_repetitions.push_back(to_utf8(w));
+    for (const auto& line : _paragraph_diff(a.plain_text, b.plain_text))
+        d.paragraph_diff.push_back(to_utf8(line));
+    return d;
 }
 
 Json to_json(const VersionDiff& d) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/finding.hpp"
+#include "services/manuscript_service.hpp"
 
 namespace skribon::history_service {
 
@@ -22,6 +23,10 @@ struct VersionDiff {
 };
 
 Json to_json(const VersionDiff& d);
+
+// Compares the older version a with the newer version b: every delta is b minus a.
+VersionDiff diff_versions(const manuscript_service::VersionRecord& version_a,
+                          const manuscript_service::VersionRecord& version_b);
 
 // Word tokens per sentence, one decimal; 0.0 when the text holds no non-blank sentence.
 double average_sentence_length(std::u32string_view text);

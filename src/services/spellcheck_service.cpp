@@ -17,8 +17,9 @@ fs::path DICTIONARY_PREFIX() { return paths::hunspell_dir() / "cs_CZ"; }
 
 namespace {
 
-fs::path with_suffix(const fs::path& prefix, const char* suffix) {
-    return fs::path(prefix.string() + suffix);
+fs::path with_suffix(fs::path prefix, const char* suffix) {
+    prefix += suffix;
+    return prefix;
 }
 
 void require_readable(const fs::path& file) {

@@ -13,9 +13,9 @@
 using namespace skribon;
 namespace fs = std::filesystem;
 
-class Database : public test_support::TempProject {};
+class DbConnection : public test_support::TempProject {};
 
-TEST(Paths, LoadingCreatesTheDataDirectoriesBeforeAnyDatabase) {
+TEST(PathsLoad, LoadingCreatesTheDataDirectoriesBeforeAnyDatabase) {
     fs::path root = test_support::make_temp_dir("skribon-paths") / "nový projekt";
     paths::load(root);
     for (const char* d : {"data", "data/upload_staging", "data/manuscripts", "data/exports"})
@@ -29,7 +29,7 @@ TEST(Paths, LoadingCreatesTheDataDirectoriesBeforeAnyDatabase) {
 }
 
 // The schema exactly: every table's columns with type, NOT NULL and key, nothing more.
-TEST_F(Database, SchemaHasExactlyTheFiveTablesAsDeclared) {
+TEST_F(DbConnection, SchemaHasExactlyTheFiveTablesAsDeclared) {
     struct Column {
         std::string name, type;
         bool notnull, pk;
@@ -104,7 +104,7 @@ TEST_F(Database, SchemaHasExactlyTheFiveTablesAsDeclared) {
     EXPECT_EQ(ai.get_int("n"), 5);
 }
 
-TEST_F(Database, ApplyingTheSchemaAgainKeepsAllRows) {
+TEST_F(DbConnection, ApplyingTheSchemaAgainKeepsAllRows) {
     {
         db::Connection conn;
         conn.exec("INSERT INTO manuscript (name, created_at) VALUES ('A', '2024-03-05T14:07:09')");
@@ -115,7 +115,7 @@ TEST_F(Database, ApplyingTheSchemaAgainKeepsAllRows) {
     EXPECT_EQ(count("manuscript"), 1);
 }
 
-TEST_F(Database, ForeignKeysCascadeAndGlobalWhitelistSurvives) {
+TEST_F(DbConnection, ForeignKeysCascadeAndGlobalWhitelistSurvives) {
     db::Connection conn;
     conn.exec("INSERT INTO manuscript (name, created_at) VALUES ('A', 't')");
     conn.exec(
@@ -134,7 +134,7 @@ TEST_F(Database, ForeignKeysCascadeAndGlobalWhitelistSurvives) {
     EXPECT_EQ(count("whitelist_entry", "manuscript_id IS NULL"), 1);
 }
 
-TEST_F(Database, DismissedKeyIsUniquePerManuscript) {
+TEST_F(DbConnection, DismissedKeyIsUniquePerManuscript) {
     db::Connection conn;
     conn.exec("INSERT INTO manuscript (name, created_at) VALUES ('A', 't'), ('B', 't')");
     const std::string ins = "INSERT INTO dismissed_finding (manuscript_id, finding_key, created_at) VALUES ";
@@ -146,7 +146,7 @@ TEST_F(Database, DismissedKeyIsUniquePerManuscript) {
     EXPECT_EQ(count("dismissed_finding"), 2);
 }
 
-TEST_F(Database, IdsAreNeverReusedAfterDeletion) {
+TEST_F(DbConnection, IdsAreNeverReusedAfterDeletion) {
     db::Connection conn;
     conn.exec("INSERT INTO manuscript (name, created_at) VALUES ('A', 't'), ('B', 't')");
     conn.exec("DELETE FROM manuscript");
@@ -154,7 +154,7 @@ TEST_F(Database, IdsAreNeverReusedAfterDeletion) {
     EXPECT_EQ(conn.last_insert_rowid(), 3);
 }
 
-TEST_F(Database, UncommittedChangesAreDiscardedWhenTheConnectionCloses) {
+TEST_F(DbConnection, UncommittedChangesAreDiscardedWhenTheConnectionCloses) {
     {
         db::Connection conn;
         conn.begin_immediate();
@@ -171,7 +171,7 @@ TEST_F(Database, UncommittedChangesAreDiscardedWhenTheConnectionCloses) {
 }
 
 // A writer waits for another connection's lock instead of failing at once.
-TEST_F(Database, WritersWaitForALockHeldElsewhere) {
+TEST_F(DbConnection, WritersWaitForALockHeldElsewhere) {
     auto holder = std::make_unique<db::Connection>();
     holder->begin_immediate();
     holder->exec("INSERT INTO manuscript (name, created_at) VALUES ('A', 't')");
@@ -192,6 +192,6 @@ TEST_F(Database, WritersWaitForALockHeldElsewhere) {
     EXPECT_EQ(count("manuscript"), 2);
 }
 
-TEST(Timestamp, IsLocalTimeInTheFixedFormat) {
+TEST(DbTimestamp, IsLocalTimeInTheFixedFormat) {
     EXPECT_TRUE(std::regex_match(db::now_timestamp(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
 }

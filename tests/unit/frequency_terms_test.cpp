@@ -95,6 +95,9 @@ TEST(FrequencyTerms, TrendsPerThousandWordsInEachSegment) {
     EXPECT_EQ(trends[0].first, "zahrada");
     EXPECT_EQ(trends[0].second, (std::vector<double>{333.33, 0, 0, 0, 0, 0, 0, 0, 0, 666.67}));
     EXPECT_EQ(trends[1].second, std::vector<double>(10, 0.0));
+    EXPECT_EQ(to_json(trends).dump(),
+              "{\"zahrada\":[333.33,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,666.67],"
+              "\"on/ona/ono\":[0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0]}");
 
     // 7 tokens: the empty segments are 0.0.
     auto few = term_trends(U"a b c d e f zahrada", {terms[0]});

@@ -65,7 +65,7 @@ TEST(StoredFilename, KeepsTheFinalComponentAndGivesDocxItsExtension) {
         EXPECT_EQ(_stored_filename(c.original, c.type), c.want) << c.original;
 }
 
-class Store : public test_support::TempProject {
+class ManuscriptStore : public test_support::TempProject {
 protected:
     // Stages a file the way an upload is staged.
     fs::path stage(const std::string& name, const std::string& bytes) {
@@ -79,7 +79,7 @@ protected:
     static fs::path dir_of(int64_t id) { return paths::manuscripts_dir() / std::to_string(id); }
 };
 
-TEST_F(Store, CreatesManuscriptWithVersionOneAndItsFile) {
+TEST_F(ManuscriptStore, CreatesManuscriptWithVersionOneAndItsFile) {
     fs::path staged = stage("Povidka.TXT", "Ahoj\r\n\r\nsvěte");
     int64_t id = create_manuscript("Povídka", staged, "C:\\texty\\Povidka.TXT", "txt");
     auto m = get_manuscript(id);
@@ -101,7 +101,7 @@ TEST_F(Store, CreatesManuscriptWithVersionOneAndItsFile) {
     EXPECT_TRUE(fs::exists(staged)) << "the staged upload is the caller's to delete";
 }
 
-TEST_F(Store, DocxIsStoredUnderItsOwnNameWithItsBodyText) {
+TEST_F(ManuscriptStore, DocxIsStoredUnderItsOwnNameWithItsBodyText) {
     fs::path staged = paths::upload_staging_dir() / "Roman.DOCX";
     test_support::write_docx(staged, test_support::paragraphs({"První", "", "Druhý"}));
     int64_t id = create_manuscript("Román", staged, "Roman.DOCX", "docx");
@@ -111,7 +111,7 @@ TEST_F(Store, DocxIsStoredUnderItsOwnNameWithItsBodyText) {
     EXPECT_EQ(v.plain_text, U"První\n\n\n\nDruhý");
 }
 
-TEST_F(Store, VersionsAreNumberedOnFromTheHighestAndListedNewestFirst) {
+TEST_F(ManuscriptStore, VersionsAreNumberedOnFromTheHighestAndListedNewestFirst) {
     int64_t id = create_txt("Kniha", "jedna");
     std::string created = get_manuscript(id)->created_at;
     add_version(id, stage("b.txt", "dva slova"), "Kniha.txt", "txt");
@@ -134,7 +134,7 @@ TEST_F(Store, VersionsAreNumberedOnFromTheHighestAndListedNewestFirst) {
     EXPECT_EQ(list[0].latest_word_count, 4);
 }
 
-TEST_F(Store, ConcurrentAdditionsNeverShareANumber) {
+TEST_F(ManuscriptStore, ConcurrentAdditionsNeverShareANumber) {
     int64_t id = create_txt("Kniha", "jedna");
     constexpr int kThreads = 4, kEach = 5;
     std::vector<std::thread> threads;
@@ -155,7 +155,7 @@ TEST_F(Store, ConcurrentAdditionsNeverShareANumber) {
     EXPECT_EQ(*numbers.rbegin(), 1 + kThreads * kEach);
 }
 
-TEST_F(Store, FailedIngestStoresNothingAndUsesNoId) {
+TEST_F(ManuscriptStore, FailedIngestStoresNothingAndUsesNoId) {
     fs::path bad = stage("Zlomeny.docx", "není to zip");
     EXPECT_THROW(create_manuscript("Zlomený", bad, "Zlomeny.docx", "docx"), SkribonError);
     EXPECT_EQ(count("manuscript"), 0);
@@ -172,7 +172,7 @@ TEST_F(Store, FailedIngestStoresNothingAndUsesNoId) {
     EXPECT_FALSE(fs::exists(dir_of(99)));
 }
 
-TEST_F(Store, UpdateRewritesOnlyTextAndStatistics) {
+TEST_F(ManuscriptStore, UpdateRewritesOnlyTextAndStatistics) {
     int64_t id = create_txt("Kniha", "staré znění");
     VersionRecord before = get_manuscript(id)->versions[0];
     update_version_content(before.id, U"nové znění\n\ns více slovy");
@@ -186,7 +186,7 @@ TEST_F(Store, UpdateRewritesOnlyTextAndStatistics) {
     EXPECT_NO_THROW(update_version_content(12345, U"nic"));
 }
 
-TEST_F(Store, ListsNewestFirstAndAManuscriptWithoutVersions) {
+TEST_F(ManuscriptStore, ListsNewestFirstAndAManuscriptWithoutVersions) {
     int64_t a = create_txt("A", "jedna dvě");
     int64_t b = create_txt("B", "tři");
     {
@@ -205,12 +205,12 @@ TEST_F(Store, ListsNewestFirstAndAManuscriptWithoutVersions) {
     EXPECT_TRUE(to_json(list[2])["latest_word_count"].is_null());
 }
 
-TEST_F(Store, MissingManuscriptIsNoValueAndDeletingItIsNoError) {
+TEST_F(ManuscriptStore, MissingManuscriptIsNoValueAndDeletingItIsNoError) {
     EXPECT_FALSE(get_manuscript(42));
     EXPECT_NO_THROW(delete_manuscript(42));
 }
 
-TEST_F(Store, DeleteRemovesRowsCascadesAndFilesButNotGlobalEntries) {
+TEST_F(ManuscriptStore, DeleteRemovesRowsCascadesAndFilesButNotGlobalEntries) {
     int64_t keep = create_txt("Zůstane", "a");
     int64_t gone = create_txt("Zmizí", "b");
     add_version(gone, stage("c.txt", "c"), "c.txt", "txt");
@@ -250,7 +250,7 @@ TEST_F(Store, DeleteRemovesRowsCascadesAndFilesButNotGlobalEntries) {
     EXPECT_GT(create_txt("Nový", "d"), gone);
 }
 
-TEST_F(Store, RecordsSerialiseWithKeysInColumnOrder) {
+TEST_F(ManuscriptStore, RecordsSerialiseWithKeysInColumnOrder) {
     int64_t id = create_txt("Kniha", "text");
     Json m = to_json(*get_manuscript(id));
     auto keys = [](const Json& j) {

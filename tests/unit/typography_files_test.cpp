@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <pugixml.hpp>
 
 #include "app/paths.hpp"
@@ -328,4 +329,97 @@ TEST(TypographyFiles, RunRewriteKeepsNonTextContentInPlace) {
         }
         EXPECT_EQ(got, c.want) << c.run;
     }
+}
+
+// Random runs built from corpus text with typewriter habits and non-text content mixed in: every
+// rewritten run must read as the fixed text of the original, and keep all its non-text elements
+// in their order.
+TEST(TypographyFiles, RewrittenRunsReadAsTheirFixedText) {
+    std::ifstream in(fs::path(SKRIBON_CORPUS_DIR) / "babicka.txt", std::ios::binary);
+    std::string corpus((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u32string text = from_utf8(corpus).substr(20000, 20000);
+
+    std::mt19937 rng(12345);
+    const std::vector<std::string> habits = {"  ", "...", " - ", "\"", "- ", " a ", "5 kg", "\t"};
+    const std::vector<std::string> marks = {"<w:fldChar w:fldCharType=\"begin\"/>",
+                                            "<w:br w:type=\"page\"/>", "<w:softHyphen/>",
+                                            "<w:footnoteReference w:id=\"2\"/>"};
+    std::string body;
+    std::vector<std::u32string> before;  // each run's text
+    std::vector<std::vector<std::string>> kept;  // each run's non-text elements, in order
+    size_t pos = 0;
+    for (int p = 0; p < 60; ++p) {
+        body += "<w:p>";
+        for (int r = 0; r < 3; ++r) {
+            std::string xml = "<w:r><w:rPr><w:b/></w:rPr>";
+            std::u32string run_text;
+            std::vector<std::string> run_marks;
+            for (int piece = 0; piece < 6; ++piece) {
+                size_t len = rng() % 12;
+                std::u32string chunk = text.substr(pos, len);
+                pos = (pos + len) % (text.size() - 20);
+                std::string add = to_utf8(chunk);
+                if (rng() % 2) add += habits[rng() % habits.size()];
+                if (rng() % 3 == 0) {
+                    // a tab or break as an element
+                    xml += "<w:t xml:space=\"preserve\">" + add + "</w:t>";
+                    run_text += from_utf8(add);
+                    bool tab = rng() % 2;
+                    xml += tab ? "<w:tab/>" : "<w:br/>";
+                    run_text += tab ? U'\t' : U'\n';
+                    continue;
+                }
+                std::string escaped;
+                for (char ch : add) escaped += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
+                xml += "<w:t xml:space=\"preserve\">" + escaped + "</w:t>";
+                run_text += from_utf8(add);
+                if (rng() % 3 == 0) {
+                    const std::string& m = marks[rng() % marks.size()];
+                    xml += m;
+                    run_marks.push_back(m.substr(1, m.find_first_of(" /") - 1));
+                }
+            }
+            xml += "</w:r>";
+            body += xml;
+            before.push_back(run_text);
+            kept.push_back(run_marks);
+        }
+        body += "</w:p>";
+    }
+
+    TempDir dir;
+    skribon::docx::Package src = skribon::docx::Package::open(kFixtures / "typo_formatting.docx");
+    src.write("word/document.xml",
+              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+              "<w:body>" + body + "</w:body></w:document>");
+    src.save(dir.path / "in.docx");
+    ChangeLog log = fix_docx_file(dir.path / "in.docx", dir.path / "out.docx");
+    EXPECT_GT(log.size(), 20u);
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        skribon::docx::Package::open(dir.path / "out.docx").read("word/document.xml").c_str(),
+        pugi::parse_default | pugi::parse_ws_pcdata));
+    size_t i = 0;
+    for (auto p : doc.child("w:document").child("w:body").children("w:p")) {
+        bool quote_open = false;
+        size_t index = 0;
+        for (auto r : p.children("w:r")) {
+            ASSERT_LT(i, before.size());
+            SegmentFix fix = fix_text_segment(before[i], index++ == 0, quote_open);
+            quote_open = fix.quote_open;
+            EXPECT_EQ(to_utf8(skribon::document_parser::_run_text(r)), to_utf8(fix.text)) << i;
+            std::vector<std::string> marks_after;
+            for (auto e : r.children()) {
+                std::string n = e.name();
+                if (n == "w:fldChar" || n == "w:softHyphen" || n == "w:footnoteReference" ||
+                    (n == "w:br" && std::string_view(e.attribute("w:type").value()) == "page"))
+                    marks_after.push_back(n);
+            }
+            EXPECT_EQ(marks_after, kept[i]) << i;
+            EXPECT_STREQ(r.first_child().name(), "w:rPr") << i;
+            ++i;
+        }
+    }
+    EXPECT_EQ(i, before.size());
 }

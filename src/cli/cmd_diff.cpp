@@ -1,0 +1,30 @@
+// skribon diff OLD_FILE NEW_FILE: compares two manuscript files as an older and a newer version
+// and prints the comparison as one JSON object.
+#include <iostream>
+
+#include "cli/command.hpp"
+#include "cli/version_file.hpp"
+#include "services/history_service.hpp"
+
+namespace skribon::cli {
+namespace {
+
+constexpr const char* kUsage = "diff STARÝ NOVÝ  porovnání dvou verzí rukopisu jako JSON";
+
+int run(const Invocation& inv) {
+    if (inv.args.size() != 2) {
+        std::cerr << "Použití: skribon " << kUsage << "\n";
+        return 2;
+    }
+    auto a = read_version_file(inv.args[0]);
+    auto b = read_version_file(inv.args[1]);
+    // Everything is built before anything is printed: a failure leaves stdout empty.
+    std::string json = history_service::to_json(history_service::diff_versions(a, b)).dump();
+    std::cout << json << "\n" << std::flush;
+    return std::cout ? 0 : 1;
+}
+
+CommandRegistrar reg("diff", kUsage, run);
+
+}  // namespace
+}  // namespace skribon::cli

@@ -1,0 +1,61 @@
+// skribon summary FILE OUT_PDF: the one-page PDF summary of a manuscript file, taken as version 1
+// of manuscript 1 named after the file, written to a chosen place.
+#include <iostream>
+
+#include "app/paths.hpp"
+#include "cli/command.hpp"
+#include "cli/version_file.hpp"
+#include "core/error.hpp"
+#include "services/manuscript_service.hpp"
+#include "services/pdf_summary_service.hpp"
+#include "services/spellcheck_service.hpp"
+#include "services/style_service.hpp"
+
+namespace skribon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ms = skribon::manuscript_service;
+namespace pdf = skribon::pdf_summary_service;
+
+constexpr const char* kUsage = "summary SOUBOR VÝSTUP.pdf  jednostránkové PDF shrnutí rukopisu";
+
+std::string utf8(const fs::path& p) {
+    auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+int run(const Invocation& inv) {
+    if (inv.args.size() != 2) {
+        std::cerr << "Použití: skribon " << kUsage << "\n";
+        return 2;
+    }
+    const fs::path file = inv.args[0];
+    const fs::path out = inv.args[1];
+    ms::VersionRecord v = read_version_file(file);
+    std::error_code ec;
+    if (fs::equivalent(file, out, ec))
+        throw SkribonError("Výstupní soubor musí být jiný než vstupní, rukopis se nepřepisuje.");
+    // The project directory holds the spelling dictionary.
+    paths::load(inv.project_dir);
+    pdf::_register_fonts();
+
+    ms::ManuscriptRecord m;
+    m.id = 1;
+    m.name = utf8(file.stem());
+    v.manuscript_id = 1;
+    v.version_number = 1;
+    v.created_at = ms::_now();
+    m.created_at = v.created_at;
+
+    auto style = style_service::analyze_style(v.plain_text);
+    auto spelling = spellcheck_service::check_spelling(std::u32string_view(v.plain_text));
+    pdf::_write_pdf(pdf::_summary_content(m, v, style, spelling), out);
+    std::cout << utf8(out) << "\n";
+    return 0;
+}
+
+CommandRegistrar reg("summary", kUsage, run);
+
+}  // namespace
+}  // namespace skribon::cli
