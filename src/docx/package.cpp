@@ -26,6 +26,11 @@ Package Package::open(const std::filesystem::path& path) {
 }
 
 Package Package::from_bytes(std::string bytes, const std::string& display_name) {
+    return from_bytes(std::move(bytes), display_name, nullptr);
+}
+
+Package Package::from_bytes(std::string bytes, const std::string& display_name,
+                            const std::function<bool(const std::string&)>& wanted) {
     Package pkg;
     pkg.display_name_ = display_name;
     zip_error_t err;
@@ -43,6 +48,7 @@ Package Package::from_bytes(std::string bytes, const std::string& display_name) 
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, i, 0, &st) != 0) fail(display_name, "poškozený obsah archivu");
+        if (wanted && !wanted(st.name)) continue;
         zip_file_t* f = zip_fopen_index(za, i, 0);
         if (!f) fail(display_name, std::string("nelze číst část ") + st.name);
         std::string data;

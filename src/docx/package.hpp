@@ -2,6 +2,7 @@
 // A DOCX file as a ZIP package held in memory: read parts, replace parts, save. Entries keep
 // their order, so a saved copy differs from the original only in the parts that were replaced.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ public:
     // Throws SkribonError (Czech message naming the file) when the file is not a ZIP package.
     static Package open(const std::filesystem::path& path);
     static Package from_bytes(std::string bytes, const std::string& display_name);
+    // Reads only the parts whose names `wanted` accepts (for readers that need a few XML parts
+    // and not the pictures). Such a package is for reading; saving it would drop the rest.
+    static Package from_bytes(std::string bytes, const std::string& display_name,
+                              const std::function<bool(const std::string&)>& wanted);
 
     bool has(const std::string& name) const;
     // Throws SkribonError when the part is missing.

@@ -4,6 +4,7 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -126,6 +127,26 @@ std::string main_part_name(const docx::Package& package) {
 
 bool is(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
 
+// A run's text appended as UTF-8, element by element.
+void append_run_text(pugi::xml_node run, std::string& out) {
+    for (pugi::xml_node n : run.children()) {
+        std::string_view name = n.name();
+        if (name == "w:t") {
+            for (pugi::xml_node c : n.children())
+                if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+        } else if (name == "w:tab" || name == "w:ptab") {
+            out += '\t';
+        } else if (name == "w:br") {
+            std::string_view type = n.attribute("w:type").value();
+            if (type.empty() || type == "textWrapping") out += '\n';
+        } else if (name == "w:cr") {
+            out += '\n';
+        } else if (name == "w:noBreakHyphen") {
+            out += '-';
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> detect_file_type(std::string_view filename) {
@@ -161,13 +182,17 @@ std::u32string parse_txt(const fs::path& path) { return decode_text(read_file(pa
 void _load_main_document(const docx::Package& package, const std::string& display_name,
                          pugi::xml_document& out) {
     std::string part = main_part_name(package);
-    auto xml = package.try_read(part);
-    if (!xml)
+    if (!package.has(part))
         throw SkribonError("Soubor „" + display_name +
                            "“ není platný dokument DOCX: chybí v něm text dokumentu (" + part + ").");
+    const std::string& xml = package.read(part);
+    // One copy of the part, handed to the tree, which parses it in place.
+    void* buffer = pugi::get_memory_allocation_function()(xml.size() ? xml.size() : 1);
+    if (!buffer) throw std::bad_alloc();
+    std::memcpy(buffer, xml.data(), xml.size());
     // Whitespace-only text is content here: a w:t holding one space is a real space.
-    pugi::xml_parse_result r =
-        out.load_buffer(xml->data(), xml->size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    pugi::xml_parse_result r = out.load_buffer_inplace_own(
+        buffer, xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!r)
         throw SkribonError("Soubor „" + display_name + "“ není platný dokument DOCX: text dokumentu je poškozený (" +
                            r.description() + ").");
@@ -195,48 +220,45 @@ std::vector<pugi::xml_node> _paragraph_runs(pugi::xml_node paragraph) {
 }
 
 std::u32string _run_text(pugi::xml_node run) {
-    std::u32string out;
-    for (pugi::xml_node n : run.children()) {
-        std::string_view name = n.name();
-        if (name == "w:t") {
-            for (pugi::xml_node c : n.children())
-                if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-                    out += from_utf8_lossy(c.value());
-        } else if (name == "w:tab" || name == "w:ptab") {
-            out += U'\t';
-        } else if (name == "w:br") {
-            std::string_view type = n.attribute("w:type").value();
-            if (type.empty() || type == "textWrapping") out += U'\n';
-        } else if (name == "w:cr") {
-            out += U'\n';
-        } else if (name == "w:noBreakHyphen") {
-            out += U'-';
-        }
-    }
-    return out;
+    std::string out;
+    append_run_text(run, out);
+    return from_utf8_lossy(out);
 }
 
 std::u32string _paragraph_text(pugi::xml_node paragraph) {
-    std::u32string out;
-    for (pugi::xml_node r : _paragraph_runs(paragraph)) out += _run_text(r);
-    return out;
+    std::string out;
+    for (pugi::xml_node r : _paragraph_runs(paragraph)) append_run_text(r, out);
+    return from_utf8_lossy(out);
 }
 
 std::u32string parse_docx(const fs::path& path) {
     std::string name = display_name(path);
-    docx::Package package = docx::Package::from_bytes(read_file(path), name);
-    pugi::xml_document doc;
-    _load_main_document(package, name, doc);
-    if (!doc.child("w:document"))
-        throw SkribonError("Soubor „" + name + "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
-    std::u32string text;
-    bool first = true;
-    for (pugi::xml_node p : _body_paragraphs(doc)) {
-        if (!first) text += U"\n\n";
-        first = false;
-        text += _paragraph_text(p);
+    // The text is gathered as UTF-8 (the XML's own form) and widened once at the end, after the
+    // package and the tree are gone: this keeps the peak memory near the size of the result.
+    std::string text;
+    {
+        // Only the XML parts and relationships; pictures and embedded fonts are never unpacked.
+        docx::Package package = docx::Package::from_bytes(
+            read_file(path), name, [](const std::string& part) {
+                auto ends = [&](std::string_view s) {
+                    return part.size() >= s.size() && part.compare(part.size() - s.size(), s.size(), s) == 0;
+                };
+                return ends(".xml") || ends(".rels");
+            });
+        pugi::xml_document doc;
+        _load_main_document(package, name, doc);
+        if (!doc.child("w:document"))
+            throw SkribonError("Soubor „" + name + "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
+        // The text is never longer than the XML it comes from.
+        text.reserve(package.read(main_part_name(package)).size());
+        bool first = true;
+        for (pugi::xml_node p : _body_paragraphs(doc)) {
+            if (!first) text += "\n\n";
+            first = false;
+            for (pugi::xml_node r : _paragraph_runs(p)) append_run_text(r, text);
+        }
     }
-    return text;
+    return from_utf8_lossy(text);
 }
 
 std::u32string parse_pdf(const fs::path& path) {
