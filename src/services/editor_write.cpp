@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
@@ -301,6 +302,10 @@ void write_txt(const std::vector<RichParagraph>& paragraphs, const fs::path& tar
 
 std::u32string save_edit(const fs::path& stored_path, std::string_view file_type,
                          std::string_view edited_html) {
+    // Saves within the process take turns, so two of them never write the same new file at
+    // once; the last one still wins.
+    static std::mutex saving;
+    std::lock_guard<std::mutex> lock(saving);
     fs::path backup = stored_path.parent_path() / ("backup_" + stored_path.filename().string());
     backup_copy(stored_path, backup);
     std::vector<RichParagraph> paragraphs = parse_editable_html(edited_html);

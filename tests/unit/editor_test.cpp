@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
@@ -601,4 +602,18 @@ TEST(EditorCli, HtmlCommandRendersAFile) {
     std::string missing = std::string("'") + SKRIBON_BINARY + "' html '" +
                           (dir.path / "nic.txt").string() + "' 2>/dev/null";
     EXPECT_NE(std::system(missing.c_str()), 0);
+}
+
+TEST(EditorSave, ConcurrentSavesLeaveOneCompleteFile) {
+    TempDir dir;
+    fs::path stored = dir.path / "v1_a.docx";
+    write_docx({{{run(U"x")}, {}}}, stored);
+    std::string a = "<p>" + std::string(20000, 'a') + "</p>";
+    std::string b = "<p>" + std::string(30000, 'b') + "</p>";
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { save_edit(stored, "docx", i % 2 ? a : b); });
+    for (auto& t : threads) t.join();
+    std::u32string text = joined(parse_docx_rich(stored));
+    EXPECT_TRUE(text == std::u32string(20000, U'a') || text == std::u32string(30000, U'b'));
 }
