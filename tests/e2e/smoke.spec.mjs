@@ -252,3 +252,35 @@ test("pages fit the window at 150 % zoom without sideways scrolling", async () =
   }
   assert.deepEqual(b.errors, []);
 });
+
+test("typewriter sounds play for letters, space and Enter only while switched on", async () => {
+  await page.addInitScript(() => {
+    window.__played = [];
+    HTMLMediaElement.prototype.play = function () {
+      window.__played.push(this.src.replace(/^.*\/sounds\//, ""));
+      return Promise.resolve();
+    };
+  });
+  await page.goto(BASE + "/manuscripts/1");
+  const on = (await page.locator("body").getAttribute("data-typewriter")) === "1";
+  if (on) {
+    await page.locator("#sound-toggle").click();
+    await page.waitForTimeout(200);
+  }
+  await page.locator("#editor p").first().click();
+  await page.keyboard.type("a");
+  assert.deepEqual(await page.evaluate(() => window.__played), []);
+  await page.locator("#sound-toggle").click();
+  await page.waitForTimeout(200);
+  assert.equal(await page.locator("body").getAttribute("data-typewriter"), "1");
+  await page.locator("#editor p").first().click();
+  await page.keyboard.type("b ");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Control+ArrowLeft");
+  const played = await page.evaluate(() => window.__played);
+  assert.equal(played.length, 3);
+  assert.match(played[0], /^pismeno[123]\.mp3$/);
+  assert.deepEqual(played.slice(1), ["mezernik.mp3", "enter.mp3"]);
+  await page.locator("#sound-toggle").click();
+  await page.waitForTimeout(200);
+});
