@@ -232,6 +232,14 @@
     });
   }
 
+  // Scene breaks (* * *, —, #) stand centred, as a reader expects them.
+  function markSceneBreaks() {
+    const re = /^[*\-–—#•·]+(?:\s+[*\-–—#•·]+)*$/;
+    paragraphs().forEach((p) => {
+      if (re.test(p.textContent.trim())) p.classList.add("scene-break");
+    });
+  }
+
   function initFindings() {
     // The largest group (the server sends them sorted) starts open.
     const first = $(".groups details.group:not(.group-empty)");
@@ -611,6 +619,7 @@
     id = page.dataset.id;
     editable = page.dataset.editable === "1";
     initTabs();
+    markSceneBreaks();
     initFindings();
     initSynonyms();
     initSpelling();

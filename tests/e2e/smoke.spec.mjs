@@ -2,6 +2,9 @@
 // served by preview-server.mjs (which records what the scripts post). Needs SKRIBON_PREVIEW_URL.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { openBrowser, shot } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_PREVIEW_URL;
@@ -283,4 +286,42 @@ test("typewriter sounds play for letters, space and Enter only while switched on
   assert.deepEqual(played.slice(1), ["mezernik.mp3", "enter.mp3"]);
   await page.locator("#sound-toggle").click();
   await page.waitForTimeout(200);
+});
+
+test("a repeated word offers synonyms from the thesaurus, and one replaces it in the text", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  const li = await openGroupOf(".finding[data-category=opakovani]");
+  const rep = li.locator(".finding[data-category=opakovani]");
+  const synonyms = await rep.locator(".finding-synonyms .syn").allTextContents();
+  assert.ok(synonyms.length >= 1 && synonyms.length <= 3, JSON.stringify(synonyms));
+  await rep.locator(".finding-synonyms .syn").first().click();
+  const text = await page.locator("#editor p").nth(2).textContent();
+  assert.ok(text.startsWith(`Venku bylo ticho a ${synonyms[0]} bylo i v domě.`), text);
+  assert.ok(!(await page.locator("#dirty").isHidden()));
+});
+
+test("an upload shows its progress and lands on the manuscript, a failed one on the error page", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "skribon-upload-"));
+  fs.writeFileSync(path.join(dir, "Kapitola.txt"), "Byl pozdní večer.\n".repeat(2000));
+  fs.writeFileSync(path.join(dir, "chyba.docx"), "není to docx");
+  await page.goto(BASE + "/");
+  await page.setInputFiles("#file", path.join(dir, "Kapitola.txt"));
+  assert.equal(await page.locator("#dropzone-file").textContent(), "Kapitola.txt");
+  assert.equal(await page.locator("#name").getAttribute("placeholder"), "Kapitola");
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/\/manuscripts\/1/);
+  const form = (await callsTo("/manuscripts")).at(-1).body;
+  assert.match(form, /name="auto_typography"\r\n\r\n1/);
+  assert.match(form, /filename="Kapitola.txt"/);
+  await page.waitForTimeout(300);
+  assert.equal(new URL(page.url()).search, "");
+
+  await page.goto(BASE + "/");
+  await page.locator("input[name=auto_typography]").uncheck();
+  await page.setInputFiles("#file", path.join(dir, "chyba.docx"));
+  await page.locator("#upload-submit").click();
+  await page.locator(".error-page").waitFor();
+  assert.match(await page.locator(".error-message").textContent(), /Soubor se nepodařilo načíst/);
+  const failed = (await callsTo("/manuscripts")).at(-1).body;
+  assert.doesNotMatch(failed, /auto_typography/);
 });
