@@ -517,8 +517,8 @@
     return name + "." + (page.dataset.fileType || "docx");
   }
 
-  async function exportManuscript() {
-    const api = App.bridge();
+  async function exportManuscript(waitMs) {
+    const api = await App.whenBridge(waitMs || 0);
     if (!api) {
       // No desktop window: the browser downloads the newest version.
       location.href = `/manuscripts/${id}/export`;
@@ -607,7 +607,7 @@
     if (App.query.get("error") === "nepodporovany_format") $("#format-error").hidden = false;
     const wantsExport = App.query.get("export") === "1";
     App.dropQueryKeys(["export", "skribon_event"]);
-    if (wantsExport) exportManuscript();
+    if (wantsExport) exportManuscript(1500);
   }
 
   document.addEventListener("DOMContentLoaded", () => {

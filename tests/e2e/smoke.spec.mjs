@@ -325,3 +325,29 @@ test("an upload shows its progress and lands on the manuscript, a failed one on 
   const failed = (await callsTo("/manuscripts")).at(-1).body;
   assert.doesNotMatch(failed, /auto_typography/);
 });
+
+test("?export=1 waits for a bridge that arrives late, and without one downloads", async () => {
+  await page.addInitScript(() => {
+    window.__exports = [];
+    setTimeout(() => {
+      window.skribonApi = {
+        export_manuscript: (id, name) => {
+          window.__exports.push([id, name]);
+          return Promise.resolve(JSON.stringify({ ok: false, error: "cancelled" }));
+        },
+      };
+      window.dispatchEvent(new Event("skribonApiReady"));
+    }, 400);
+  });
+  await page.goto(BASE + "/manuscripts/1?export=1");
+  await page.waitForTimeout(900);
+  assert.equal((await page.evaluate(() => window.__exports)).length, 1);
+  assert.match(await page.locator("#toast").textContent(), /zrušen/);
+
+  await b.close();
+  b = await openBrowser();
+  page = b.page;
+  const exportRequest = page.waitForRequest((r) => r.url().endsWith("/manuscripts/1/export"), { timeout: 5000 });
+  await page.goto(BASE + "/manuscripts/1?export=1");
+  await exportRequest;
+});
