@@ -73,6 +73,24 @@
     return api && typeof api.export_manuscript === "function" ? api : null;
   };
 
+  // The window may attach the bridge a moment after the page has loaded; wait for it briefly
+  // (it announces itself with the event "skribonApiReady") before falling back.
+  App.whenBridge = function (timeoutMs) {
+    if (App.bridge()) return Promise.resolve(App.bridge());
+    return new Promise((resolve) => {
+      const started = Date.now();
+      const done = () => {
+        clearInterval(timer);
+        window.removeEventListener("skribonApiReady", done);
+        resolve(App.bridge());
+      };
+      const timer = setInterval(() => {
+        if (App.bridge() || Date.now() - started >= timeoutMs) done();
+      }, 50);
+      window.addEventListener("skribonApiReady", done);
+    });
+  };
+
   App.bridgeResult = function (value) {
     if (typeof value === "string") {
       try {

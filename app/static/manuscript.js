@@ -232,6 +232,14 @@
     });
   }
 
+  // Scene breaks (* * *, —, #) stand centred, as a reader expects them.
+  function markSceneBreaks() {
+    const re = /^[*\-–—#•·]+(?:\s+[*\-–—#•·]+)*$/;
+    paragraphs().forEach((p) => {
+      if (re.test(p.textContent.trim())) p.classList.add("scene-break");
+    });
+  }
+
   function initFindings() {
     // The largest group (the server sends them sorted) starts open.
     const first = $(".groups details.group:not(.group-empty)");
@@ -509,8 +517,8 @@
     return name + "." + (page.dataset.fileType || "docx");
   }
 
-  async function exportManuscript() {
-    const api = App.bridge();
+  async function exportManuscript(waitMs) {
+    const api = await App.whenBridge(waitMs || 0);
     if (!api) {
       // No desktop window: the browser downloads the newest version.
       location.href = `/manuscripts/${id}/export`;
@@ -599,7 +607,7 @@
     if (App.query.get("error") === "nepodporovany_format") $("#format-error").hidden = false;
     const wantsExport = App.query.get("export") === "1";
     App.dropQueryKeys(["export", "skribon_event"]);
-    if (wantsExport) exportManuscript();
+    if (wantsExport) exportManuscript(1500);
   }
 
   document.addEventListener("DOMContentLoaded", () => {
@@ -611,6 +619,7 @@
     id = page.dataset.id;
     editable = page.dataset.editable === "1";
     initTabs();
+    markSceneBreaks();
     initFindings();
     initSynonyms();
     initSpelling();

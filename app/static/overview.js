@@ -90,7 +90,8 @@
         class: "segment-hit", x: M.left + band * i, y: M.top, width: band, height: ih,
         tabindex: "0", role: "button", "aria-label": `Přejít na úsek ${i + 1} v rukopisu`,
       });
-      hit.appendChild(svgEl("title", {}, `Úsek ${i + 1} – klikněte pro přechod do textu`));
+      const values = series.map((s) => `${s.name} ${fmt(s.values[i] || 0)}`).join(", ");
+      hit.appendChild(svgEl("title", {}, `Úsek ${i + 1}: ${values} ${unit} – klikněte pro přechod do textu`));
       hit.addEventListener("click", () => onSegment(i));
       hit.addEventListener("keydown", (e) => {
         if (e.key === "Enter" || e.key === " ") {
@@ -98,7 +99,7 @@
           onSegment(i);
         }
       });
-      svg.insertBefore(hit, svg.firstChild.nextSibling);
+      svg.appendChild(hit);
     }
     container.appendChild(svg);
   }

@@ -71,6 +71,12 @@ http
           return send(res, 200, TYPES[path.extname(file)] || "application/octet-stream", fs.readFileSync(file));
         }
         if (p === "/__calls") return json(res, calls);
+        if (req.method === "POST" && p === "/manuscripts") {
+          // An upload: a file whose name holds "chyba" fails like a corrupt file would.
+          if (/filename="[^"]*chyba/.test(body)) return send(res, 500, "text/html; charset=utf-8", render("error.html", "error.json"));
+          res.writeHead(303, { Location: "/manuscripts/1?skribon_event=uploaded" });
+          return res.end();
+        }
         if (p === "/manuscripts/1/frequency") return send(res, 200, "application/json", fs.readFileSync(path.join(fixtures, "frequency.json")));
         if (p === "/skribon/state") return json(res, { enabled: !fs.existsSync(path.join(dataDir, "skribon_disabled.flag")) });
         if (p === "/skribon/toggle") return json(res, { enabled: !flagToggle("skribon_disabled.flag") });

@@ -2,6 +2,9 @@
 // served by preview-server.mjs (which records what the scripts post). Needs SKRIBON_PREVIEW_URL.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { openBrowser, shot } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_PREVIEW_URL;
@@ -251,4 +254,100 @@ test("pages fit the window at 150 % zoom without sideways scrolling", async () =
     await shot(page, "zoom150-" + name, false);
   }
   assert.deepEqual(b.errors, []);
+});
+
+test("typewriter sounds play for letters, space and Enter only while switched on", async () => {
+  await page.addInitScript(() => {
+    window.__played = [];
+    HTMLMediaElement.prototype.play = function () {
+      window.__played.push(this.src.replace(/^.*\/sounds\//, ""));
+      return Promise.resolve();
+    };
+  });
+  await page.goto(BASE + "/manuscripts/1");
+  const on = (await page.locator("body").getAttribute("data-typewriter")) === "1";
+  if (on) {
+    await page.locator("#sound-toggle").click();
+    await page.waitForTimeout(200);
+  }
+  await page.locator("#editor p").first().click();
+  await page.keyboard.type("a");
+  assert.deepEqual(await page.evaluate(() => window.__played), []);
+  await page.locator("#sound-toggle").click();
+  await page.waitForTimeout(200);
+  assert.equal(await page.locator("body").getAttribute("data-typewriter"), "1");
+  await page.locator("#editor p").first().click();
+  await page.keyboard.type("b ");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Control+ArrowLeft");
+  const played = await page.evaluate(() => window.__played);
+  assert.equal(played.length, 3);
+  assert.match(played[0], /^pismeno[123]\.mp3$/);
+  assert.deepEqual(played.slice(1), ["mezernik.mp3", "enter.mp3"]);
+  await page.locator("#sound-toggle").click();
+  await page.waitForTimeout(200);
+});
+
+test("a repeated word offers synonyms from the thesaurus, and one replaces it in the text", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  const li = await openGroupOf(".finding[data-category=opakovani]");
+  const rep = li.locator(".finding[data-category=opakovani]");
+  const synonyms = await rep.locator(".finding-synonyms .syn").allTextContents();
+  assert.ok(synonyms.length >= 1 && synonyms.length <= 3, JSON.stringify(synonyms));
+  await rep.locator(".finding-synonyms .syn").first().click();
+  const text = await page.locator("#editor p").nth(2).textContent();
+  assert.ok(text.startsWith(`Venku bylo ticho a ${synonyms[0]} bylo i v domě.`), text);
+  assert.ok(!(await page.locator("#dirty").isHidden()));
+});
+
+test("an upload shows its progress and lands on the manuscript, a failed one on the error page", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "skribon-upload-"));
+  fs.writeFileSync(path.join(dir, "Kapitola.txt"), "Byl pozdní večer.\n".repeat(2000));
+  fs.writeFileSync(path.join(dir, "chyba.docx"), "není to docx");
+  await page.goto(BASE + "/");
+  await page.setInputFiles("#file", path.join(dir, "Kapitola.txt"));
+  assert.equal(await page.locator("#dropzone-file").textContent(), "Kapitola.txt");
+  assert.equal(await page.locator("#name").getAttribute("placeholder"), "Kapitola");
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/\/manuscripts\/1/);
+  const form = (await callsTo("/manuscripts")).at(-1).body;
+  assert.match(form, /name="auto_typography"\r\n\r\n1/);
+  assert.match(form, /filename="Kapitola.txt"/);
+  await page.waitForTimeout(300);
+  assert.equal(new URL(page.url()).search, "");
+
+  await page.goto(BASE + "/");
+  await page.locator("input[name=auto_typography]").uncheck();
+  await page.setInputFiles("#file", path.join(dir, "chyba.docx"));
+  await page.locator("#upload-submit").click();
+  await page.locator(".error-page").waitFor();
+  assert.match(await page.locator(".error-message").textContent(), /Soubor se nepodařilo načíst/);
+  const failed = (await callsTo("/manuscripts")).at(-1).body;
+  assert.doesNotMatch(failed, /auto_typography/);
+});
+
+test("?export=1 waits for a bridge that arrives late, and without one downloads", async () => {
+  await page.addInitScript(() => {
+    window.__exports = [];
+    setTimeout(() => {
+      window.skribonApi = {
+        export_manuscript: (id, name) => {
+          window.__exports.push([id, name]);
+          return Promise.resolve(JSON.stringify({ ok: false, error: "cancelled" }));
+        },
+      };
+      window.dispatchEvent(new Event("skribonApiReady"));
+    }, 400);
+  });
+  await page.goto(BASE + "/manuscripts/1?export=1");
+  await page.waitForTimeout(900);
+  assert.equal((await page.evaluate(() => window.__exports)).length, 1);
+  assert.match(await page.locator("#toast").textContent(), /zrušen/);
+
+  await b.close();
+  b = await openBrowser();
+  page = b.page;
+  const exportRequest = page.waitForRequest((r) => r.url().endsWith("/manuscripts/1/export"), { timeout: 5000 });
+  await page.goto(BASE + "/manuscripts/1?export=1");
+  await exportRequest;
 });

@@ -247,3 +247,19 @@ TEST(PageTemplates, ComparisonListsEveryDiffLineAndVersionChoice) {
     EXPECT_NE(html.find("data-delta=\"-0.1\""), std::string::npos);
     EXPECT_NE(html.find("<option value=\"2\">v2 – Ráno.docx</option>"), std::string::npos);
 }
+
+TEST_F(ScratchTemplates, LongTextsKeepTheirEscapingWherever) {
+    const std::string markup = "<p>" + std::string(5000, 'a') + " &amp; b</p>";
+    write("_part.html", "[{{{panel}}}]\n");
+    struct Case {
+        const char* tmpl;
+        std::string expected;
+    } cases[] = {
+        {"{{{panel}}}", markup},
+        {"{{&panel}}|{{> _part}}", markup + "|[" + markup + "]"},
+        {"{{panel}}", tpl::html_escape(markup)},
+        {"{{{panel}}}/{{panel}}", markup + "/" + tpl::html_escape(markup)},
+        {"{{#panel}}x{{/panel}}", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(render(c.tmpl, Json{{"panel", markup}}), c.expected) << c.tmpl;
+}
