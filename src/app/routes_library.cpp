@@ -63,10 +63,10 @@ void _auto_apply_typography(int64_t manuscript_id) {
     remove_quietly(corrected);
 }
 
-const httplib::MultipartFormData* upload_of(const httplib::Request& req) {
+httplib::MultipartFormData upload_of(const httplib::Request& req) {
     if (!req.is_multipart_form_data() || !req.has_file("file"))
         throw UnprocessableRequest("Chybí nahrávaný soubor.");
-    return &req.get_file_value("file");
+    return req.get_file_value("file");
 }
 
 // Ingestion failures reach the writer as what they are: the file could not be read. The staged
@@ -97,13 +97,13 @@ void home(const httplib::Request& req, httplib::Response& res) {
 }
 
 void manuscript_create(const httplib::Request& req, httplib::Response& res) {
-    const auto* upload = upload_of(req);
-    auto staged = _stage_upload(*upload);
+    const auto upload = upload_of(req);
+    auto staged = _stage_upload(upload);
     if (!staged) return redirect(res, "/?error=nepodporovany_format");
     std::string name = trim_utf8(form_field(req, "name").value_or(""));
-    if (name.empty()) name = stem_of(upload->filename);
+    if (name.empty()) name = stem_of(upload.filename);
     int64_t id = ingest(*staged, [&] {
-        return ms::create_manuscript(name, staged->path, upload->filename, staged->type);
+        return ms::create_manuscript(name, staged->path, upload.filename, staged->type);
     });
     remove_quietly(staged->path);
     if (has_form_field(req, "auto_typography")) _auto_apply_typography(id);
@@ -112,11 +112,11 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    const auto* upload = upload_of(req);
-    auto staged = _stage_upload(*upload);
+    const auto upload = upload_of(req);
+    auto staged = _stage_upload(upload);
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!staged) return redirect(res, page + "?error=nepodporovany_format");
-    ingest(*staged, [&] { return ms::add_version(id, staged->path, upload->filename, staged->type); });
+    ingest(*staged, [&] { return ms::add_version(id, staged->path, upload.filename, staged->type); });
     remove_quietly(staged->path);
     _auto_apply_typography(id);
     redirect(res, page);

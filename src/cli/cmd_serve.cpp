@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/http_app.hpp"
@@ -8,7 +9,7 @@
 
 namespace skribon::cli {
 
-int serve(const Invocation& inv) {
+std::optional<int> parse_port(const Invocation& inv) {
     int port = http_app::PORT;
     for (size_t i = 0; i < inv.args.size(); ++i) {
         const std::string& a = inv.args[i];
@@ -18,8 +19,8 @@ int serve(const Invocation& inv) {
         else if (a.rfind("--port=", 0) == 0)
             value = a.substr(7);
         else {
-            std::cerr << "Neznámý parametr: " << a << "\nPoužití: skribon serve [--port N]\n";
-            return 2;
+            std::cerr << "Neznámý parametr: " << a << "\nPoužití: skribon [serve] [--port N]\n";
+            return std::nullopt;
         }
         size_t used = 0;
         try {
@@ -29,9 +30,16 @@ int serve(const Invocation& inv) {
         }
         if (used == 0 || used != value.size() || port < 1 || port > 65535) {
             std::cerr << "Neplatné číslo portu: " << value << "\n";
-            return 2;
+            return std::nullopt;
         }
     }
+    return port;
+}
+
+int serve(const Invocation& inv) {
+    auto parsed = parse_port(inv);
+    if (!parsed) return 2;
+    int port = *parsed;
     paths::load(inv.project_dir);
     http_app::setup();
     std::cerr << "Beta Skribon běží na http://" << http_app::HOST << ":" << port << std::endl;

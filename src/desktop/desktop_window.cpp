@@ -77,7 +77,10 @@ public:
 
 private:
     bool is_own_page(const wxString& url) const {
-        return url.utf8_string().rfind(options_.url, 0) == 0;
+        std::string u = url.utf8_string();
+        const std::string& base = options_.url;
+        return u.rfind(base, 0) == 0 &&
+               (u.size() == base.size() || u[base.size()] == '/' || u[base.size()] == '?');
     }
 
     // The window and its bridge belong to the local pages only; other addresses are refused.
