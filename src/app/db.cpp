@@ -57,7 +57,8 @@ CREATE TABLE IF NOT EXISTS custom_style_word (
 }  // namespace
 
 Connection::Connection() {
-    std::string path = paths::db_path().string();
+    auto u8 = paths::db_path().u8string();  // SQLite takes file names as UTF-8 everywhere
+    std::string path(u8.begin(), u8.end());
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "?";
@@ -171,7 +172,11 @@ void init_db() {
 std::string now_timestamp() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
     localtime_r(&t, &tm);
+#endif
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
     return buf;

@@ -130,7 +130,7 @@ void configure(httplib::Server& server, int port) {
     register_routes(server);
 }
 
-bool start_server(int port) {
+bool start_server(int port, const std::function<void()>& on_listening) {
     httplib::Server server;
     configure(server, port);
     if (!server.bind_to_port(HOST, port)) {
@@ -138,6 +138,7 @@ bool start_server(int port) {
                   << " (port je možná obsazen jiným programem)." << std::endl;
         return false;
     }
+    if (on_listening) on_listening();
     return server.listen_after_bind();
 }
 

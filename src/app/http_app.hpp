@@ -3,6 +3,7 @@
 // under /static and refuses requests a foreign web page could have sent.
 #include <httplib.h>
 
+#include <functional>
 #include <string>
 
 namespace skribon::http_app {
@@ -24,8 +25,8 @@ void configure(httplib::Server& server, int port);
 void register_routes(httplib::Server& server);
 
 // Runs the server on 127.0.0.1:`port`; returns only when it stops. Returns false (after logging
-// the error) when the port cannot be bound.
-bool start_server(int port = PORT);
+// the error) when the port cannot be bound. `on_listening` runs once the port is bound.
+bool start_server(int port = PORT, const std::function<void()>& on_listening = {});
 
 // True when a request may be served: its Host names this server (127.0.0.1:PORT or
 // localhost:PORT) and, for a state-changing method, an Origin header, if present, is this

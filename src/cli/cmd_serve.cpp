@@ -42,8 +42,12 @@ int serve(const Invocation& inv) {
     int port = *parsed;
     paths::load(inv.project_dir);
     http_app::setup();
-    std::cerr << "Beta Skribon běží na http://" << http_app::HOST << ":" << port << std::endl;
-    return http_app::start_server(port) ? 0 : 1;
+    return http_app::start_server(port, [port] {
+               std::cerr << "Beta Skribon běží na http://" << http_app::HOST << ":" << port
+                         << std::endl;
+           })
+               ? 0
+               : 1;
 }
 
 namespace {

@@ -194,8 +194,9 @@ void _load_main_document(const docx::Package& package, const std::string& displa
     pugi::xml_parse_result r = out.load_buffer_inplace_own(
         buffer, xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!r)
-        throw SkribonError("Soubor „" + display_name + "“ není platný dokument DOCX: text dokumentu je poškozený (" +
-                           r.description() + ").");
+        throw SkribonError("Soubor „" + display_name +
+                           "“ není platný dokument DOCX: text dokumentu je poškozený (chyba XML na "
+                           "pozici " + std::to_string(r.offset) + ").");
 }
 
 std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc) {

@@ -129,7 +129,8 @@ VARIANT integer(long n) {
 
 }  // namespace
 
-fs::path convert_doc_to_docx(const fs::path& source_path) {
+fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) {
+    // Word is driven synchronously; it has no time limit of ours.
     fs::path source = fs::absolute(source_path);
     fs::path target = _target_path(source);
 
@@ -270,6 +271,9 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    long max_fd = ::sysconf(_SC_OPEN_MAX);
+    if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
+
     pid_t pid = ::fork();
     if (pid < 0) throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
     if (pid == 0) {
@@ -281,6 +285,8 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
+        // The office process must not hold on to the server's sockets or files.
+        for (long fd = 3; fd < max_fd; ++fd) ::close(static_cast<int>(fd));
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -305,7 +311,7 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
 
 }  // namespace
 
-fs::path convert_doc_to_docx(const fs::path& source_path) {
+fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds time_limit) {
     fs::path source = fs::absolute(source_path);
     fs::path target = _target_path(source);
     std::string name = shown(source);
@@ -329,10 +335,10 @@ fs::path convert_doc_to_docx(const fs::path& source_path) {
                              "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
                              "--nolockcheck", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
                              outdir.string(), source.string()},
-                            CONVERSION_TIME_LIMIT);
+                            time_limit);
     if (rc == -1)
         throw SkribonError("Převod dokumentu „" + name + "“ trval déle než " +
-                           std::to_string(CONVERSION_TIME_LIMIT.count()) + " s a byl přerušen.");
+                           std::to_string(time_limit.count()) + " s a byl přerušen.");
 
     fs::path produced;
     for (const auto& entry : fs::directory_iterator(outdir, ec))

@@ -17,7 +17,8 @@ inline constexpr std::chrono::seconds CONVERSION_TIME_LIMIT{120};
 // Converts the DOC at `source_path` and returns the path of the new DOCX beside it (the last
 // suffix replaced by ".docx"). Throws SkribonError with a Czech message when no converter is
 // available or the conversion fails; a partly written target is removed.
-fs::path convert_doc_to_docx(const fs::path& source_path);
+fs::path convert_doc_to_docx(const fs::path& source_path,
+                             std::chrono::seconds time_limit = CONVERSION_TIME_LIMIT);
 
 // The target name: `source` with its last suffix replaced by ".docx" ("Kniha.DOC" -> "Kniha.docx").
 fs::path _target_path(const fs::path& source);

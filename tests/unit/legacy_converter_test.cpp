@@ -1,9 +1,13 @@
 #include "services/legacy_converter.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "core/error.hpp"
 #include "docx_builder.hpp"
@@ -25,6 +29,70 @@ TEST(LegacyConverter, MissingSourceFailsWithoutWritingATarget) {
     EXPECT_THROW(legacy_converter::convert_doc_to_docx(dir / "Chybi.doc"), SkribonError);
     EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
+}
+
+// A stand-in converter found first on PATH: `script` is the body of a shell script.
+class FakeConverter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = test_support::make_temp_dir("skribon-fake-lo");
+        old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+        fs::create_directories(dir / "bin");
+        test_support::write_file(dir / "Kniha.doc", "stará kniha");
+    }
+    void TearDown() override {
+        setenv("PATH", old_path.c_str(), 1);
+        fs::remove_all(dir);
+    }
+    void install(const std::string& script) {
+        test_support::write_file(dir / "bin" / "soffice", "#!/bin/sh\n" + script + "\n");
+        fs::permissions(dir / "bin" / "soffice", fs::perms::owner_all);
+    }
+    // Files left beside the source besides the source itself.
+    std::vector<std::string> leftovers() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "bin" && e.path().filename() != "Kniha.doc")
+                out.push_back(e.path().filename().string());
+        return out;
+    }
+    fs::path dir;
+    std::string old_path;
+};
+
+TEST_F(FakeConverter, FailedConversionLeavesNoTargetAndNamesTheFile) {
+    // Writes a partial DOCX into its output directory and fails.
+    install("while [ $# -gt 1 ]; do\n"
+            "  if [ \"$1\" = --outdir ]; then echo castecne > \"$2/Kniha.docx\"; touch \"" +
+            (dir / "bin" / "ran").string() + "\"; fi\n"
+            "  shift\n"
+            "done\n"
+            "exit 1");
+    try {
+        legacy_converter::convert_doc_to_docx(dir / "Kniha.doc");
+        FAIL();
+    } catch (const SkribonError& e) {
+        EXPECT_NE(std::string(e.what()).find("Kniha.doc"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists(dir / "bin" / "ran")) << "the stand-in converter did not run";
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(fs::exists(dir / "Kniha.doc"));
+}
+
+TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
+    fs::path pid_file = dir / "bin" / "pid";
+    install("sleep 30 &\necho $! > \"" + pid_file.string() + "\"\nwait");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(legacy_converter::convert_doc_to_docx(dir / "Kniha.doc", std::chrono::seconds(1)),
+                 SkribonError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(leftovers().empty());
+    // The converter's own child processes are stopped too, not left running in the background.
+    pid_t pid = std::stoi(test_support::read_file(pid_file));
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)  // reaping by init may take a moment
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(kill(pid, 0), 0);
 }
 
 namespace {

@@ -116,7 +116,7 @@ TEST_F(ManuscriptStore, VersionsAreNumberedOnFromTheHighestAndListedNewestFirst)
     std::string created = get_manuscript(id)->created_at;
     add_version(id, stage("b.txt", "dva slova"), "Kniha.txt", "txt");
     add_version(id, stage("c.txt", "tři slova tady"), "Kniha.txt", "txt");
-    int64_t vid = add_version(id, stage("d.txt", "čtyři a tady slova"), "Kniha-nova.txt", "txt");
+    int64_t vid = add_version(id, stage("d.txt", "konec"), "Kniha-nova.txt", "txt");
 
     auto m = get_manuscript(id);
     ASSERT_EQ(m->versions.size(), 4u);
@@ -131,7 +131,7 @@ TEST_F(ManuscriptStore, VersionsAreNumberedOnFromTheHighestAndListedNewestFirst)
     auto list = list_manuscripts();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].version_count, 4);
-    EXPECT_EQ(list[0].latest_word_count, 4);
+    EXPECT_EQ(list[0].latest_word_count, 1) << "the newest version's count, not the largest";
 }
 
 TEST_F(ManuscriptStore, ConcurrentAdditionsNeverShareANumber) {
