@@ -371,3 +371,20 @@ test("the keyboard reaches suggestions: Alt+Enter on a marked word, Escape back 
   assert.equal(await page.evaluate(() => document.activeElement.id), "editor");
   assert.equal(await page.locator("#editor p").count(), 5);
 });
+
+test("typing spaces in the panel gives plain spaces, not no-break spaces", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.evaluate(() => {
+    const p = document.querySelectorAll("#editor p")[4];
+    const r = document.createRange();
+    r.selectNodeContents(p);
+    r.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await page.locator("#editor").focus();
+  await page.keyboard.type(" A  pak ");
+  const text = await page.locator("#editor p").nth(4).textContent();
+  assert.ok(text.endsWith("ten plot. A  pak "), JSON.stringify(text));
+  assert.ok(!text.includes("\u00a0"), "no-break space typed");
+});
