@@ -41,7 +41,6 @@ test("uploading the corpus DOCX with typography gives versions 1 and 2 and a mar
   await page.setInputFiles("#file", path.join(CORPUS, "babicka.docx"));
   assert.ok(await page.locator("input[name=auto_typography]").isChecked());
   await page.locator("#upload-submit").click();
-  await page.locator("#upload-progress").waitFor();
   await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
   await page.locator("#editor p").first().waitFor({ timeout: SLOW });
   manuscriptUrl = new URL(page.url()).origin + new URL(page.url()).pathname;

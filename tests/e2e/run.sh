@@ -17,8 +17,10 @@ if [ ! -x "$skribon" ]; then
   echo "Chybí $skribon – nejdřív sestavte program (scripts/build.sh)." >&2
   exit 1
 fi
-if [ ! -d node_modules/playwright-core ] || ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+# Node packages are installed again only when the lock file changed since the last install.
+if [ ! -d node_modules/playwright-core ] || ! cmp -s package-lock.json node_modules/.skribon-lock 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error >/dev/null
+  cp package-lock.json node_modules/.skribon-lock
 fi
 
 tmp=$(mktemp -d)

@@ -351,3 +351,40 @@ test("?export=1 waits for a bridge that arrives late, and without one downloads"
   await page.goto(BASE + "/manuscripts/1?export=1");
   await exportRequest;
 });
+
+test("the keyboard reaches suggestions: Alt+Enter on a marked word, Escape back to the text", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.evaluate(() => {
+    const t = document.querySelector("#editor mark.spell-error").firstChild;
+    const r = document.createRange();
+    r.setStart(t, 2);
+    r.collapse(true);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await page.locator("#editor").focus();
+  await page.keyboard.press("Alt+Enter");
+  await page.locator("#spell-popover .sugg button").first().waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.closest("#spell-popover") !== null), true);
+  await page.keyboard.press("Escape");
+  assert.ok(await page.locator("#spell-popover").isHidden());
+  assert.equal(await page.evaluate(() => document.activeElement.id), "editor");
+  assert.equal(await page.locator("#editor p").count(), 5);
+});
+
+test("typing spaces in the panel gives plain spaces, not no-break spaces", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.evaluate(() => {
+    const p = document.querySelectorAll("#editor p")[4];
+    const r = document.createRange();
+    r.selectNodeContents(p);
+    r.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await page.locator("#editor").focus();
+  await page.keyboard.type(" A  pak ");
+  const text = await page.locator("#editor p").nth(4).textContent();
+  assert.ok(text.endsWith("ten plot. A  pak "), JSON.stringify(text));
+  assert.ok(!text.includes("\u00a0"), "no-break space typed");
+});

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -262,4 +265,43 @@ TEST_F(ScratchTemplates, LongTextsKeepTheirEscapingWherever) {
         {"{{#panel}}x{{/panel}}", "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(render(c.tmpl, Json{{"panel", markup}}), c.expected) << c.tmpl;
+}
+
+namespace {
+// Runs the program's render-page command; returns the exit status and what it printed.
+std::pair<int, std::string> render_page_cli(const std::string& args) {
+    fs::path project = fs::temp_directory_path() / "skribon_render_page_cli";
+    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + project.string() +
+                      " render-page " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    fs::remove_all(project);
+    return {WEXITSTATUS(status), out};
+}
+}  // namespace
+
+TEST(RenderPageCommand, RendersAFixtureAndRefusesBadInputInCzech) {
+    fs::path bad = fs::temp_directory_path() / "skribon_bad_context.json";
+    std::ofstream(bad) << "{ \"manuscripts\": [ ";
+    struct Case {
+        std::string args;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"index.html " + (kPages / "index.json").string(), 0, "<!DOCTYPE html>"},
+        {"index.html", 2, "Použití"},
+        {"index.html /nonexistent/context.json", 1, "nelze otevřít"},
+        {"index.html " + bad.string(), 1, "není platný JSON"},
+        {"nothing.html " + (kPages / "index.json").string(), 1, "nelze načíst"},
+    };
+    for (const auto& c : cases) {
+        auto [status, out] = render_page_cli(c.args);
+        EXPECT_EQ(status, c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.output), std::string::npos) << c.args << "\n" << out.substr(0, 300);
+    }
+    fs::remove(bad);
 }
