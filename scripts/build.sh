@@ -14,5 +14,9 @@ for ext in aff dic; do
   cmp -s "$src" "$root/runtime/hunspell/cs_CZ.$ext" || cp "$src" "$root/runtime/hunspell/cs_CZ.$ext"
 done
 
+# A program run straight from the build directory finds the dictionary there too.
+mkdir -p "$build"
+ln -sfn "$root/runtime" "$build/runtime"
+
 cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
 cmake --build "$build"

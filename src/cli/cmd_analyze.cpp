@@ -1,6 +1,5 @@
 // `skribon analyze FILE`: every analysis of one manuscript file as one JSON object on stdout,
 // so that many manuscripts can be checked from a script.
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/paths.hpp"
 #include "cli/command.hpp"
+#include "cli/version_file.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "services/document_parser.hpp"
+#include "services/frequency_service.hpp"
 #include "services/finding_keys.hpp"
-#include "services/legacy_converter.hpp"
 #include "services/manuscript_service.hpp"
+#include "services/spellcheck_service.hpp"
 #include "services/style_service.hpp"
+#include "services/typography_service.hpp"
 
 namespace skribon::cli {
 
@@ -89,38 +92,6 @@ bool parse_args(const std::vector<std::string>& args, Options& opt, std::string&
     return true;
 }
 
-// A private directory for converting a legacy document, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "skribon-analyze-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::u32string read_manuscript(const fs::path& file, const std::string& type) {
-    if (type != "doc") return document_parser::parse(file, type);
-    // The converter writes its DOCX beside the source; working on a copy leaves the writer's
-    // folder untouched (a DOCX of the same name there is not overwritten).
-    TempDir dir;
-    fs::path copy = dir.path() / file.filename();
-    fs::copy_file(file, copy);
-    fs::path converted = legacy_converter::convert_doc_to_docx(copy);
-    return document_parser::parse(converted, "docx");
-}
-
 Json analysis(std::u32string_view text, const Options& opt) {
     style_service::StyleResults style = style_service::analyze_style(text, opt.crutch, opt.cliches);
     dismiss_service::apply_dismissals(style, {});
@@ -128,12 +99,11 @@ Json analysis(std::u32string_view text, const Options& opt) {
     Json out;
     out["stats"] = manuscript_service::to_json(manuscript_service::compute_stats(text));
     out["style"] = style_service::to_json(style);
-    // Sections filled in as spelling, typography and the overview analytics land.
-    out["spelling"] = Json::array();
-    out["typography"] = Json::array();
-    out["lexical_diversity"] = 0.0;
-    out["frequency"] = Json{{"terms", Json::array()}, {"trends", Json::object()},
-                            {"segment_count", 0}};
+    out["spelling"] = spellcheck_service::to_json(spellcheck_service::check_spelling(text));
+    out["typography"] =
+        typography_service::to_json(typography_service::find_typography_issues(text));
+    out["lexical_diversity"] = frequency_service::lexical_diversity(text);
+    out["frequency"] = frequency_service::to_json(frequency_service::build_frequency_data(text));
     return out;
 }
 
@@ -145,6 +115,7 @@ int analyze(const Invocation& inv) {
         return 2;
     }
     try {
+        paths::load(inv.project_dir);  // the spelling dictionary lives under the project directory
         fs::path file(opt.file);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec))
@@ -157,7 +128,7 @@ int analyze(const Invocation& inv) {
                                    "“ (podporované jsou docx, txt a doc; typ lze zadat --type).");
             type = *detected;
         }
-        std::u32string text = read_manuscript(file, type);
+        std::u32string text = read_file_text(file, type);
         // Everything is built before anything is printed: a failure leaves stdout empty.
         std::string json = analysis(text, opt).dump();
         std::cout << json << "\n" << std::flush;

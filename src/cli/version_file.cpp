@@ -41,6 +41,15 @@ private:
 
 }  // namespace
 
+std::u32string read_file_text(const fs::path& file, const std::string& type) {
+    if (type != "doc") return document_parser::parse(file, type);
+    // The converter writes beside its source: a copy keeps the writer's folder untouched.
+    TempDir dir;
+    fs::path copy = dir.path() / file.filename();
+    fs::copy_file(file, copy);
+    return document_parser::parse(legacy_converter::convert_doc_to_docx(copy), "docx");
+}
+
 ms::VersionRecord read_version_file(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
@@ -51,17 +60,8 @@ ms::VersionRecord read_version_file(const fs::path& file) {
                            "“ (podporované jsou docx, txt a doc).");
     ms::VersionRecord v;
     v.original_filename = utf8(file.filename());
-    if (*type == "doc") {
-        // The converter writes beside its source: a copy keeps the writer's folder untouched.
-        TempDir dir;
-        fs::path copy = dir.path() / file.filename();
-        fs::copy_file(file, copy);
-        v.plain_text = document_parser::parse(legacy_converter::convert_doc_to_docx(copy), "docx");
-        v.file_type = "docx";
-    } else {
-        v.plain_text = document_parser::parse(file, *type);
-        v.file_type = *type;
-    }
+    v.plain_text = read_file_text(file, *type);
+    v.file_type = *type == "doc" ? "docx" : *type;
     auto stats = ms::compute_stats(v.plain_text);
     v.word_count = stats.word_count;
     v.char_count = stats.char_count;

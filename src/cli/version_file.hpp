@@ -11,4 +11,8 @@ namespace skribon::cli {
 // Fills original_filename, file_type, plain_text and the statistics.
 manuscript_service::VersionRecord read_version_file(const std::filesystem::path& file);
 
+// The plain text of a file of the given type ("docx", "txt", "pdf", or "doc", which is converted
+// on a copy in a temporary directory, never beside the writer's own file).
+std::u32string read_file_text(const std::filesystem::path& file, const std::string& type);
+
 }  // namespace skribon::cli
