@@ -179,8 +179,8 @@ std::u32string decode_text(std::string_view bytes) {
 
 std::u32string parse_txt(const fs::path& path) { return decode_text(read_file(path)); }
 
-void _load_main_document(const docx::Package& package, const std::string& display_name,
-                         pugi::xml_document& out) {
+size_t _load_main_document(const docx::Package& package, const std::string& display_name,
+                           pugi::xml_document& out) {
     std::string part = main_part_name(package);
     if (!package.has(part))
         throw SkribonError("Soubor „" + display_name +
@@ -197,6 +197,7 @@ void _load_main_document(const docx::Package& package, const std::string& displa
         throw SkribonError("Soubor „" + display_name +
                            "“ není platný dokument DOCX: text dokumentu je poškozený (chyba XML na "
                            "pozici " + std::to_string(r.offset) + ").");
+    return xml.size();
 }
 
 std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc) {
@@ -247,11 +248,11 @@ std::u32string parse_docx(const fs::path& path) {
                 return ends(".xml") || ends(".rels");
             });
         pugi::xml_document doc;
-        _load_main_document(package, name, doc);
+        size_t xml_size = _load_main_document(package, name, doc);
         if (!doc.child("w:document"))
             throw SkribonError("Soubor „" + name + "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
         // The text is never longer than the XML it comes from.
-        text.reserve(package.read(main_part_name(package)).size());
+        text.reserve(xml_size);
         bool first = true;
         for (pugi::xml_node p : _body_paragraphs(doc)) {
             if (!first) text += "\n\n";

@@ -42,8 +42,9 @@ std::u32string parse_pdf(const fs::path& path);
 
 // The DOCX reading rules, shared with every other reader of DOCX text.
 // The main document part of a package (where its relationships point, else word/document.xml),
-// parsed with whitespace-only text kept. Throws SkribonError naming `display_name` on failure.
-void _load_main_document(const docx::Package& package, const std::string& display_name,
+// parsed with whitespace-only text kept; returns the part's size in bytes. Throws SkribonError
+// naming `display_name` on failure.
+size_t _load_main_document(const docx::Package& package, const std::string& display_name,
                          pugi::xml_document& out);
 // Paragraphs standing directly in the document body, in order.
 std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc);

@@ -329,7 +329,9 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
     ScratchDir work(source.parent_path());
     fs::path profile = work.path / "profil";
     fs::path outdir = work.path / "vystup";
-    fs::create_directories(outdir);
+    fs::create_directories(outdir, ec);
+    if (ec)
+        throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář: " + ec.message() + ".");
 
     int rc = run_with_limit({soffice.string(), "-env:UserInstallation=" + file_url(profile),
                              "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",

@@ -152,19 +152,24 @@ TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
     waitpid(bad, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 2);
 
-    pid_t pid = run({"serve", "--project-dir", root.string(), "--port", std::to_string(port)});
-    httplib::Client cli(http_app::HOST, port);
-    cli.set_read_timeout(5);
-    int answer = -1;
-    for (int i = 0; i < 200 && answer < 0; ++i) {
-        if (auto res = cli.Get("/static/style.css"))
-            answer = res->status;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // `serve`, and the plain start-up, which serves until the desktop window exists.
+    for (std::string command : {"serve", ""}) {
+        std::vector<std::string> args{"--project-dir", root.string(), "--port", std::to_string(port)};
+        if (!command.empty()) args.insert(args.begin(), command);
+        pid_t pid = run(args);
+        httplib::Client cli(http_app::HOST, port);
+        cli.set_read_timeout(5);
+        int answer = -1;
+        for (int i = 0; i < 200 && answer < 0; ++i) {
+            if (auto res = cli.Get("/static/style.css"))
+                answer = res->status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(answer, 200) << "command: " << (command.empty() ? "(none)" : command);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(answer, 200);
     EXPECT_TRUE(fs::exists(root / "data" / "app.db"));
     for (const char* d : {"upload_staging", "manuscripts", "exports"})
         EXPECT_TRUE(fs::is_directory(root / "data" / d)) << d;
