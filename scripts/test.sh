@@ -11,10 +11,11 @@ echo "== unit and integration tests"
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIBON_SANITIZE=ON \
   -DSKRIBON_DESKTOP=OFF -DSKRIBON_BENCH=OFF >/dev/null
+ln -sfn "$root/runtime" "$root/build-asan/runtime"
 cmake --build "$root/build-asan" --target unit_tests skribon
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
 
 if [ -x "$root/tests/e2e/run.sh" ]; then
   echo "== browser tests"
-  bash "$root/tests/e2e/run.sh"
+  SKRIBON_E2E_FLOWS=1 bash "$root/tests/e2e/run.sh"
 fi

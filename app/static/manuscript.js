@@ -100,8 +100,10 @@
   function scrollToRange(range) {
     const rects = range.getClientRects();
     const r = rects.length ? rects[0] : range.getBoundingClientRect();
-    const top = window.scrollY + r.top - window.innerHeight / 3;
-    window.scrollTo({ top: Math.max(0, top), behavior: "smooth" });
+    const top = Math.max(0, window.scrollY + r.top - window.innerHeight / 3);
+    // Smooth only over a short way: across a whole novel it would crawl for seconds.
+    const far = Math.abs(top - window.scrollY) > 3 * window.innerHeight;
+    window.scrollTo({ top, behavior: far ? "auto" : "smooth" });
   }
 
   // Highlights a stretch of the text (and, for repetitions, the previous occurrence) and

@@ -62,6 +62,8 @@ specs=(smoke.spec.mjs)
 if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
   app_port=$(free_port)
   mkdir -p "$tmp/app"
+  # The spelling dictionary lives under the project directory.
+  ln -s "$root/runtime" "$tmp/app/runtime"
   "$skribon" serve --port "$app_port" --project-dir "$tmp/app" >"$tmp/app.log" 2>&1 &
   pids+=($!)
   if ! wait_for "http://127.0.0.1:$app_port/" "${pids[-1]}"; then

@@ -84,9 +84,10 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     EXPECT_EQ(j["style"]["crutch_words"][0]["key"], "berlickove_slovo|1|0|prostě");
     EXPECT_EQ(j["spelling"], Json::array());
     EXPECT_EQ(j["typography"], Json::array());
-    EXPECT_NE(r.out.find(R"("lexical_diversity":0.0,)"), std::string::npos);
-    EXPECT_NE(r.out.find(R"("frequency":{"terms":[],"trends":{},"segment_count":0}})"),
+    EXPECT_NE(r.out.find(R"("lexical_diversity":87.5,)"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("frequency":{"terms":[],"trends":{},"segment_count":10,)"),
               std::string::npos);
+    EXPECT_EQ(j["frequency"]["pace_assessment"], "Text je příliš krátký na toto hodnocení");
     EXPECT_NE(r.out.find(R"("overall_density_per_1000_words":0.0,)"), std::string::npos);
     // The same input gives the same bytes.
     EXPECT_EQ(run({file.string()}).out, r.out);
