@@ -11,32 +11,20 @@
 #include <thread>
 
 #include "core/error.hpp"
-#include "temp_project.hpp"
+#include "app_server.hpp"
 
 using namespace skribon;
 namespace fs = std::filesystem;
 
-// The configured application on a free port, served from a background thread.
-class HttpApp : public test_support::TempProject {
+class HttpApp : public test_support::AppServer {
 protected:
-    void SetUp() override {
-        TempProject::SetUp();
-        port = server.bind_to_any_port(http_app::HOST);
-        ASSERT_GT(port, 0);
-        http_app::configure(server, port);
-        server.Post("/zkouska", [](const httplib::Request&, httplib::Response& res) {
+    void add_test_routes(httplib::Server& srv) override {
+        srv.Post("/zkouska", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("přijato", "text/plain");
         });
-        server.Get("/chyba", [](const httplib::Request&, httplib::Response&) {
+        srv.Get("/chyba", [](const httplib::Request&, httplib::Response&) {
             throw SkribonError("Něco se pokazilo.");
         });
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    void TearDown() override {
-        server.stop();
-        if (thread.joinable()) thread.join();
-        TempProject::TearDown();
     }
     int status(const std::string& method, const std::string& path, httplib::Headers headers) {
         httplib::Client cli(http_app::HOST, port);
@@ -44,11 +32,6 @@ protected:
                                    : cli.Post(path, headers, "a=1", "application/x-www-form-urlencoded");
         return res ? res->status : -1;
     }
-    std::string own(const std::string& host) { return host + ":" + std::to_string(port); }
-
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
 };
 
 TEST_F(HttpApp, ServesStaticFilesAndTheHomePage) {
@@ -139,6 +122,9 @@ TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
     auto run = [&](std::vector<std::string> args) {
         pid_t pid = fork();
         if (pid == 0) {
+            // The plain start-up opens a window where a display exists; here it must serve.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
             std::vector<char*> argv{const_cast<char*>(SKRIBON_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);

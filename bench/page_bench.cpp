@@ -1,0 +1,89 @@
+// Times a warm GET of the manuscript page (the whole analysis, rendering and transfer) for the
+// corpus novel and for the novel repeated four times, through the real HTTP application.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/db.hpp"
+#include "app/http_app.hpp"
+#include "app/paths.hpp"
+#include "services/manuscript_service.hpp"
+
+namespace fs = std::filesystem;
+using namespace skribon;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+double best_get_ms(int port, const std::string& path, int runs, size_t& bytes) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        httplib::Client cli(http_app::HOST, port);
+        cli.set_read_timeout(120);
+        auto t0 = std::chrono::steady_clock::now();
+        auto res = cli.Get(path.c_str());
+        auto t1 = std::chrono::steady_clock::now();
+        if (!res || res->status != 200) {
+            std::fprintf(stderr, "GET %s failed\n", path.c_str());
+            std::exit(1);
+        }
+        bytes = res->body.size();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    fs::path corpus = fs::path(SKRIBON_CORPUS_DIR) / "babicka.txt";
+    std::string text = slurp(corpus);
+    fs::path root = fs::temp_directory_path() / ("skribon-page-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    // The dictionary of the source tree, so spelling is part of the measured view.
+    fs::path runtime = fs::path(SKRIBON_CORPUS_DIR).parent_path().parent_path() / "main" / "runtime";
+    if (const char* r = std::getenv("SKRIBON_RUNTIME")) runtime = r;
+    std::error_code ec;
+    fs::create_directory_symlink(fs::absolute(runtime), root / "runtime", ec);
+    paths::load(root);
+    db::init_db();
+
+    std::string four = text;
+    for (int i = 0; i < 3; ++i) four += "\n\n" + text;
+    fs::path one_file = root / "babicka.txt", four_file = root / "babicka4.txt";
+    std::ofstream(one_file, std::ios::binary) << text;
+    std::ofstream(four_file, std::ios::binary) << four;
+    auto id1 = manuscript_service::create_manuscript("Babička", one_file, "babicka.txt", "txt");
+    auto id4 = manuscript_service::create_manuscript("Babička 4×", four_file, "babicka4.txt", "txt");
+    auto words = [](int64_t id) { return manuscript_service::get_manuscript(id)->versions[0].word_count; };
+
+    httplib::Server server;
+    int port = server.bind_to_any_port(http_app::HOST);
+    http_app::configure(server, port);
+    std::thread t([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    size_t bytes = 0;
+    best_get_ms(port, "/manuscripts/" + std::to_string(id1), 1, bytes);  // loads the dictionary
+    std::printf("dictionary present: %s\n", fs::exists(root / "runtime" / "hunspell" / "cs_CZ.dic") ? "yes" : "no");
+    double ms1 = best_get_ms(port, "/manuscripts/" + std::to_string(id1), 5, bytes);
+    std::printf("manuscript page, 1x: %lld words, %zu bytes of HTML, best of 5: %.1f ms (%.1f ms per 100,000 words)\n",
+                static_cast<long long>(words(id1)), bytes, ms1, ms1 * 100000.0 / static_cast<double>(words(id1)));
+    double ms4 = best_get_ms(port, "/manuscripts/" + std::to_string(id4), 3, bytes);
+    std::printf("manuscript page, 4x: %lld words, %zu bytes of HTML, best of 3: %.1f ms (ratio to 1x: %.2f)\n",
+                static_cast<long long>(words(id4)), bytes, ms4, ms4 / ms1);
+
+    server.stop();
+    t.join();
+    fs::remove_all(root, ec);
+}
