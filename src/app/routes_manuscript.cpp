@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <future>
 
 #include "app/manuscript_analysis.hpp"
 #include "app/paths.hpp"
@@ -51,16 +52,22 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     const auto& latest = manuscript->versions.front();
     const std::u32string& text = latest.plain_text;
 
+    // Spelling is the longest step and shares nothing with the others: it runs on a second
+    // core while this thread does the rest.
+    auto spelling_job = std::async(std::launch::async, [&] {
+        return manuscript_analysis::spelling_with_whitelist(text, id);
+    });
     auto style = manuscript_analysis::style_with_feedback(text, id);
-    auto spelling = manuscript_analysis::spelling_with_whitelist(text, id);
     auto typography = typography_service::find_typography_issues(text);
     bool editable = editor_service::is_editable(latest.file_type);
-    std::string html =
-        editable ? editor_service::render_editable_html(
-                       editor_service::get_rich_paragraphs(fs::u8path(latest.stored_path),
-                                                           latest.file_type),
-                       &spelling, &typography)
-                 : editor_service::render_inline_html(text, spelling);
+    std::vector<editor_service::RichParagraph> paragraphs;
+    if (editable)
+        paragraphs = editor_service::get_rich_paragraphs(fs::u8path(latest.stored_path), latest.file_type);
+    double diversity = frequency_service::lexical_diversity(text);
+    auto spelling = spelling_job.get();
+    std::string html = editable
+                           ? editor_service::render_editable_html(paragraphs, &spelling, &typography)
+                           : editor_service::render_inline_html(text, spelling);
 
     Json ctx;
     ctx["manuscript"] = ms::to_json(*manuscript);
@@ -72,7 +79,7 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     ctx["is_editable"] = editable;
     ctx["accordions"] = accordions_of(style);
     ctx["show_welcome"] = !fs::exists(paths::data_dir() / "welcome_shown.flag");
-    ctx["lexical_diversity"] = frequency_service::lexical_diversity(text);
+    ctx["lexical_diversity"] = diversity;
     // Beyond the page's fixed keys: the whitelist entries valid here, for the list on the page.
     Json entries = Json::array();
     for (const auto& e : whitelist_service::list_entries(id)) entries.push_back(whitelist_service::to_json(e));

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "app/manuscript_analysis.hpp"
 #include "app/route_support.hpp"
@@ -77,8 +78,11 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
     auto manuscript = ms::get_manuscript(id);
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
     const auto& latest = manuscript->versions.front();
+    auto spelling_job = std::async(std::launch::async, [&] {
+        return manuscript_analysis::spelling_with_whitelist(latest.plain_text, id);
+    });
     auto style = manuscript_analysis::style_with_feedback(latest.plain_text, id);
-    auto spelling = manuscript_analysis::spelling_with_whitelist(latest.plain_text, id);
+    auto spelling = spelling_job.get();
     fs::path pdf = pdf_summary_service::build_summary_pdf(*manuscript, latest, style, spelling);
     std::ifstream in(pdf, std::ios::binary);
     if (!in) throw SkribonError("Shrnutí v PDF se nepodařilo přečíst.");

@@ -137,7 +137,9 @@ TEST_F(AnalyzeCommand, BadUsageAndFailures) {
         EXPECT_EQ(r.status, c.status) << shown;
         EXPECT_TRUE(r.out.empty()) << shown;
         EXPECT_FALSE(r.err.empty()) << shown;
-        if (c.status == 2) EXPECT_NE(r.err.find("Použití"), std::string::npos) << shown;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("Použití"), std::string::npos) << shown;
+        }
     }
 }
 

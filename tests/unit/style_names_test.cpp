@@ -63,7 +63,9 @@ TEST(StyleNames, Clusters) {
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].category, "konzistence_jmen");
             EXPECT_EQ(got[i].text, c.want[i].first);
-            if (!c.want[i].second.empty()) EXPECT_EQ(got[i].note, c.want[i].second);
+            if (!c.want[i].second.empty()) {
+                EXPECT_EQ(got[i].note, c.want[i].second);
+            }
             EXPECT_FALSE(got[i].start || got[i].end || got[i].para || got[i].para_offset);
             EXPECT_EQ(got[i].context, "");
         }

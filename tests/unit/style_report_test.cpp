@@ -71,9 +71,9 @@ TEST(StyleReport, KeysAndFieldsInOrder) {
     EXPECT_TRUE(j["name_consistency"][0]["para"].is_null());
     EXPECT_TRUE(j["being_verb"]["spikes"][0]["start"].is_null());
     // Every detector's own result is what the report holds.
-    EXPECT_EQ(j["sentence_monotony"], to_json(StyleResults{.sentence_monotony =
-                                                               detect_sentence_monotony(kBusy)})
-                                          ["sentence_monotony"]);
+    StyleResults only_monotony;
+    only_monotony.sentence_monotony = detect_sentence_monotony(kBusy);
+    EXPECT_EQ(j["sentence_monotony"], to_json(only_monotony)["sentence_monotony"]);
 }
 
 TEST(StyleReport, ExtraWordsReachTheirDetectors) {

@@ -89,7 +89,9 @@ TEST(StyleRhythm, MonotonousRuns) {
             EXPECT_EQ(got[i].end, static_cast<long>(end));
             EXPECT_EQ(got[i].para, 2);
             EXPECT_EQ(got[i].para_offset, static_cast<long>(start - offset));
-            if (!c.want[i].note.empty()) EXPECT_EQ(got[i].note, c.want[i].note);
+            if (!c.want[i].note.empty()) {
+                EXPECT_EQ(got[i].note, c.want[i].note);
+            }
         }
         // The paragraph procedure gives the same on its own.
         auto alone = _paragraph_sentence_monotony(text, b.text, offset);

@@ -25,7 +25,9 @@ void expect_findings(const std::vector<Finding>& got, const std::vector<Want>& w
         EXPECT_EQ(got[i].text, want[i].text) << i;
         EXPECT_EQ(got[i].start, want[i].start) << i;
         EXPECT_EQ(got[i].end, want[i].end) << i;
-        if (!want[i].note.empty()) EXPECT_EQ(got[i].note, want[i].note) << i;
+        if (!want[i].note.empty()) {
+            EXPECT_EQ(got[i].note, want[i].note) << i;
+        }
     }
 }
 
