@@ -1,5 +1,6 @@
 #include "docx/package.hpp"
 
+#include <pugixml.hpp>
 #include <zip.h>
 
 #include <fstream>
@@ -113,6 +114,24 @@ void Package::save(const std::filesystem::path& path) const {
         std::filesystem::remove(path, ec);
         throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
     }
+}
+
+std::string main_document_part(const Package& package) {
+    static constexpr std::string_view kOfficeDocumentRel =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+    if (auto rels = package.try_read("_rels/.rels")) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(rels->data(), rels->size())) {
+            for (pugi::xml_node rel : doc.document_element().children()) {
+                if (rel.attribute("Type").value() != kOfficeDocumentRel) continue;
+                std::string target = rel.attribute("Target").value();
+                // Targets are relative to the package root, with or without a leading slash.
+                while (!target.empty() && target.front() == '/') target.erase(0, 1);
+                if (!target.empty() && package.has(target)) return target;
+            }
+        }
+    }
+    return "word/document.xml";
 }
 
 }  // namespace skribon::docx

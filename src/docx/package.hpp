@@ -38,4 +38,8 @@ private:
     std::string display_name_;
 };
 
+// The main document part, where the package's relationships point ("word/document.xml" when
+// they name none that exists).
+std::string main_document_part(const Package& package);
+
 }  // namespace skribon::docx

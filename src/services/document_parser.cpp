@@ -106,24 +106,6 @@ void normalise_line_ends(std::u32string& s) {
     s.resize(w);
 }
 
-constexpr const char* kOfficeDocumentRel =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-
-// Resolves a relationship target against the package root ("/word/x.xml" or "word/x.xml").
-std::string main_part_name(const docx::Package& package) {
-    if (auto rels = package.try_read("_rels/.rels")) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(rels->data(), rels->size())) {
-            for (pugi::xml_node rel : doc.document_element().children()) {
-                if (std::string_view(rel.attribute("Type").value()) != kOfficeDocumentRel) continue;
-                std::string target = rel.attribute("Target").value();
-                while (!target.empty() && target.front() == '/') target.erase(0, 1);
-                if (!target.empty() && package.has(target)) return target;
-            }
-        }
-    }
-    return "word/document.xml";
-}
 
 bool is(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
 
@@ -181,7 +163,7 @@ std::u32string parse_txt(const fs::path& path) { return decode_text(read_file(pa
 
 size_t _load_main_document(const docx::Package& package, const std::string& display_name,
                            pugi::xml_document& out) {
-    std::string part = main_part_name(package);
+    std::string part = docx::main_document_part(package);
     if (!package.has(part))
         throw SkribonError("Soubor „" + display_name +
                            "“ není platný dokument DOCX: chybí v něm text dokumentu (" + part + ").");

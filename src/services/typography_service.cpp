@@ -308,24 +308,6 @@ void rewrite_run(pugi::xml_node run, const RunContent& old,
     emit_text(run, pugi::xml_node(), fixed.substr(pos));
 }
 
-constexpr const char* kOfficeDocumentRel =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-
-// The main document part, where the package's relationships point (the intake reads the same).
-std::string main_part_name(const docx::Package& package) {
-    if (auto rels = package.try_read("_rels/.rels")) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(rels->data(), rels->size())) {
-            for (pugi::xml_node rel : doc.document_element().children()) {
-                if (std::string_view(rel.attribute("Type").value()) != kOfficeDocumentRel) continue;
-                std::string target = rel.attribute("Target").value();
-                while (!target.empty() && target.front() == '/') target.erase(0, 1);
-                if (!target.empty() && package.has(target)) return target;
-            }
-        }
-    }
-    return "word/document.xml";
-}
 
 // Whether a blank paragraph holds nothing but whitespace text, so that removing it loses nothing:
 // no hyperlink, picture, page or column break, bookmark, field, or section settings.
@@ -399,7 +381,7 @@ constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration
 
 ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path) {
     docx::Package pkg = docx::Package::open(source_path);
-    const std::string part = main_part_name(pkg);
+    const std::string part = docx::main_document_part(pkg);
     const std::string& xml = pkg.read(part);
     // Parsed with its declaration and all whitespace, so that it is written back as it came.
     pugi::xml_document doc;

@@ -560,9 +560,12 @@ TEST(EditorSave, CorpusRoundTrip) {
         EXPECT_EQ(second, first) << type;
         auto again = get_rich_paragraphs(stored, type);
         EXPECT_EQ(again, reread) << type;
-        if (type == "txt") EXPECT_EQ(read_bytes(stored), bytes);
-        else EXPECT_EQ(docx::Package::open(stored).read("word/document.xml"),
-                       docx::Package::from_bytes(bytes, "x").read("word/document.xml"));
+        if (type == "txt") {
+            EXPECT_EQ(read_bytes(stored), bytes);
+        } else {
+            EXPECT_EQ(docx::Package::open(stored).read("word/document.xml"),
+                      docx::Package::from_bytes(bytes, "x").read("word/document.xml"));
+        }
     }
 }
 

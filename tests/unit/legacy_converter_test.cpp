@@ -95,25 +95,6 @@ TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
     EXPECT_NE(kill(pid, 0), 0);
 }
 
-namespace {
-// A real Word 97 document, made by LibreOffice from a DOCX (own profile, no shell).
-void make_doc(const fs::path& docx, const fs::path& outdir) {
-    fs::path profile = outdir / "lo-profil";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string env = "-env:UserInstallation=file://" + profile.string();
-        execlp("soffice", "soffice", env.c_str(), "--headless", "--convert-to", "doc", "--outdir",
-               outdir.c_str(), docx.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    fs::remove_all(profile);
-}
-}  // namespace
 
 class DocConversion : public test_support::TempProject {};
 
@@ -123,7 +104,7 @@ TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
     fs::create_directories(work);
     test_support::write_docx(work / "Kniha.docx",
                          test_support::paragraphs({"Příliš žluťoučký kůň", "úpěl ďábelské ódy."}));
-    make_doc(work / "Kniha.docx", work);
+    test_support::make_doc(work / "Kniha.docx", work);
     ASSERT_TRUE(fs::exists(work / "Kniha.doc")) << "LibreOffice did not produce a DOC";
     fs::remove(work / "Kniha.docx");
 

@@ -69,7 +69,9 @@ TEST_F(Routes, StatusesAndRedirectsOfMissingOrMalformedAddresses) {
         auto res = c.method == "GET" ? client().Get(c.path.c_str()) : post_form(c.path, "");
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, c.status) << c.method << " " << c.path;
-        if (!c.location.empty()) EXPECT_EQ(location(res), c.location) << c.path;
+        if (!c.location.empty()) {
+            EXPECT_EQ(location(res), c.location) << c.path;
+        }
     }
     auto freq = client().Get("/manuscripts/99/frequency");
     EXPECT_EQ(freq->status, 404);

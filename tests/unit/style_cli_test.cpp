@@ -12,6 +12,7 @@
 #include "docx_builder.hpp"
 #include "services/document_parser.hpp"
 #include "services/finding.hpp"
+#include "temp_project.hpp"
 
 namespace fs = std::filesystem;
 using skribon::Json;
@@ -143,32 +144,12 @@ TEST_F(AnalyzeCommand, BadUsageAndFailures) {
     }
 }
 
-namespace {
-// A real Word 97 document made by LibreOffice from a DOCX (own profile, no shell).
-bool make_doc(const fs::path& docx, const fs::path& outdir) {
-    fs::path profile = outdir / "lo-profil";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string env = "-env:UserInstallation=file://" + profile.string();
-        execlp("soffice", "soffice", env.c_str(), "--headless", "--convert-to", "doc", "--outdir",
-               outdir.c_str(), docx.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    fs::remove_all(profile);
-    return fs::exists(fs::path(outdir) / (docx.stem().string() + ".doc"));
-}
-}  // namespace
 
 // A legacy document is converted on a private copy: a DOCX of the same name beside it stays.
 TEST_F(AnalyzeCommand, LegacyDocumentLeavesItsFolderAlone) {
     fs::path docx = dir_ / "Kniha.docx";
     skribon::test_support::write_docx(docx, skribon::test_support::paragraphs({"Zavrtěl hlavou."}));
-    ASSERT_TRUE(make_doc(docx, dir_)) << "LibreOffice did not produce a DOC";
+    ASSERT_TRUE(skribon::test_support::make_doc(docx, dir_)) << "LibreOffice did not produce a DOC";
     skribon::test_support::write_docx(docx, skribon::test_support::paragraphs({"Jiný text."}));
 
     Outcome r = run({(dir_ / "Kniha.doc").string()});

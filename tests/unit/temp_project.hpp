@@ -1,6 +1,8 @@
 #pragma once
 // A fresh project directory (data/, database) per test, removed afterwards.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +31,26 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
 inline std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A real Word 97 document made by LibreOffice from a DOCX (own profile, no shell); true when the
+// .doc exists afterwards.
+inline bool make_doc(const fs::path& docx, const fs::path& outdir) {
+    fs::path profile = outdir / "lo-profil";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string env = "-env:UserInstallation=file://" + profile.string();
+        execlp("soffice", "soffice", env.c_str(), "--headless", "--convert-to", "doc", "--outdir",
+               outdir.c_str(), docx.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::remove_all(profile);
+    return fs::exists(outdir / (docx.stem().string() + ".doc"));
 }
 
 // Loads the paths on a new empty project directory and applies the schema.
