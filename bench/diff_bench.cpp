@@ -9,34 +9,19 @@
 #include <sstream>
 
 #include "core/myers_diff.hpp"
+#include "bench_support.hpp"
 #include "core/unicode.hpp"
 #include "services/history_service.hpp"
 #include "services/manuscript_service.hpp"
 #include "services/text_model.hpp"
 
 using namespace skribon;
+using bench::best_ms;
+using bench::Timing;
 namespace ms = skribon::manuscript_service;
 
 namespace {
 
-struct Timing {
-    double wall_ms = 1e300;
-    double cpu_ms = 1e300;
-};
-template <class F>
-Timing best_ms(F&& f, int runs = 5) {
-    Timing best;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        std::clock_t c0 = std::clock();
-        f();
-        std::clock_t c1 = std::clock();
-        auto t1 = std::chrono::steady_clock::now();
-        best.wall_ms = std::min(best.wall_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
-        best.cpu_ms = std::min(best.cpu_ms, 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
-    }
-    return best;
-}
 
 ms::VersionRecord version(std::u32string text) {
     ms::VersionRecord v;
@@ -69,10 +54,7 @@ std::u32string edited(const std::u32string& text, double share, unsigned seed) {
 }  // namespace
 
 int main() {
-    std::ifstream in(std::string(SKRIBON_CORPUS_DIR) + "/babicka.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::u32string base = from_utf8(ss.str());
+    const std::u32string base = from_utf8(bench::read_corpus("babicka.txt"));
     for (int copies : {1, 2}) {
         std::u32string text;
         for (int i = 0; i < copies; ++i) text += (i ? U"\n\n" : U"") + base;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/db.hpp"
+#include "bench_support.hpp"
 #include "app/http_app.hpp"
 #include "app/paths.hpp"
 #include "services/manuscript_service.hpp"
@@ -17,13 +18,6 @@ namespace fs = std::filesystem;
 using namespace skribon;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 double best_get_ms(int port, const std::string& path, int runs, size_t& bytes) {
     double best = 1e300;
@@ -46,12 +40,11 @@ double best_get_ms(int port, const std::string& path, int runs, size_t& bytes) {
 }  // namespace
 
 int main() {
-    fs::path corpus = fs::path(SKRIBON_CORPUS_DIR) / "babicka.txt";
-    std::string text = slurp(corpus);
+    std::string text = bench::read_corpus("babicka.txt");
     fs::path root = fs::temp_directory_path() / ("skribon-page-bench-" + std::to_string(::getpid()));
     fs::create_directories(root);
     // The dictionary of the source tree, so spelling is part of the measured view.
-    fs::path runtime = fs::path(SKRIBON_CORPUS_DIR).parent_path().parent_path() / "main" / "runtime";
+    fs::path runtime = fs::path(SKRIBON_SOURCE_DIR) / "runtime";
     if (const char* r = std::getenv("SKRIBON_RUNTIME")) runtime = r;
     std::error_code ec;
     fs::create_directory_symlink(fs::absolute(runtime), root / "runtime", ec);

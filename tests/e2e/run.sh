@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Browser tests in headless Chromium (Debian's /usr/bin/chromium, driven by playwright-core).
 #
-#   smoke.spec.mjs  the pages and their scripts, rendered from tests/fixtures/pages by
+#   smoke.test.mjs  the pages and their scripts, rendered from tests/fixtures/pages by
 #                   preview-server.mjs (always run)
-#   flows.spec.mjs  what a writer does, against the real program started as
+#   flows.test.mjs  what a writer does, against the real program started as
 #                   `skribon serve --port P --project-dir TMP` (run when SKRIBON_E2E_FLOWS=1)
 #
 # Screenshots go to tests/e2e/artifacts/. Ends with the line "N passed, N failed".
@@ -57,7 +57,7 @@ if ! wait_for "http://127.0.0.1:$preview_port/static/style.css" "${pids[-1]}"; t
   exit 1
 fi
 export SKRIBON_PREVIEW_URL="http://127.0.0.1:$preview_port"
-specs=(smoke.spec.mjs)
+test_files=(smoke.test.mjs)
 
 if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
   app_port=$(free_port)
@@ -74,11 +74,11 @@ if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
   fi
   export SKRIBON_APP_URL="http://127.0.0.1:$app_port"
   export SKRIBON_APP_DATA="$tmp/app/data"
-  specs+=(flows.spec.mjs)
+  test_files+=(flows.test.mjs)
 fi
 
 set +e
-node --test --test-reporter=tap --test-concurrency=1 "${specs[@]}" >"$tmp/out.tap" 2>&1
+node --test --test-reporter=tap --test-concurrency=1 "${test_files[@]}" >"$tmp/out.tap" 2>&1
 status=$?
 set -e
 cat "$tmp/out.tap"
