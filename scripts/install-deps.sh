@@ -17,7 +17,7 @@ PACKAGES=(
   # tests: PDF inspection, browser, virtual display, screenshots
   poppler-utils sqlite3 chromium xvfb x11-utils xdotool imagemagick curl
   # build-time front-end assets: the mascot's SVG drawings rendered to PNG, synthesised typewriter clicks
-  librsvg2-bin sox lame
+  librsvg2-bin sox lame python3
 )
 
 missing=()
