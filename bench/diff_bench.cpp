@@ -25,11 +25,7 @@ namespace {
 
 ms::VersionRecord version(std::u32string text) {
     ms::VersionRecord v;
-    v.plain_text = std::move(text);
-    auto s = ms::compute_stats(v.plain_text);
-    v.word_count = s.word_count;
-    v.char_count = s.char_count;
-    v.normostrana_count = s.normostrana_count;
+    ms::set_plain_text(v, std::move(text));
     return v;
 }
 

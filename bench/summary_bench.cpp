@@ -38,11 +38,9 @@ int main() {
         v.version_number = 1;
         v.created_at = "2024-03-05T10:00:00";
         v.original_filename = "babicka.txt";
-        for (int i = 0; i < copies; ++i) v.plain_text += (i ? U"\n\n" : U"") + base;
-        auto s = ms::compute_stats(v.plain_text);
-        v.word_count = s.word_count;
-        v.char_count = s.char_count;
-        v.normostrana_count = s.normostrana_count;
+        std::u32string text;
+        for (int i = 0; i < copies; ++i) text += (i ? U"\n\n" : U"") + base;
+        ms::set_plain_text(v, std::move(text));
         auto style = style_service::analyze_style(v.plain_text);
         double best_wall = 1e300, best_cpu = 1e300;
         for (int r = 0; r < 5; ++r) {

@@ -60,12 +60,8 @@ ms::VersionRecord read_version_file(const fs::path& file) {
                            "“ (podporované jsou docx, txt a doc).");
     ms::VersionRecord v;
     v.original_filename = utf8(file.filename());
-    v.plain_text = read_file_text(file, *type);
+    ms::set_plain_text(v, read_file_text(file, *type));
     v.file_type = *type == "doc" ? "docx" : *type;
-    auto stats = ms::compute_stats(v.plain_text);
-    v.word_count = stats.word_count;
-    v.char_count = stats.char_count;
-    v.normostrana_count = stats.normostrana_count;
     return v;
 }
 

@@ -85,6 +85,14 @@ void insert_version(db::Connection& conn, int64_t manuscript_id, int64_t number,
 
 }  // namespace
 
+void set_plain_text(VersionRecord& version, std::u32string text) {
+    Stats s = compute_stats(text);
+    version.plain_text = std::move(text);
+    version.word_count = s.word_count;
+    version.char_count = s.char_count;
+    version.normostrana_count = s.normostrana_count;
+}
+
 Json to_json(const Stats& s) {
     Json j;
     j["word_count"] = s.word_count;

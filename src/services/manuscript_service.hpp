@@ -62,6 +62,8 @@ Json to_json(const ManuscriptRecord& m);
 Json to_json(const ManuscriptSummary& s);
 
 Stats compute_stats(std::u32string_view text);
+// Sets a version's plain text together with its statistics.
+void set_plain_text(VersionRecord& version, std::u32string text);
 
 // Creates the manuscript with version 1 from an upload staged at `staged_path` (left to the
 // caller to delete). `file_type` is the type detected from the upload's name: "doc", "docx" or

@@ -30,11 +30,7 @@ ms::VersionRecord version_of(std::u32string text, int64_t number = 1) {
     v.created_at = "2024-03-05T10:11:12";
     v.original_filename = "Román.docx";
     v.file_type = "docx";
-    v.plain_text = std::move(text);
-    auto s = ms::compute_stats(v.plain_text);
-    v.word_count = s.word_count;
-    v.char_count = s.char_count;
-    v.normostrana_count = s.normostrana_count;
+    ms::set_plain_text(v, std::move(text));
     return v;
 }
 
