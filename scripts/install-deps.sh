@@ -32,3 +32,19 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The browser tests and benchmarks drive Debian's Chromium through playwright-core, whose pinned
+# line runs on Node.js 18 (Debian 12's own) and newer. Say plainly what is missing now rather than
+# let the browser tests fail later.
+problems=()
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 18 ]; then
+  problems+=("Node.js 18 or newer (found: $(node --version 2>/dev/null || echo none); Debian 12: apt-get install nodejs npm)")
+fi
+command -v npm >/dev/null 2>&1 || problems+=("npm (Debian 12: apt-get install npm)")
+[ -x /usr/bin/chromium ] || problems+=("Chromium at /usr/bin/chromium (Debian 12: apt-get install chromium)")
+if ((${#problems[@]})); then
+  echo "Missing for the browser tests:" >&2
+  printf '  - %s\n' "${problems[@]}" >&2
+  exit 1
+fi

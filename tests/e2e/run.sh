@@ -78,7 +78,11 @@ if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
 fi
 
 set +e
-node --test --test-reporter=tap --test-concurrency=1 "${test_files[@]}" >"$tmp/out.tap" 2>&1
+# Node.js 18 (Debian 12's) has no --test-concurrency; it already runs one file at a time on two cores,
+# and the two files talk to different servers.
+concurrency=()
+if [ "$(node -p 'process.versions.node.split(".")[0]')" -ge 20 ]; then concurrency=(--test-concurrency=1); fi
+node --test --test-reporter=tap "${concurrency[@]}" "${test_files[@]}" >"$tmp/out.tap" 2>&1
 status=$?
 set -e
 cat "$tmp/out.tap"
