@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/templates.hpp"
+#include "web/templates.hpp"
 #include "core/numbers.hpp"
 
 using skribon::Json;

@@ -11,9 +11,9 @@
 #include "core/myers_diff.hpp"
 #include "bench_support.hpp"
 #include "core/unicode.hpp"
-#include "services/history_service.hpp"
-#include "services/manuscript_service.hpp"
-#include "services/text_model.hpp"
+#include "analysis/history_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "analysis/text_model.hpp"
 
 using namespace skribon;
 using bench::best_ms;
@@ -57,7 +57,7 @@ int main() {
         auto a = version(text);
         auto b = version(edited(text, 0.05, 42));
         size_t lines = 0;
-        Timing t = best_ms([&] { lines = history_service::diff_versions(a, b).paragraph_diff.size(); });
+        Timing t = best_ms([&] { lines = history_service::diff_versions({a.plain_text, ms::stats_of(a)}, {b.plain_text, ms::stats_of(b)}).paragraph_diff.size(); });
         Timing worst = best_ms([&] { history_service::_paragraph_diff(text, edited(text, 1.0, 7)); }, 1);
         std::printf("text: %zu code points, %lld words, %zu paragraphs\n", text.size(),
                     static_cast<long long>(a.word_count), style_service::split_paragraphs(text).size());

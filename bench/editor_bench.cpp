@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/unicode.hpp"
-#include "services/document_parser.hpp"
-#include "services/editor_service.hpp"
-#include "services/spellcheck_service.hpp"
-#include "services/typography_service.hpp"
+#include "documents/document_parser.hpp"
+#include "documents/editor_service.hpp"
+#include "analysis/spellcheck_service.hpp"
+#include "analysis/typography_service.hpp"
 
 namespace fs = std::filesystem;
 using namespace skribon;

@@ -9,8 +9,8 @@
 
 #include "bench_support.hpp"
 #include "core/unicode.hpp"
-#include "services/frequency_service.hpp"
-#include "services/text_model.hpp"
+#include "analysis/frequency_service.hpp"
+#include "analysis/text_model.hpp"
 
 using namespace skribon;
 using bench::best_ms;

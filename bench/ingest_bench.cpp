@@ -14,12 +14,13 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "app/db.hpp"
-#include "app/paths.hpp"
+#include "store/db.hpp"
+#include "store/paths.hpp"
 #include "core/unicode.hpp"
-#include "docx/package.hpp"
-#include "services/document_parser.hpp"
-#include "services/manuscript_service.hpp"
+#include "documents/docx_package.hpp"
+#include "documents/document_parser.hpp"
+#include "app/ingest.hpp"
+#include "store/manuscript_service.hpp"
 
 namespace fs = std::filesystem;
 using namespace skribon;
@@ -135,7 +136,7 @@ int main() {
     ms = best_ms(3, [&] {
         fs::path staged = paths::upload_staging_dir() / "velky.docx";
         fs::copy_file(big, staged, fs::copy_options::overwrite_existing);
-        manuscript_service::create_manuscript("Velký", staged, "velky.docx", "docx");
+        ingest::create_manuscript("Velký", staged, "velky.docx", "docx");
     });
     report("create_manuscript 100k-word DOCX", big, ms, text);
 

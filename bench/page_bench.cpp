@@ -8,11 +8,12 @@
 #include <sstream>
 #include <thread>
 
-#include "app/db.hpp"
+#include "store/db.hpp"
 #include "bench_support.hpp"
-#include "app/http_app.hpp"
-#include "app/paths.hpp"
-#include "services/manuscript_service.hpp"
+#include "web/http_app.hpp"
+#include "store/paths.hpp"
+#include "app/ingest.hpp"
+#include "store/manuscript_service.hpp"
 
 namespace fs = std::filesystem;
 using namespace skribon;
@@ -56,8 +57,8 @@ int main() {
     fs::path one_file = root / "babicka.txt", four_file = root / "babicka4.txt";
     std::ofstream(one_file, std::ios::binary) << text;
     std::ofstream(four_file, std::ios::binary) << four;
-    auto id1 = manuscript_service::create_manuscript("Babička", one_file, "babicka.txt", "txt");
-    auto id4 = manuscript_service::create_manuscript("Babička 4×", four_file, "babicka4.txt", "txt");
+    auto id1 = ingest::create_manuscript("Babička", one_file, "babicka.txt", "txt");
+    auto id4 = ingest::create_manuscript("Babička 4×", four_file, "babicka4.txt", "txt");
     auto words = [](int64_t id) { return manuscript_service::get_manuscript(id)->versions[0].word_count; };
 
     httplib::Server server;

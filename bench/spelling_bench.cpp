@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/unicode.hpp"
-#include "services/spellcheck_service.hpp"
+#include "analysis/spellcheck_service.hpp"
 
 using Clock = std::chrono::steady_clock;
 namespace sp = skribon::spellcheck_service;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/unicode.hpp"
-#include "services/style_service.hpp"
+#include "analysis/style_service.hpp"
 
 namespace {
 

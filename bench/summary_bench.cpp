@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/paths.hpp"
+#include "store/paths.hpp"
 #include "core/unicode.hpp"
-#include "services/manuscript_service.hpp"
-#include "services/pdf_summary_service.hpp"
-#include "services/style_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "app/summary.hpp"
+#include "analysis/style_service.hpp"
 
 using namespace skribon;
 namespace ms = skribon::manuscript_service;
@@ -46,7 +46,7 @@ int main() {
         for (int r = 0; r < 5; ++r) {
             auto w0 = std::chrono::steady_clock::now();
             std::clock_t c0 = std::clock();
-            pdf_summary_service::build_summary_pdf(m, v, style, {});
+            summary::build_summary_pdf(m, v, style, {});
             std::clock_t c1 = std::clock();
             auto w1 = std::chrono::steady_clock::now();
             best_wall = std::min(best_wall, std::chrono::duration<double, std::milli>(w1 - w0).count());

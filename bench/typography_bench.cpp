@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/unicode.hpp"
-#include "services/typography_service.hpp"
+#include "documents/typography_files.hpp"
 
 using Clock = std::chrono::steady_clock;
 namespace ts = skribon::typography_service;

@@ -2,15 +2,23 @@
 // The analyses a manuscript view and its summary share: the style report with the writer's own
 // words and dismissals applied, and the spelling findings after the whitelist.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "services/finding.hpp"
-#include "services/style_service.hpp"
+#include "analysis/finding.hpp"
+#include "analysis/style_service.hpp"
 
 namespace skribon::manuscript_analysis {
 
 style_service::StyleResults style_with_feedback(std::u32string_view text, int64_t manuscript_id);
 std::vector<Finding> spelling_with_whitelist(std::u32string_view text, int64_t manuscript_id);
+
+// Gives every finding of the twelve lists its key and drops the manuscript's dismissed ones.
+style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,
+                                                  int64_t manuscript_id);
+// Drops the spelling findings whose lower-cased text is whitelisted here, keeping the order.
+std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
+                                              std::optional<int64_t> manuscript_id);
 
 }  // namespace skribon::manuscript_analysis

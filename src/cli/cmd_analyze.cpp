@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.hpp"
+#include "store/paths.hpp"
 #include "cli/command.hpp"
-#include "cli/version_file.hpp"
+#include "app/spelling.hpp"
+#include "documents/intake.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "services/document_parser.hpp"
-#include "services/frequency_service.hpp"
-#include "services/finding_keys.hpp"
-#include "services/manuscript_service.hpp"
-#include "services/spellcheck_service.hpp"
-#include "services/style_service.hpp"
-#include "services/typography_service.hpp"
+#include "documents/document_parser.hpp"
+#include "analysis/frequency_service.hpp"
+#include "analysis/finding_keys.hpp"
+#include "store/manuscript_service.hpp"
+#include "analysis/spellcheck_service.hpp"
+#include "analysis/style_service.hpp"
+#include "analysis/typography_service.hpp"
 
 namespace skribon::cli {
 
@@ -99,7 +100,7 @@ Json analysis(std::u32string_view text, const Options& opt) {
     Json out;
     out["stats"] = manuscript_service::to_json(manuscript_service::compute_stats(text));
     out["style"] = style_service::to_json(style);
-    out["spelling"] = spellcheck_service::to_json(spellcheck_service::check_spelling(text));
+    out["spelling"] = spellcheck_service::to_json(spelling::check_spelling(text));
     out["typography"] =
         typography_service::to_json(typography_service::find_typography_issues(text));
     out["lexical_diversity"] = frequency_service::lexical_diversity(text);
@@ -128,7 +129,7 @@ int analyze(const Invocation& inv) {
                                    "“ (podporované jsou docx, txt a doc; typ lze zadat --type).");
             type = *detected;
         }
-        std::u32string text = read_file_text(file, type);
+        std::u32string text = intake::read_document(file, type).plain_text;
         // Everything is built before anything is printed: a failure leaves stdout empty.
         std::string json = analysis(text, opt).dump();
         std::cout << json << "\n" << std::flush;

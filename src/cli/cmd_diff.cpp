@@ -4,7 +4,7 @@
 
 #include "cli/command.hpp"
 #include "cli/version_file.hpp"
-#include "services/history_service.hpp"
+#include "analysis/history_service.hpp"
 
 namespace skribon::cli {
 namespace {
@@ -19,7 +19,7 @@ int run(const Invocation& inv) {
     auto a = read_version_file(inv.args[0]);
     auto b = read_version_file(inv.args[1]);
     // Everything is built before anything is printed: a failure leaves stdout empty.
-    std::string json = history_service::to_json(history_service::diff_versions(a, b)).dump();
+    std::string json = history_service::to_json(history_service::diff_versions({a.plain_text, compute_stats(a.plain_text)}, {b.plain_text, compute_stats(b.plain_text)})).dump();
     std::cout << json << "\n" << std::flush;
     return std::cout ? 0 : 1;
 }

@@ -2,14 +2,12 @@
 // marks the manuscript page would show (without any whitelist).
 #include <iostream>
 
-#include "app/paths.hpp"
+#include "store/paths.hpp"
 #include "cli/command.hpp"
-#include "core/error.hpp"
-#include "core/unicode.hpp"
-#include "services/document_parser.hpp"
-#include "services/editor_service.hpp"
-#include "services/spellcheck_service.hpp"
-#include "services/typography_service.hpp"
+#include "app/spelling.hpp"
+#include "documents/intake.hpp"
+#include "documents/editor_service.hpp"
+#include "analysis/typography_service.hpp"
 
 namespace skribon::cli {
 namespace {
@@ -24,19 +22,16 @@ int run(const Invocation& inv) {
         std::cerr << "Použití: skribon " << kUsage << "\n";
         return 2;
     }
-    fs::path file = inv.args[0];
-    if (!fs::is_regular_file(file)) throw SkribonError("Soubor „" + file.string() + "“ neexistuje.");
-    std::string type = to_lower_utf8(file.extension().string());
-    if (!type.empty()) type.erase(0, 1);
+    intake::Document doc = intake::read_file(inv.args[0]);
     paths::load(inv.project_dir);  // the dictionary lives under the project directory
 
-    std::u32string text = document_parser::parse(file, type);
-    std::vector<Finding> spelling = spellcheck_service::check_spelling(text);
-    if (es::is_editable(type)) {
+    const std::u32string& text = doc.plain_text;
+    std::vector<Finding> spelling = spelling::check_spelling(text);
+    if (es::is_editable(doc.file_type)) {
         std::vector<typography_service::TypographyFinding> typo =
             typography_service::find_typography_issues(text);
-        std::cout << es::render_editable_html(es::get_rich_paragraphs(file, type), &spelling,
-                                              &typo);
+        std::cout << es::render_editable_html(es::get_rich_paragraphs(doc.file, doc.file_type),
+                                              &spelling, &typo);
     } else {
         std::cout << es::render_inline_html(text, spelling);
     }

@@ -1,8 +1,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/paths.hpp"
-#include "app/templates.hpp"
+#include "store/paths.hpp"
+#include "web/templates.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "app/http_app.hpp"
-#include "app/paths.hpp"
+#include "web/http_app.hpp"
+#include "store/paths.hpp"
 #include "cli/command.hpp"
 #include "cli/serve.hpp"
 

@@ -3,12 +3,12 @@
 #include <iostream>
 #include <thread>
 
-#include "app/http_app.hpp"
-#include "app/paths.hpp"
-#include "app/route_support.hpp"
+#include "web/http_app.hpp"
+#include "store/paths.hpp"
+#include "web/route_support.hpp"
 #include "cli/command.hpp"
 #include "cli/serve.hpp"
-#include "services/manuscript_service.hpp"
+#include "store/manuscript_service.hpp"
 
 #ifdef SKRIBON_HAS_DESKTOP
 #include "desktop/desktop_window.hpp"

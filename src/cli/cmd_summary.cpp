@@ -2,14 +2,15 @@
 // of manuscript 1 named after the file, written to a chosen place.
 #include <iostream>
 
-#include "app/paths.hpp"
+#include "store/paths.hpp"
 #include "cli/command.hpp"
 #include "cli/version_file.hpp"
 #include "core/error.hpp"
-#include "services/manuscript_service.hpp"
-#include "services/pdf_summary_service.hpp"
-#include "services/spellcheck_service.hpp"
-#include "services/style_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "reports/pdf_summary_service.hpp"
+#include "app/spelling.hpp"
+#include "app/summary.hpp"
+#include "analysis/style_service.hpp"
 
 namespace skribon::cli {
 namespace {
@@ -49,8 +50,8 @@ int run(const Invocation& inv) {
     m.created_at = v.created_at;
 
     auto style = style_service::analyze_style(v.plain_text);
-    auto spelling = spellcheck_service::check_spelling(std::u32string_view(v.plain_text));
-    pdf::_write_pdf(pdf::_summary_content(m, v, style, spelling), out);
+    auto spelling = spelling::check_spelling(std::u32string_view(v.plain_text));
+    pdf::_write_pdf(pdf::_summary_content(summary::summary_input(m, v), style, spelling), out);
     std::cout << utf8(out) << "\n";
     return 0;
 }

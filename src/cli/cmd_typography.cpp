@@ -5,8 +5,8 @@
 
 #include "cli/command.hpp"
 #include "core/error.hpp"
-#include "services/document_parser.hpp"
-#include "services/typography_service.hpp"
+#include "documents/document_parser.hpp"
+#include "documents/typography_files.hpp"
 
 namespace skribon::cli {
 namespace {

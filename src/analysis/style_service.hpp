@@ -1,0 +1,206 @@
+#pragma once
+// Style analysis of one plain text: repeated words and phrases, crutch words, stock phrases,
+// dialogue tags, passive constructions, sentence rhythm, paragraph density spikes and name
+// consistency, gathered into one StyleResults record. Pure functions over code points.
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/finding.hpp"
+#include "analysis/text_model.hpp"
+
+namespace skribon {
+class Regex;
+}
+
+namespace skribon::style_service {
+
+using WordSet = std::unordered_set<std::u32string>;
+
+// ---- Words and phrases ---------------------------------------------------------------------
+
+// Short function words that are never worth reporting as repetitions (also used by the term
+// frequency overview).
+inline const WordSet REPETITION_STOPWORDS = {
+    U"a", U"i", U"k", U"o", U"s", U"u", U"v", U"z",
+    U"co", U"do", U"je", U"já", U"my", U"na", U"od", U"on", U"po", U"se", U"si", U"ta", U"ti",
+    U"to", U"tu", U"ty", U"vy", U"za", U"ze", U"že",
+    U"aby", U"ale", U"byl", U"jak", U"jsi", U"kde", U"kdy", U"nad", U"ona", U"oni", U"ono",
+    U"ony", U"pod", U"pro", U"při", U"svá", U"své", U"tak", U"ten", U"the", U"tom", U"tou",
+    U"bude", U"byla", U"byli", U"bylo", U"byly", U"jako", U"jsem", U"jsme", U"jsou", U"jste",
+    U"když", U"mezi", U"nebo", U"před", U"svůj", U"toho", U"tomu",
+    U"budou", U"která", U"které", U"který", U"proto",
+};
+
+// Entries of two words (joined by one space) match two consecutive words with only
+// whitespace between them.
+inline const WordSet CRUTCH_WORDS = {
+    U"nějak", U"prostě", U"vlastně", U"celkem", U"docela", U"jakoby", U"trochu",
+    U"něco jako", U"tak nějak", U"jako takový", U"svým způsobem",
+};
+
+// Stock phrases, in the order their findings are listed.
+inline const std::vector<std::u32string> CLICHES = {
+    U"jako by ho polil",
+    U"jako by ji polil",
+    U"srdce mu bušilo jako splašené",
+    U"srdce jí bušilo jako splašené",
+    U"v duchu si pomyslel",
+    U"v duchu si pomyslela",
+    U"zavrtěl hlavou",
+    U"zavrtěla hlavou",
+    U"pokrčil rameny",
+    U"pokrčila rameny",
+    U"zhluboka se nadechl",
+    U"zhluboka se nadechla",
+    U"srdce se mu zastavilo",
+    U"srdce se jí zastavilo",
+    U"po tváři mu stekla slza",
+    U"po tváři jí stekla slza",
+    U"náhle si uvědomil",
+    U"náhle si uvědomila",
+};
+
+// The two patterns, matched case-insensitively. The detectors scan by hand with exactly these
+// semantics; the texts are kept for reference and for checking the scanners.
+inline constexpr std::u32string_view DIALOGUE_TAG_RE =
+    U"\\b(řekl|řekla|řekli|pravil|pravila|odpověděl|odpověděla|zeptal|zeptala|zvolal|zvolala|"
+    U"zašeptal|zašeptala)\\s+(\\w+ě)\\b";
+inline constexpr std::u32string_view PASSIVE_PATTERN =
+    U"\\b(jsem|jsi|je|jsme|jste|jsou|byl|byla|bylo|byli|byly|bude|budou|budeme|budete|budu|"
+    U"budeš)\\s+\\w*(án|ána|áno|áni|ány|en|ena|eno|eni|eny|ěn|ěna|ěno|ěni|ěny|t|ta|to|ti|ty)\\b";
+
+inline constexpr size_t PHRASE_LENGTH = 2;
+inline constexpr size_t PHRASE_WINDOW = 60;
+inline constexpr size_t PHRASE_MIN_CONTENT_WORDS = 2;
+
+std::vector<Finding> detect_repetitions(std::u32string_view text, size_t window = 25,
+                                        size_t min_len = 4);
+std::vector<Finding> detect_phrase_repetitions(std::u32string_view text,
+                                               size_t length = PHRASE_LENGTH,
+                                               size_t window = PHRASE_WINDOW);
+// One finding per word token whose lower-case form is in `wordset` (single words only).
+std::vector<Finding> _wordlist_occurrences(std::u32string_view text, const WordSet& wordset,
+                                           const std::string& category, const std::string& note);
+std::vector<Finding> detect_crutch_words(std::u32string_view text,
+                                         const std::set<std::u32string>& extra_words = {});
+std::vector<Finding> detect_cliches(std::u32string_view text,
+                                    const std::vector<std::u32string>& extra_phrases = {});
+std::vector<Finding> detect_dialogue_tags(std::u32string_view text);
+std::vector<Finding> detect_passive_voice(std::u32string_view text);
+
+// ---- Sentence rhythm -----------------------------------------------------------------------
+
+inline constexpr size_t MONOTONY_RUN_LENGTH = 4;
+inline constexpr size_t MONOTONY_MAX_SPREAD = 3;
+inline constexpr size_t MONOTONY_MIN_AVG_WORDS = 6;
+inline constexpr size_t LONG_SENTENCE_WORD_THRESHOLD = 40;
+
+// Offsets relative to the paragraph.
+struct SentenceSpan {
+    size_t start;
+    size_t end;
+    size_t word_count;
+    bool operator==(const SentenceSpan&) const = default;
+};
+
+std::vector<SentenceSpan> _sentence_spans(std::u32string_view paragraph);
+std::vector<Finding> _paragraph_sentence_monotony(std::u32string_view text,
+                                                  std::u32string_view paragraph,
+                                                  size_t para_start);
+std::vector<Finding> _paragraph_long_sentences(std::u32string_view text,
+                                               std::u32string_view paragraph, size_t para_start);
+std::vector<Finding> detect_sentence_monotony(std::u32string_view text);
+std::vector<Finding> detect_long_sentences(std::u32string_view text);
+
+// ---- Paragraph density ---------------------------------------------------------------------
+
+inline const WordSet DEMONSTRATIVE_PRONOUNS = {
+    U"ta", U"ti", U"to", U"tu", U"ty",
+    U"ten", U"tom", U"tou",
+    U"tato", U"toho", U"tomu", U"tyto", U"této", U"těch", U"těmi",
+    U"tahle", U"tento", U"tohle", U"tomto", U"těmto",
+    U"taková", U"takové", U"takoví", U"takový",
+    U"tenhle", U"takovou", U"takovým",
+    U"takového", U"takovými",
+};
+
+inline const WordSet BEING_VERB_FORMS = {
+    U"je",
+    U"byl", U"byv", U"být", U"jsi",
+    U"bude", U"budu", U"byla", U"byli", U"bylo", U"byly", U"bývá", U"jsem", U"jsme", U"jsou",
+    U"jste",
+    U"budeš", U"budou", U"bývat",
+    U"budeme", U"budete", U"bývalo", U"bývaly",
+};
+
+inline constexpr std::u32string_view ADJECTIVE_SUFFIX_RE =
+    U"\\w*(ický|ická|ické|ičtí|itý|itá|ité|iví|ivý|ivá|ivé|ovský|ovská|ovské|ovští|ný|ná|né|ní|"
+    U"ního|nímu|ním|ných|ným|nými)\\b";
+
+inline constexpr double DENSITY_SPIKE_THRESHOLD = 0.19;
+
+struct DensityReport {
+    long overall_count = 0;
+    // Matches per thousand word tokens, one decimal.
+    double overall_density_per_1000_words = 0.0;
+    // The text has no word token at all: the density is the whole number 0 ("0", not "0.0").
+    bool no_words = true;
+    std::vector<Finding> spikes;
+};
+
+Json to_json(const DensityReport& r);
+
+DensityReport _paragraph_density_spikes(std::u32string_view text, const WordSet& wordset,
+                                        const std::string& category, const std::string& note);
+DensityReport _paragraph_density_spikes(std::u32string_view text, const Regex& pattern,
+                                        const std::string& category, const std::string& note);
+DensityReport detect_demonstrative_pronouns(std::u32string_view text);
+DensityReport detect_being_verb(std::u32string_view text);
+DensityReport detect_adjective_density(std::u32string_view text);
+
+// ---- Name consistency ----------------------------------------------------------------------
+
+// Case and possessive endings of names, longest first.
+inline const std::vector<std::u32string> NAME_CASE_SUFFIXES = {
+    U"ových", U"ovými",
+    U"iným", U"ovým",
+    U"ině", U"ové", U"ově", U"ách", U"ích", U"ých", U"ami", U"ina", U"ino", U"inu", U"iny",
+    U"ova", U"ovi", U"ovo", U"ovu",
+    U"ům", U"ův", U"em", U"in", U"ou",
+    U"ě", U"a", U"e", U"i", U"o", U"u", U"y",
+};
+
+std::u32string _strip_case_suffix(std::u32string_view word, size_t min_stem_len = 3);
+std::u32string _name_stem(std::u32string_view word);
+std::vector<Finding> detect_name_consistency(std::u32string_view text,
+                                             double similarity_threshold = 80);
+
+// ---- The report ----------------------------------------------------------------------------
+
+struct StyleResults {
+    std::vector<Finding> repetitions;
+    std::vector<Finding> phrase_repetitions;
+    std::vector<Finding> crutch_words;
+    std::vector<Finding> cliches;
+    std::vector<Finding> dialogue_tags;
+    std::vector<Finding> passive_voice;
+    std::vector<Finding> sentence_monotony;
+    std::vector<Finding> long_sentences;
+    DensityReport demonstrative_pronouns;
+    DensityReport being_verb;
+    DensityReport adjective_density;
+    std::vector<Finding> name_consistency;
+};
+
+// The twelve keys in their fixed order.
+Json to_json(const StyleResults& r);
+
+// Runs every detector once; the extra words come from the writer's custom word lists.
+StyleResults analyze_style(std::u32string_view text,
+                           const std::set<std::u32string>& extra_crutch_words = {},
+                           const std::vector<std::u32string>& extra_cliches = {});
+
+}  // namespace skribon::style_service

@@ -1,0 +1,195 @@
+#include "analysis/typography_service.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "core/error.hpp"
+#include "core/regex.hpp"
+#include "core/unicode.hpp"
+
+namespace skribon::typography_service {
+
+namespace {
+
+const Regex DOUBLE_SPACE_RE(U" {2,}");
+const Regex ELLIPSIS_RE(U"\\.{3,}");
+const Regex DASH_RE(U"(?<=\\S) - (?=\\S)");
+const Regex LINE_START_DASH_RE(U"^- ");
+const Regex LINE_START_DASH_MULTILINE_RE(U"^- ", Regex::kMultiline);
+const Regex SINGLE_LETTER_PREPOSITION_RE(U"(?<![\\w\\xa0])([aiksvzouAIKSVZOU])[ \\t]+(?=\\S)");
+const Regex NUMBER_UNIT_RE(U"(\\d)[ \\t](kg|g|dkg|km|cm|mm|ml|l|Kč|°C|%)\\b");
+
+}  // namespace
+
+std::string_view label_of(std::string_view category) {
+    for (const auto& l : CHANGE_LABELS)
+        if (l.category == category) return l.label;
+    throw SkribonError("Neznámá kategorie typografické úpravy: " + std::string(category));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The passes. Each records where it replaced what, so that a DOCX run's non-text content can be
+// put back at the matching place in the corrected text.
+
+
+namespace {
+
+using detail::Edit;
+using detail::PassEdits;
+
+// Replaces all matches (found on `in`) at once; `replacement` builds the text for one match.
+template <class Fn>
+std::u32string replace_matches(std::u32string_view in, const std::vector<RegexMatch>& matches,
+                               Fn replacement, PassEdits* edits) {
+    std::u32string out;
+    out.reserve(in.size());
+    size_t last = 0;
+    for (const auto& m : matches) {
+        out.append(in.substr(last, m.start - last));
+        std::u32string r = replacement(m);
+        if (edits) edits->push_back({m.start, m.end, r.size()});
+        out += r;
+        last = m.end;
+    }
+    out.append(in.substr(last));
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
+                              std::vector<PassEdits>* trace) {
+    SegmentFix result;
+    result.quote_open = quote_open;
+    std::u32string cur(text);
+
+    auto pass = [&](const char* category, const std::vector<RegexMatch>& matches, auto repl) {
+        PassEdits edits;
+        if (!matches.empty()) {
+            std::u32string next = replace_matches(cur, matches, repl, trace ? &edits : nullptr);
+            if (next != cur) result.changes.insert(category);
+            cur = std::move(next);
+        }
+        if (trace) trace->push_back(std::move(edits));
+    };
+
+    pass("spaces", DOUBLE_SPACE_RE.find_all(cur), [](const RegexMatch&) { return std::u32string(U" "); });
+    pass("ellipsis", ELLIPSIS_RE.find_all(cur), [](const RegexMatch&) { return std::u32string(U"…"); });
+    pass("dash", DASH_RE.find_all(cur), [](const RegexMatch&) { return std::u32string(U" – "); });
+    {
+        std::vector<RegexMatch> m;
+        if (is_segment_start)
+            if (auto hit = LINE_START_DASH_RE.match_at(cur, 0)) m.push_back(*hit);
+        pass("line_dash", m, [](const RegexMatch&) { return std::u32string(U"– "); });
+    }
+    pass("preposition", SINGLE_LETTER_PREPOSITION_RE.find_all(cur), [&](const RegexMatch& m) {
+        return std::u32string{cur[m.groups[0].first], NBSP};
+    });
+    pass("unit", NUMBER_UNIT_RE.find_all(cur), [&](const RegexMatch& m) {
+        std::u32string r{cur[m.groups[0].first], NBSP};
+        r.append(std::u32string_view(cur).substr(m.groups[1].first,
+                                                 m.groups[1].second - m.groups[1].first));
+        return r;
+    });
+
+    // Quotation marks are replaced one for one, so they move nothing.
+    QuoteFix q = _fix_quotes(cur, quote_open);
+    if (q.changed) result.changes.insert("quotes");
+    if (trace) trace->push_back({});
+    result.text = std::move(q.text);
+    result.quote_open = q.quote_open;
+    return result;
+}
+
+}  // namespace detail
+
+SegmentFix fix_text_segment(std::u32string_view text, bool is_segment_start, bool quote_open) {
+    return detail::fix_segment_traced(text, is_segment_start, quote_open, nullptr);
+}
+
+QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
+    QuoteFix r;
+    r.text.assign(text);
+    r.quote_open = quote_open;
+    for (char32_t& c : r.text) {
+        if (c != STRAIGHT_QUOTE) continue;
+        c = r.quote_open ? U'“' : U'„';
+        r.quote_open = !r.quote_open;
+        r.changed = true;
+    }
+    return r;
+}
+
+std::vector<TypographyFinding> find_typography_issues(std::u32string_view text) {
+    std::vector<TypographyFinding> out;
+    auto sweep = [&](const Regex& re, const char* category) {
+        std::string label(label_of(category));
+        for (const auto& m : re.find_all(text)) out.push_back({m.start, m.end, category, label});
+    };
+    sweep(DOUBLE_SPACE_RE, "spaces");
+    sweep(ELLIPSIS_RE, "ellipsis");
+    sweep(DASH_RE, "dash");
+    sweep(LINE_START_DASH_MULTILINE_RE, "line_dash");
+    std::string quotes_label(label_of("quotes"));
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == STRAIGHT_QUOTE) out.push_back({i, i + 1, "quotes", quotes_label});
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t removed = 0;
+    bool previous_blank = false;
+    bool first = true;
+    for (std::u32string_view piece : split_exact(text, U"\n\n")) {
+        bool blank = is_blank(piece);
+        if (blank && previous_blank) {
+            ++removed;
+            continue;
+        }
+        if (!first) out += U"\n\n";
+        out += piece;
+        first = false;
+        previous_blank = blank;
+    }
+    return {std::move(out), removed};
+}
+
+Json to_json(const TypographyFinding& f) {
+    Json j;
+    j["start"] = f.start;
+    j["end"] = f.end;
+    j["category"] = f.category;
+    j["label"] = f.label;
+    return j;
+}
+
+Json to_json(const std::vector<TypographyFinding>& findings) {
+    Json j = Json::array();
+    for (const auto& f : findings) j.push_back(to_json(f));
+    return j;
+}
+
+Json to_json(const TypographyChange& c) {
+    Json j;
+    j["location"] = c.location;
+    j["before"] = c.before;
+    j["after"] = c.after;
+    j["changes"] = c.changes;
+    return j;
+}
+
+Json to_json(const ChangeLog& log) {
+    Json j = Json::array();
+    for (const auto& c : log) j.push_back(to_json(c));
+    return j;
+}
+
+}  // namespace skribon::typography_service

@@ -1,0 +1,99 @@
+#pragma once
+// Czech typography: the mechanical corrections applied to one run or line and the warnings located
+// in a version's plain text. The passes over whole files live with the documents.
+#include <array>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "analysis/finding.hpp"
+
+namespace skribon::typography_service {
+
+inline constexpr char32_t NBSP = U'\u00A0';
+inline constexpr char32_t STRAIGHT_QUOTE = U'"';
+
+struct ChangeLabel {
+    std::string_view category;
+    std::string_view label;
+};
+
+// Categories in their fixed order with the labels the writer sees.
+inline constexpr std::array<ChangeLabel, 8> CHANGE_LABELS{{
+    {"spaces", "dvojité mezery"},
+    {"ellipsis", "trojtečka → elipsa"},
+    {"dash", "pomlčka"},
+    {"line_dash", "pomlčka na začátku řádku (dialog)"},
+    {"preposition", "nezlomitelná mezera u jednopísmenné předložky"},
+    {"unit", "nezlomitelná mezera před jednotkou"},
+    {"quotes", "rovné uvozovky → české"},
+    {"blank_lines", "sloučení vícenásobných prázdných řádků na jeden"},
+}};
+
+// Label of a category; throws SkribonError for an unknown one.
+std::string_view label_of(std::string_view category);
+
+struct TypographyFinding {
+    size_t start = 0;
+    size_t end = 0;
+    std::string category;
+    std::string label;
+    bool operator==(const TypographyFinding&) const = default;
+};
+
+struct TypographyChange {
+    std::string location;
+    std::string before;
+    std::string after;
+    std::vector<std::string> changes;  // labels, sorted by code point
+    bool operator==(const TypographyChange&) const = default;
+};
+
+struct SegmentFix {
+    std::u32string text;
+    bool quote_open = false;
+    std::set<std::string> changes;  // category names
+};
+
+// One segment (a DOCX run or a TXT line) through all seven passes in their fixed order.
+SegmentFix fix_text_segment(std::u32string_view text, bool is_segment_start, bool quote_open);
+
+struct QuoteFix {
+    std::u32string text;
+    bool quote_open = false;
+    bool changed = false;
+};
+QuoteFix _fix_quotes(std::u32string_view text, bool quote_open);
+
+// The warnings shown on the page, grouped by sweep, by position within a sweep.
+std::vector<TypographyFinding> find_typography_issues(std::u32string_view text);
+
+using ChangeLog = std::vector<TypographyChange>;
+
+std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_view text);
+
+namespace detail {
+
+// One replacement of a pass: [start, end) of the pass's input became replacement_length
+// characters. The DOCX pass uses them to put a run's non-text content back in place.
+struct Edit {
+    size_t start;
+    size_t end;
+    size_t replacement_length;
+};
+using PassEdits = std::vector<Edit>;
+
+// fix_text_segment that also records each pass's edits (one entry per pass) when `trace` is set.
+SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
+                              std::vector<PassEdits>* trace);
+
+}  // namespace detail
+
+Json to_json(const TypographyFinding& f);
+Json to_json(const std::vector<TypographyFinding>& findings);
+Json to_json(const TypographyChange& c);
+Json to_json(const ChangeLog& log);
+
+}  // namespace skribon::typography_service

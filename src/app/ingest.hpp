@@ -1,0 +1,44 @@
+#pragma once
+// Taking a file into the library: stage the upload, read it once, store it as a version, and
+// the automatic typography pass as a further version.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "analysis/typography_service.hpp"
+
+namespace skribon::ingest {
+
+namespace fs = std::filesystem;
+
+struct Staged {
+    fs::path path;
+    std::string type;  // "doc", "docx" or "txt"
+};
+
+// Writes an upload into the staging directory under its final name component; nothing for a
+// refused type.
+std::optional<Staged> stage_upload(const std::string& filename, std::string_view content);
+
+// Creates the manuscript with version 1 from a staged file (left to the caller to delete); a
+// DOC is stored converted. Returns the new manuscript id.
+int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
+                          const std::string& original_filename, const std::string& file_type);
+// Adds the next numbered version; returns the new version row's id.
+int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
+                    const std::string& original_filename, const std::string& file_type);
+
+// The typography pass's corrected copy of a version's file in the exports directory; nothing
+// for a type other than docx, doc or txt.
+std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typography_fixes(
+    const fs::path& source_path, std::string_view file_type, long manuscript_id,
+    long version_number);
+
+// Stores the typography pass's corrections of the newest version as a further version when it
+// changed anything.
+void add_typography_version(int64_t manuscript_id);
+
+}  // namespace skribon::ingest

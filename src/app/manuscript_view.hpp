@@ -1,0 +1,35 @@
+#pragma once
+// Everything the manuscript page shows of the newest version, analysed once per view: style with
+// the writer's words and dismissals, spelling after the whitelist, typography warnings, the
+// panel's HTML with its marks and the lexical diversity.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/finding.hpp"
+#include "analysis/style_service.hpp"
+#include "analysis/typography_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "store/whitelist_service.hpp"
+
+namespace skribon::manuscript_view {
+
+struct ManuscriptView {
+    manuscript_service::ManuscriptRecord manuscript;  // versions newest first
+    style_service::StyleResults style;
+    std::vector<Finding> spelling;
+    std::vector<typography_service::TypographyFinding> typography;
+    bool editable = false;
+    std::string panel_html;  // the text with its marks, editable or read-only
+    double lexical_diversity = 0;
+    bool spellcheck_available = false;
+    std::vector<whitelist_service::WhitelistEntry> whitelist_entries;  // valid for this manuscript
+
+    const manuscript_service::VersionRecord& latest() const { return manuscript.versions.front(); }
+};
+
+// Nothing when no manuscript has the id or it has no version.
+std::optional<ManuscriptView> compose(int64_t manuscript_id);
+
+}  // namespace skribon::manuscript_view

@@ -1,0 +1,22 @@
+#pragma once
+// The one-page PDF summary of a stored version, written under its name in the exports directory.
+#include <filesystem>
+#include <vector>
+
+#include "reports/pdf_summary_service.hpp"
+#include "store/manuscript_service.hpp"
+
+namespace skribon::summary {
+
+// What the summary prints of a manuscript and one of its versions (the text is viewed, not copied).
+pdf_summary_service::SummaryInput summary_input(
+    const manuscript_service::ManuscriptRecord& manuscript,
+    const manuscript_service::VersionRecord& version);
+
+// Writes manuscript_{id}_v{version}_shrnuti.pdf into the exports directory and returns its path.
+std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
+                                        const manuscript_service::VersionRecord& latest_version,
+                                        const style_service::StyleResults& style_results,
+                                        const std::vector<Finding>& spelling_findings);
+
+}  // namespace skribon::summary

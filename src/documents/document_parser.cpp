@@ -1,0 +1,275 @@
+#include "documents/document_parser.hpp"
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+
+#include "core/error.hpp"
+#include "core/unicode.hpp"
+
+namespace skribon::document_parser {
+
+namespace {
+
+std::string display_name(const fs::path& path) {
+    auto u8 = path.filename().u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SkribonError("Soubor „" + display_name(path) + "“ nelze otevřít.");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw SkribonError("Soubor „" + display_name(path) + "“ nelze přečíst.");
+    return bytes;
+}
+
+// Windows-1250 from 0x80 on; 0 marks the five unassigned bytes.
+constexpr char16_t kCp1250High[128] = {
+    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0,      0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,  // 88
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,  // 98
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,  // A0
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,  // A8
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
+// ISO-8859-2 from 0xA0 on (0x80-0x9F are the C1 controls).
+constexpr char16_t kLatin2High[96] = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,  // A0
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,  // A8
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,  // B0
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
+bool decode_cp1250(std::string_view bytes, std::u32string& out) {
+    out.clear();
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(b);
+        } else {
+            char16_t c = kCp1250High[b - 0x80];
+            if (c == 0) return false;
+            out.push_back(c);
+        }
+    }
+    return true;
+}
+
+std::u32string decode_latin2(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        auto b = static_cast<unsigned char>(ch);
+        out.push_back(b < 0xA0 ? char32_t(b) : char32_t(kLatin2High[b - 0xA0]));
+    }
+    return out;
+}
+
+// CR LF and lone CR become LF, in place.
+void normalise_line_ends(std::u32string& s) {
+    size_t w = 0;
+    for (size_t r = 0; r < s.size(); ++r) {
+        if (s[r] == U'\r') {
+            s[w++] = U'\n';
+            if (r + 1 < s.size() && s[r + 1] == U'\n') ++r;
+        } else {
+            s[w++] = s[r];
+        }
+    }
+    s.resize(w);
+}
+
+
+bool is(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
+
+// A run's text appended as UTF-8, element by element.
+void append_run_text(pugi::xml_node run, std::string& out) {
+    for (pugi::xml_node n : run.children()) {
+        std::string_view name = n.name();
+        if (name == "w:t") {
+            for (pugi::xml_node c : n.children())
+                if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+        } else if (name == "w:tab" || name == "w:ptab") {
+            out += '\t';
+        } else if (name == "w:br") {
+            std::string_view type = n.attribute("w:type").value();
+            if (type.empty() || type == "textWrapping") out += '\n';
+        } else if (name == "w:cr") {
+            out += '\n';
+        } else if (name == "w:noBreakHyphen") {
+            out += '-';
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> detect_file_type(std::string_view filename) {
+    size_t slash = filename.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? filename : filename.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+    std::string suffix = to_lower_utf8(name.substr(dot + 1));
+    for (std::string_view t : SUPPORTED_TYPES)
+        if (suffix == t) return std::string(t);
+    return std::nullopt;
+}
+
+std::u32string parse(const fs::path& path, std::string_view file_type) {
+    if (file_type == "docx" || file_type == "doc") return parse_docx(path);
+    if (file_type == "pdf") return parse_pdf(path);
+    if (file_type == "txt") return parse_txt(path);
+    throw SkribonError("Nepodporovaný formát souboru: " + std::string(file_type));
+}
+
+std::u32string decode_text(std::string_view bytes) {
+    std::u32string text;
+    if (is_valid_utf8(bytes))
+        text = from_utf8(bytes);
+    else if (!decode_cp1250(bytes, text))
+        text = decode_latin2(bytes);
+    normalise_line_ends(text);
+    return text;
+}
+
+std::u32string parse_txt(const fs::path& path) { return decode_text(read_file(path)); }
+
+size_t _load_main_document(const docx::Package& package, const std::string& display_name,
+                           pugi::xml_document& out) {
+    std::string part = docx::main_document_part(package);
+    if (!package.has(part))
+        throw SkribonError("Soubor „" + display_name +
+                           "“ není platný dokument DOCX: chybí v něm text dokumentu (" + part + ").");
+    const std::string& xml = package.read(part);
+    // One copy of the part, handed to the tree, which parses it in place.
+    void* buffer = pugi::get_memory_allocation_function()(xml.size() ? xml.size() : 1);
+    if (!buffer) throw std::bad_alloc();
+    std::memcpy(buffer, xml.data(), xml.size());
+    // Whitespace-only text is content here: a w:t holding one space is a real space.
+    pugi::xml_parse_result r = out.load_buffer_inplace_own(
+        buffer, xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (!r)
+        throw SkribonError("Soubor „" + display_name +
+                           "“ není platný dokument DOCX: text dokumentu je poškozený (chyba XML na "
+                           "pozici " + std::to_string(r.offset) + ").");
+    return xml.size();
+}
+
+std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc) {
+    std::vector<pugi::xml_node> out;
+    pugi::xml_node body = doc.child("w:document").child("w:body");
+    for (pugi::xml_node n : body.children())
+        if (is(n, "w:p")) out.push_back(n);
+    return out;
+}
+
+std::vector<pugi::xml_node> _paragraph_runs(pugi::xml_node paragraph) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node n : paragraph.children()) {
+        if (is(n, "w:r")) {
+            out.push_back(n);
+        } else if (is(n, "w:hyperlink")) {
+            for (pugi::xml_node r : n.children())
+                if (is(r, "w:r")) out.push_back(r);
+        }
+    }
+    return out;
+}
+
+std::u32string _run_text(pugi::xml_node run) {
+    std::string out;
+    append_run_text(run, out);
+    return from_utf8_lossy(out);
+}
+
+std::u32string _paragraph_text(pugi::xml_node paragraph) {
+    std::string out;
+    for (pugi::xml_node r : _paragraph_runs(paragraph)) append_run_text(r, out);
+    return from_utf8_lossy(out);
+}
+
+std::u32string parse_docx(const fs::path& path) {
+    std::string name = display_name(path);
+    // The text is gathered as UTF-8 (the XML's own form) and widened once at the end, after the
+    // package and the tree are gone: this keeps the peak memory near the size of the result.
+    std::string text;
+    {
+        // Only the XML parts and relationships; pictures and embedded fonts are never unpacked.
+        docx::Package package = docx::Package::from_bytes(
+            read_file(path), name, [](const std::string& part) {
+                auto ends = [&](std::string_view s) {
+                    return part.size() >= s.size() && part.compare(part.size() - s.size(), s.size(), s) == 0;
+                };
+                return ends(".xml") || ends(".rels");
+            });
+        pugi::xml_document doc;
+        size_t xml_size = _load_main_document(package, name, doc);
+        if (!doc.child("w:document"))
+            throw SkribonError("Soubor „" + name + "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
+        // The text is never longer than the XML it comes from.
+        text.reserve(xml_size);
+        bool first = true;
+        for (pugi::xml_node p : _body_paragraphs(doc)) {
+            if (!first) text += "\n\n";
+            first = false;
+            for (pugi::xml_node r : _paragraph_runs(p)) append_run_text(r, text);
+        }
+    }
+    return from_utf8_lossy(text);
+}
+
+std::u32string parse_pdf(const fs::path& path) {
+    // poppler reports damaged objects on stderr by default; the caller gets our own error.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+
+    std::string bytes = read_file(path);
+    std::vector<char> data(bytes.begin(), bytes.end());
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_data(&data));
+    if (!doc || doc->is_locked())
+        throw SkribonError("Soubor „" + display_name(path) + "“ není čitelný dokument PDF.");
+    std::u32string text;
+    for (int i = 0, n = doc->pages(); i < n; ++i) {
+        if (i > 0) text += U"\n\n";
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        if (!page) continue;
+        poppler::byte_array utf8 = page->text().to_utf8();
+        std::u32string page_text = from_utf8_lossy(std::string_view(utf8.data(), utf8.size()));
+        normalise_line_ends(page_text);
+        // The extractor ends every page with its last line's break and a form feed; neither is
+        // page text, so a page without text stays empty.
+        while (!page_text.empty() && (page_text.back() == U'\f' || page_text.back() == U'\n'))
+            page_text.pop_back();
+        text += page_text;
+    }
+    return text;
+}
+
+}  // namespace skribon::document_parser

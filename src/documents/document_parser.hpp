@@ -1,0 +1,58 @@
+#pragma once
+// Document intake: which uploads are accepted, and the one plain-text form of a manuscript file
+// on which every statistic and position rests. Paragraphs are separated by exactly "\n\n", a line
+// break inside a paragraph is "\n", and the text never holds a carriage return.
+#include <pugixml.hpp>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/docx_package.hpp"
+
+namespace skribon::document_parser {
+
+namespace fs = std::filesystem;
+
+// The upload types accepted, decided by the file name's extension alone.
+inline constexpr std::array<std::string_view, 3> SUPPORTED_TYPES = {"doc", "txt", "docx"};
+
+// "doc", "txt" or "docx" from the final component of `filename` (UTF-8, may hold "/" or "\"
+// directory parts); no value when the extension is missing or not accepted.
+std::optional<std::string> detect_file_type(std::string_view filename);
+
+// Plain text of a file by its type: "docx" and "doc" (an already converted file) read as DOCX,
+// "pdf" and "txt" by their readers. Any other type fails with "Nepodporovaný formát souboru: X".
+std::u32string parse(const fs::path& path, std::string_view file_type);
+
+// A text file: strict UTF-8, else Windows-1250, else ISO-8859-2; CR LF and lone CR become LF.
+std::u32string parse_txt(const fs::path& path);
+// The same decoding on bytes already in memory.
+std::u32string decode_text(std::string_view bytes);
+
+// The body paragraphs' texts of a DOCX file joined with "\n\n". Throws SkribonError naming the
+// file when it is not a readable DOCX package.
+std::u32string parse_docx(const fs::path& path);
+
+// The pages' texts of a PDF file joined with "\n\n" (a page without text counts as "").
+std::u32string parse_pdf(const fs::path& path);
+
+// The DOCX reading rules, shared with every other reader of DOCX text.
+// The main document part of a package (where its relationships point, else word/document.xml),
+// parsed with whitespace-only text kept; returns the part's size in bytes. Throws SkribonError
+// naming `display_name` on failure.
+size_t _load_main_document(const docx::Package& package, const std::string& display_name,
+                         pugi::xml_document& out);
+// Paragraphs standing directly in the document body, in order.
+std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc);
+// The runs whose text a paragraph shows: its own runs and those directly in its hyperlinks.
+std::vector<pugi::xml_node> _paragraph_runs(pugi::xml_node paragraph);
+// A run's text: w:t as stored, tabs "\t", text-wrapping breaks and w:cr "\n", no-break hyphens
+// "-", nothing for page and column breaks and everything else.
+std::u32string _run_text(pugi::xml_node run);
+std::u32string _paragraph_text(pugi::xml_node paragraph);
+
+}  // namespace skribon::document_parser

@@ -1,0 +1,224 @@
+// Reading DOCX and TXT manuscripts as formatted paragraphs.
+#include <pugixml.hpp>
+
+#include <set>
+#include <unordered_map>
+
+#include "core/error.hpp"
+#include "core/unicode.hpp"
+#include "documents/docx_package.hpp"
+#include "documents/document_parser.hpp"
+#include "documents/editor_service.hpp"
+
+namespace skribon::editor_service {
+
+const std::map<std::string, std::string> ALIGNMENT_TO_STR = {
+    {"left", "left"}, {"center", "center"}, {"right", "right"}, {"both", "justify"}};
+const std::map<std::string, std::string> STR_TO_ALIGNMENT = {
+    {"left", "left"}, {"center", "center"}, {"right", "right"}, {"justify", "both"}};
+
+std::u32string paragraph_text(const RichParagraph& p) {
+    std::u32string out;
+    for (const auto& r : p.runs) out += r.text;
+    return out;
+}
+
+namespace {
+
+// ---- DOCX --------------------------------------------------------------------------------
+
+// Element name without its namespace prefix.
+std::string_view local(const pugi::xml_node& n) {
+    std::string_view name = n.name();
+    size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node child(const pugi::xml_node& n, std::string_view name) {
+    for (auto c : n.children())
+        if (c.type() == pugi::node_element && local(c) == name) return c;
+    return {};
+}
+
+std::string_view attr(const pugi::xml_node& n, std::string_view name) {
+    for (auto a : n.attributes()) {
+        std::string_view an = a.name();
+        size_t colon = an.find(':');
+        if ((colon == std::string_view::npos ? an : an.substr(colon + 1)) == name) return a.value();
+    }
+    return {};
+}
+
+bool has_attr(const pugi::xml_node& n, std::string_view name) {
+    for (auto a : n.attributes()) {
+        std::string_view an = a.name();
+        size_t colon = an.find(':');
+        if ((colon == std::string_view::npos ? an : an.substr(colon + 1)) == name) return true;
+    }
+    return false;
+}
+
+// Three-state on/off property (w:b, w:i) of a run-properties element.
+std::optional<bool> on_off(const pugi::xml_node& rpr, std::string_view prop) {
+    if (!rpr) return std::nullopt;
+    pugi::xml_node el = child(rpr, prop);
+    if (!el) return std::nullopt;
+    if (!has_attr(el, "val")) return true;
+    std::string_view v = attr(el, "val");
+    if (v == "true" || v == "1" || v == "on") return true;
+    if (v == "false" || v == "0" || v == "off") return false;
+    return std::nullopt;
+}
+
+enum class Attr { kBold, kItalic };
+std::string_view prop_name(Attr a) { return a == Attr::kBold ? "b" : "i"; }
+
+struct Style {
+    std::string type;  // "paragraph", "character", ...
+    std::string based_on;
+    std::optional<bool> bold, italic;
+};
+
+class StyleSheet {
+public:
+    explicit StyleSheet(const std::optional<std::string>& xml) {
+        if (!xml) return;
+        pugi::xml_document doc;
+        if (!doc.load_buffer(xml->data(), xml->size())) return;  // unreadable styles: none
+        for (auto s : doc.document_element().children()) {
+            if (local(s) != "style") continue;
+            std::string id(attr(s, "styleId"));
+            Style st;
+            st.type = std::string(attr(s, "type"));
+            if (st.type.empty()) st.type = "paragraph";
+            if (auto b = child(s, "basedOn")) st.based_on = std::string(attr(b, "val"));
+            pugi::xml_node rpr = child(s, "rPr");
+            st.bold = on_off(rpr, "b");
+            st.italic = on_off(rpr, "i");
+            std::string_view def = attr(s, "default");
+            bool is_default = def == "1" || def == "true" || def == "on";
+            auto [it, inserted] = styles_.emplace(id, std::move(st));
+            if (!inserted) continue;  // the first definition of an id counts
+            if (is_default && it->second.type == "paragraph") default_paragraph_ = &it->second;
+            if (is_default && it->second.type == "character") default_character_ = &it->second;
+        }
+    }
+
+    // The style a run or paragraph names, when it exists with that type; else the default.
+    const Style* resolve(std::string_view id, std::string_view type) const {
+        if (!id.empty()) {
+            auto it = styles_.find(std::string(id));
+            if (it != styles_.end() && it->second.type == type) return &it->second;
+        }
+        return type == "character" ? default_character_ : default_paragraph_;
+    }
+
+    // The value of the attribute set by the style or its base chain. A chain that loops back
+    // to a style already visited ends there with no value.
+    std::optional<bool> _style_font_flag(const Style* style, Attr a) const {
+        auto& memo = a == Attr::kBold ? bold_memo_ : italic_memo_;
+        if (!style) return std::nullopt;
+        if (auto it = memo.find(style); it != memo.end()) return it->second;
+        std::set<const Style*> visited;
+        std::optional<bool> found;
+        for (const Style* s = style; s && visited.insert(s).second;) {
+            const auto& v = a == Attr::kBold ? s->bold : s->italic;
+            if (v) {
+                found = v;
+                break;
+            }
+            if (s->based_on.empty()) break;
+            auto it = styles_.find(s->based_on);
+            s = it == styles_.end() ? nullptr : &it->second;
+        }
+        memo[style] = found;
+        return found;
+    }
+
+private:
+    std::unordered_map<std::string, Style> styles_;
+    const Style* default_paragraph_ = nullptr;
+    const Style* default_character_ = nullptr;
+    mutable std::unordered_map<const Style*, std::optional<bool>> bold_memo_, italic_memo_;
+};
+
+// Effective bold/italic of a run: its own value, else its character style chain, else the
+// paragraph style chain; unset means false.
+bool _effective_flag(const StyleSheet& sheet, const pugi::xml_node& run_props,
+                     const Style* char_style, const Style* para_style, Attr a) {
+    std::optional<bool> v = on_off(run_props, prop_name(a));
+    if (!v) v = sheet._style_font_flag(char_style, a);
+    if (!v) v = sheet._style_font_flag(para_style, a);
+    return v.value_or(false);
+}
+
+RichRun read_run(const StyleSheet& sheet, const pugi::xml_node& run, const Style* para_style) {
+    RichRun r;
+    r.text = document_parser::_run_text(run);
+    pugi::xml_node rpr = child(run, "rPr");
+    std::string_view rstyle;
+    if (rpr)
+        if (auto rs = child(rpr, "rStyle")) rstyle = attr(rs, "val");
+    const Style* char_style = sheet.resolve(rstyle, "character");
+    r.bold = _effective_flag(sheet, rpr, char_style, para_style, Attr::kBold);
+    r.italic = _effective_flag(sheet, rpr, char_style, para_style, Attr::kItalic);
+    return r;
+}
+
+}  // namespace
+
+std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
+    // The paragraphs, runs and run texts are those of the flat text reading, so that the texts
+    // joined are exactly the plain text the findings point into.
+    docx::Package pkg = docx::Package::open(path);
+    pugi::xml_document doc;
+    document_parser::_load_main_document(pkg, path.filename().string(), doc);
+    StyleSheet sheet(pkg.try_read("word/styles.xml"));
+
+    std::vector<RichParagraph> out;
+    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
+        RichParagraph para;
+        pugi::xml_node ppr = child(p, "pPr");
+        std::string_view pstyle;
+        if (ppr) {
+            if (auto ps = child(ppr, "pStyle")) pstyle = attr(ps, "val");
+            if (auto jc = child(ppr, "jc")) {
+                auto it = ALIGNMENT_TO_STR.find(std::string(attr(jc, "val")));
+                if (it != ALIGNMENT_TO_STR.end()) para.alignment = it->second;
+            }
+        }
+        const Style* para_style = sheet.resolve(pstyle, "paragraph");
+        for (pugi::xml_node r : document_parser::_paragraph_runs(p))
+            para.runs.push_back(read_run(sheet, r, para_style));
+        if (para.runs.empty()) para.runs.push_back({});
+        out.push_back(std::move(para));
+    }
+    return out;
+}
+
+std::vector<RichParagraph> parse_txt_rich(const fs::path& path) {
+    std::u32string text = document_parser::parse_txt(path);
+    std::vector<RichParagraph> out;
+    for (auto piece : split_exact(text, U"\n\n")) {
+        RichParagraph p;
+        p.runs.push_back({std::u32string(piece), false, false});
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+const std::vector<std::string>& EDITABLE_TYPES() {
+    static const std::vector<std::string> types = {"docx", "txt"};
+    return types;
+}
+
+bool is_editable(std::string_view file_type) { return file_type == "docx" || file_type == "txt"; }
+
+std::vector<RichParagraph> get_rich_paragraphs(const fs::path& stored_path,
+                                               std::string_view file_type) {
+    if (file_type == "docx") return parse_docx_rich(stored_path);
+    if (file_type == "txt") return parse_txt_rich(stored_path);
+    throw SkribonError("Editace není podporována pro formát: " + std::string(file_type));
+}
+
+}  // namespace skribon::editor_service

@@ -1,0 +1,161 @@
+#pragma once
+// The manuscript as formatted paragraphs: reading DOCX/TXT with bold, italic and alignment,
+// rendering them as the editable HTML of the manuscript panel with findings marked, and the way
+// back from edited HTML to a rewritten DOCX or TXT file.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/tokenizer.hpp"
+#include "analysis/finding.hpp"
+#include "analysis/typography_service.hpp"
+
+namespace skribon::editor_service {
+
+namespace fs = std::filesystem;
+
+struct RichRun {
+    std::u32string text;  // may be empty; "\n" is a line break, "\t" a tab
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const RichRun&) const = default;
+};
+
+struct RichParagraph {
+    std::vector<RichRun> runs;
+    std::optional<std::string> alignment;  // "left", "center", "right", "justify"
+    bool operator==(const RichParagraph&) const = default;
+};
+
+// DOCX paragraph alignment (w:jc value) to its name, and back.
+extern const std::map<std::string, std::string> ALIGNMENT_TO_STR;
+extern const std::map<std::string, std::string> STR_TO_ALIGNMENT;
+
+// The run texts of a paragraph, concatenated.
+std::u32string paragraph_text(const RichParagraph& p);
+
+// ---- Reading -------------------------------------------------------------------------------
+
+// Body paragraphs of a DOCX file with effective bold/italic (run, then its character style
+// chain, then the paragraph style chain) and the paragraph's own alignment. Their texts joined
+// with "\n\n" are the flat text of the file.
+std::vector<RichParagraph> parse_docx_rich(const fs::path& path);
+// A TXT file cut at "\n\n"; one plain run per paragraph.
+std::vector<RichParagraph> parse_txt_rich(const fs::path& path);
+
+const std::vector<std::string>& EDITABLE_TYPES();
+bool is_editable(std::string_view file_type);
+// "docx" or "txt"; other types fail with a Czech message.
+std::vector<RichParagraph> get_rich_paragraphs(const fs::path& stored_path,
+                                               std::string_view file_type);
+
+// ---- Rendering -----------------------------------------------------------------------------
+
+// One marked range of the plain text.
+struct Mark {
+    long start = 0;
+    long end = 0;
+    std::string css_class;
+    std::string title;  // empty: no title attribute
+};
+
+// Spelling marks (findings with a start) in their order, then typography marks in theirs.
+// `Typo` is any record with start, end and label (the typography finding).
+template <class Typo>
+std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::vector<Typo>* typo) {
+    std::vector<Mark> marks;
+    if (spelling)
+        for (const auto& f : *spelling)
+            if (f.start) marks.push_back({*f.start, f.end.value_or(*f.start), "spell-error", {}});
+    if (typo)
+        for (const auto& t : *typo)
+            marks.push_back({static_cast<long>(t.start), static_cast<long>(t.end), "typo-warning",
+                             std::string(t.label)});
+    return marks;
+}
+std::vector<Mark> build_marks(const std::vector<Finding>* spelling);
+
+// Appends one code point as UTF-8 without a temporary string (hot in rendering and writing).
+inline void _append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Escapes & < > " ' for HTML content and attribute values alike.
+void append_escaped(std::string& out, std::u32string_view text);
+std::string escape_html(std::u32string_view text);
+
+// One run's text as escaped HTML with the parts of the marks that fall inside it.
+std::string _run_marks(std::u32string_view run_text, long run_start, const std::vector<Mark>& marks);
+// The editable panel: one <p> per paragraph with bold, italic, alignment and marks.
+std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
+                                 const std::vector<Mark>& marks);
+// The same with the marks built from spelling findings and typography findings (either absent).
+std::string render_editable_html(
+    const std::vector<RichParagraph>& paragraphs, const std::vector<Finding>* spelling_findings,
+    const std::vector<typography_service::TypographyFinding>* typo_findings);
+// The read-only panel of a plain text with its spelling findings marked.
+std::string render_inline_html(std::u32string_view text, const std::vector<Finding>& findings);
+
+// ---- Edited HTML back to a file ------------------------------------------------------------
+
+extern const std::vector<std::string> BLOCK_TAGS;
+extern const std::vector<std::string> BOLD_TAGS;
+extern const std::vector<std::string> ITALIC_TAGS;
+extern const std::vector<std::string> ALIGNMENT_VALUES;
+constexpr int FIRST_LINE_INDENT_TWIPS = 397;  // 7 mm
+
+// Builds paragraphs from the tokens of the edited panel: blocks open paragraphs, bold and
+// italic elements set the run flags, <br> is a line break, every other tag is ignored.
+class EditableHtmlParser : public html::TokenHandler {
+public:
+    EditableHtmlParser();
+    void start_tag(std::string_view name, const std::vector<html::Attribute>& attrs) override;
+    void self_closing_tag(std::string_view name,
+                          const std::vector<html::Attribute>& attrs) override;
+    void end_tag(std::string_view name) override;
+    void text(std::string_view text) override;
+
+    std::vector<RichParagraph> paragraphs;
+
+private:
+    void _append_run(std::u32string_view text);
+    bool _seen_block = false;
+    int _bold_depth = 0;
+    int _italic_depth = 0;
+};
+
+std::optional<std::string> _extract_alignment(const std::vector<html::Attribute>& attrs);
+
+// Never empty. Fails (Czech message) only on input that is not UTF-8.
+std::vector<RichParagraph> parse_editable_html(std::string_view edited_html);
+// Paragraph texts joined with "\n\n"; a blank paragraph counts as empty.
+std::u32string paragraphs_to_plain_text(const std::vector<RichParagraph>& paragraphs);
+// A new DOCX from the program's own template: justified unless aligned otherwise, first-line
+// indent except after a blank or scene-break paragraph, bold/italic runs, tabs and breaks.
+void write_docx(const std::vector<RichParagraph>& paragraphs, const fs::path& target_path);
+// UTF-8 without BOM, CR LF line ends.
+void write_txt(const std::vector<RichParagraph>& paragraphs, const fs::path& target_path);
+// Backs the stored file up as "backup_{name}" (timestamps kept), then replaces it with the
+// edited content; the new file is written beside it and renamed over it only when complete.
+// Returns the new plain text.
+std::u32string save_edit(const fs::path& stored_path, std::string_view file_type,
+                         std::string_view edited_html);
+
+}  // namespace skribon::editor_service

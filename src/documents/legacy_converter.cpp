@@ -1,0 +1,364 @@
+#include "documents/legacy_converter.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "core/error.hpp"
+
+#ifdef _WIN32
+#include <objbase.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include <vector>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <thread>
+#include <vector>
+#endif
+
+namespace skribon::legacy_converter {
+
+namespace {
+
+std::string utf8(const fs::path& p) {
+    auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::string shown(const fs::path& p) { return utf8(p.filename()); }
+
+// Removes a target that a failed conversion may have left half-written.
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+}  // namespace
+
+fs::path _target_path(const fs::path& source) {
+    fs::path target = source;
+    target.replace_extension(".docx");
+    return target;
+}
+
+#ifdef _WIN32
+
+// Word's automation server, driven late-bound through IDispatch. Every acquired object is
+// released in the nested order document -> application -> COM apartment, also on failure.
+namespace {
+
+struct ComFailure {
+    std::string what;
+    HRESULT hr;
+};
+
+[[noreturn]] void com_fail(const char* what, HRESULT hr) { throw ComFailure{what, hr}; }
+
+// Calls `name` on `obj` with named arguments (the names are part of Word's object model).
+VARIANT invoke(IDispatch* obj, WORD flags, const wchar_t* name,
+               const std::vector<std::pair<const wchar_t*, VARIANT>>& named = {}) {
+    // A property put takes its one value positionally; methods take their arguments by name.
+    const bool put_property = (flags & DISPATCH_PROPERTYPUT) != 0;
+    std::vector<LPOLESTR> names;
+    names.push_back(const_cast<LPOLESTR>(name));
+    if (!put_property)
+        for (const auto& [n, v] : named) names.push_back(const_cast<LPOLESTR>(n));
+    std::vector<DISPID> ids(names.size());
+    HRESULT hr = obj->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()),
+                                    LOCALE_USER_DEFAULT, ids.data());
+    if (FAILED(hr)) com_fail("GetIDsOfNames", hr);
+
+    // IDispatch takes arguments in reverse order.
+    std::vector<VARIANT> args;
+    std::vector<DISPID> arg_ids;
+    for (size_t i = named.size(); i-- > 0;) {
+        args.push_back(named[i].second);
+        if (!put_property) arg_ids.push_back(ids[i + 1]);
+    }
+    DISPPARAMS params{};
+    params.cArgs = static_cast<UINT>(args.size());
+    params.rgvarg = args.empty() ? nullptr : args.data();
+    DISPID put = DISPID_PROPERTYPUT;
+    if (put_property) {
+        params.cNamedArgs = 1;
+        params.rgdispidNamedArgs = &put;
+    } else {
+        params.cNamedArgs = static_cast<UINT>(arg_ids.size());
+        params.rgdispidNamedArgs = arg_ids.empty() ? nullptr : arg_ids.data();
+    }
+    VARIANT result;
+    VariantInit(&result);
+    hr = obj->Invoke(ids[0], IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, nullptr,
+                     nullptr);
+    for (auto& a : args) VariantClear(&a);
+    if (FAILED(hr)) com_fail("Invoke", hr);
+    return result;
+}
+
+VARIANT bstr(const fs::path& p) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(p.wstring().c_str());
+    return v;
+}
+
+VARIANT boolean(bool b) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+VARIANT integer(long n) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = n;
+    return v;
+}
+
+}  // namespace
+
+fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) {
+    // Word is driven synchronously; it has no time limit of ours.
+    fs::path source = fs::absolute(source_path);
+    fs::path target = _target_path(source);
+
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(hr))
+        throw SkribonError("Dokument „" + shown(source) + "“ nelze převést: COM nelze inicializovat.");
+    try {
+        CLSID clsid;
+        if (FAILED(CLSIDFromProgID(L"Word.Application", &clsid)))
+            throw SkribonError("Dokument „" + shown(source) +
+                               "“ nelze převést: Microsoft Word není nainstalován.");
+        IDispatch* word = nullptr;
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                              reinterpret_cast<void**>(&word));
+        if (FAILED(hr))
+            throw SkribonError("Dokument „" + shown(source) +
+                               "“ nelze převést: Microsoft Word nelze spustit.");
+        try {
+            invoke(word, DISPATCH_PROPERTYPUT, L"Visible", {{L"Visible", boolean(false)}});
+            VARIANT docs = invoke(word, DISPATCH_PROPERTYGET, L"Documents");
+            IDispatch* documents = docs.pdispVal;
+            IDispatch* doc = nullptr;
+            try {
+                VARIANT opened = invoke(documents, DISPATCH_METHOD, L"Open",
+                                        {{L"FileName", bstr(source)}, {L"ReadOnly", boolean(true)}});
+                doc = opened.pdispVal;
+            } catch (...) {
+                documents->Release();
+                throw;
+            }
+            documents->Release();
+            try {
+                invoke(doc, DISPATCH_METHOD, L"SaveAs2",
+                       {{L"FileName", bstr(target)}, {L"FileFormat", integer(WD_FORMAT_DOCX)}});
+            } catch (...) {
+                try {
+                    invoke(doc, DISPATCH_METHOD, L"Close", {{L"SaveChanges", boolean(false)}});
+                } catch (...) {
+                }
+                doc->Release();
+                throw;
+            }
+            try {
+                invoke(doc, DISPATCH_METHOD, L"Close", {{L"SaveChanges", boolean(false)}});
+            } catch (...) {
+                doc->Release();
+                throw;
+            }
+            doc->Release();
+        } catch (...) {
+            try {
+                invoke(word, DISPATCH_METHOD, L"Quit");
+            } catch (...) {
+            }
+            word->Release();
+            throw;
+        }
+        invoke(word, DISPATCH_METHOD, L"Quit");
+        word->Release();
+    } catch (const ComFailure& f) {
+        CoUninitialize();
+        remove_quietly(target);
+        throw SkribonError("Dokument „" + shown(source) + "“ se nepodařilo převést aplikací Microsoft Word (" +
+                           f.what + ").");
+    } catch (...) {
+        CoUninitialize();
+        remove_quietly(target);
+        throw;
+    }
+    CoUninitialize();
+    return target;
+}
+
+#else
+
+// LibreOffice headless: one process per conversion with its own profile directory, so that
+// conversions may overlap, killed with its children when it exceeds the time limit.
+namespace {
+
+fs::path find_soffice() {
+    const char* env = std::getenv("PATH");
+    std::string path = env ? env : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        fs::path dir = path.substr(start, end - start);
+        if (!dir.empty()) {
+            for (const char* name : {"soffice", "libreoffice"}) {
+                fs::path candidate = dir / name;
+                if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    fs::path fallback = "/usr/lib/libreoffice/program/soffice";
+    if (::access(fallback.c_str(), X_OK) == 0) return fallback;
+    return {};
+}
+
+// A directory removed with everything in it when the conversion ends.
+struct ScratchDir {
+    fs::path path;
+    explicit ScratchDir(const fs::path& parent) {
+        std::string tmpl = (parent / ".skribon-prevod-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!::mkdtemp(buf.data()))
+            throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář v „" +
+                               utf8(parent) + "“: " + std::strerror(errno) + ".");
+        path = buf.data();
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string file_url(const fs::path& p) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : p.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+// Runs the argument vector (no shell), its output discarded. Returns the exit status, or -1 when
+// the time limit ran out and the process group was killed.
+int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds limit) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    long max_fd = ::sysconf(_SC_OPEN_MAX);
+    if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::setpgid(0, 0);
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        // The office process must not hold on to the server's sockets or files.
+        for (long fd = 3; fd < max_fd; ++fd) ::close(static_cast<int>(fd));
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also from the parent, so the group exists before any kill
+
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) return -2;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds time_limit) {
+    fs::path source = fs::absolute(source_path);
+    fs::path target = _target_path(source);
+    std::string name = shown(source);
+
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec))
+        throw SkribonError("Dokument „" + name + "“ nelze převést: soubor neexistuje.");
+    fs::path soffice = find_soffice();
+    if (soffice.empty())
+        throw SkribonError("Dokument „" + name +
+                           "“ nelze převést: převodník dokumentů DOC (LibreOffice) není nainstalován.");
+
+    // Output goes to a private directory on the target's file system, then is renamed into
+    // place, so the target never exists half-written.
+    ScratchDir work(source.parent_path());
+    fs::path profile = work.path / "profil";
+    fs::path outdir = work.path / "vystup";
+    fs::create_directories(outdir, ec);
+    if (ec)
+        throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář: " + ec.message() + ".");
+
+    int rc = run_with_limit({soffice.string(), "-env:UserInstallation=" + file_url(profile),
+                             "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+                             "--nolockcheck", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
+                             outdir.string(), source.string()},
+                            time_limit);
+    if (rc == -1)
+        throw SkribonError("Převod dokumentu „" + name + "“ trval déle než " +
+                           std::to_string(time_limit.count()) + " s a byl přerušen.");
+
+    fs::path produced;
+    for (const auto& entry : fs::directory_iterator(outdir, ec))
+        if (entry.path().extension() == ".docx") produced = entry.path();
+    if (rc != 0 || produced.empty() || fs::file_size(produced, ec) == 0)
+        throw SkribonError("Dokument „" + name +
+                           "“ se nepodařilo převést z formátu DOC; soubor je možná poškozený nebo "
+                           "nejde o dokument Word.");
+
+    fs::rename(produced, target, ec);
+    if (ec) {
+        remove_quietly(target);
+        throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) + "“: " +
+                           ec.message() + ".");
+    }
+    return target;
+}
+
+#endif
+
+}  // namespace skribon::legacy_converter

@@ -1,0 +1,119 @@
+#include "reports/pdf_summary_service.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "core/error.hpp"
+#include "core/numbers.hpp"
+#include "core/unicode.hpp"
+#include "analysis/frequency_service.hpp"
+
+namespace skribon::pdf_summary_service {
+
+std::string _escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+std::string density_text(const style_service::DensityReport& r) {
+    return r.no_words ? "0" : format_real(r.overall_density_per_1000_words);
+}
+
+Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
+    if (findings.empty()) return {"empty", "Žádné nálezy Hunspellu."};
+    // Distinct exactly as written; listed by their lower-case form in code-point order (UTF-8
+    // byte order is code-point order).
+    std::set<std::string> distinct;
+    for (const auto& f : findings) distinct.insert(f.text);
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (const auto& w : distinct) keyed.emplace_back(to_lower_utf8(w), w);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string examples;
+    for (size_t i = 0; i < keyed.size() && i < SPELLING_EXAMPLES_LIMIT; ++i)
+        examples += (i ? ", " : "") + _escape(keyed[i].second);
+    if (keyed.size() > SPELLING_EXAMPLES_LIMIT)
+        examples += " a dalších " + std::to_string(keyed.size() - SPELLING_EXAMPLES_LIMIT);
+    return {"body", "<b>" + std::to_string(findings.size()) + "</b> nález(ů), <b>" +
+                        std::to_string(distinct.size()) + "</b> unikátních slov: " + examples +
+                        "."};
+}
+
+Paragraph terms_paragraph(std::u32string_view text) {
+    auto terms = frequency_service::top_terms(text, TOP_WORDS_LIMIT);
+    if (terms.empty()) return {"empty", "Rukopis je na frekvenční přehled příliš krátký."};
+    std::string line;
+    for (size_t i = 0; i < terms.size(); ++i)
+        line += (i ? ", " : "") + _escape(terms[i].term) + " (" + std::to_string(terms[i].count) +
+                "×)";
+    return {"body", line};
+}
+
+}  // namespace
+
+SummaryContent _summary_content(const SummaryInput& v, const style_service::StyleResults& style,
+                                const std::vector<Finding>& spelling) {
+    SummaryContent c;
+    c.document_title = "Shrnutí – " + v.manuscript_name;
+    auto& b = c.blocks;
+    b.push_back(Paragraph{"title", "Beta Skribon – shrnutí rukopisu"});
+    b.push_back(Paragraph{"subtitle", _escape(v.manuscript_name) + " · verze " +
+                                          std::to_string(v.version_number) + " (" +
+                                          _escape(v.original_filename) + ") · vygenerováno " +
+                                          v.created_at.substr(0, 10)});
+    b.push_back(StatsRow{{std::to_string(v.stats.word_count) + " slov",
+                          format_real(v.stats.normostrana_count) + " normostran",
+                          std::to_string(v.stats.char_count) + " znaků",
+                          "~" + std::to_string(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
+                              " min. čtení"}});
+    b.push_back(Paragraph{"heading", "Pravopis"});
+    b.push_back(spelling_paragraph(spelling));
+    b.push_back(Paragraph{"heading", "Styl a kompozice"});
+    b.push_back(Paragraph{
+        "body", "Ukazovací zájmena: <b>" + density_text(style.demonstrative_pronouns) +
+                    "</b>/1000 slov · Sloveso „být“: <b>" + density_text(style.being_verb) +
+                    "</b>/1000 slov · Přídavná jména (odhad): <b>" +
+                    density_text(style.adjective_density) + "</b>/1000 slov"});
+    StyleTable table;
+    auto row = [&](const char* label, const std::vector<Finding>& list) {
+        table.rows.emplace_back(label, std::to_string(list.size()));
+    };
+    row("Opakování slov nablízko", style.repetitions);
+    row("Berličková slova", style.crutch_words);
+    row("Slohová klišé", style.cliches);
+    row("Návykové dialogové značky", style.dialogue_tags);
+    row("Možný trpný rod", style.passive_voice);
+    row("Konzistence jmen postav/míst", style.name_consistency);
+    b.push_back(std::move(table));
+    b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});
+    b.push_back(terms_paragraph(v.plain_text));
+    b.push_back(Paragraph{"small",
+                          "Jde o zjednodušený náhled (nejčastější slova mimo běžná spojovací) – "
+                          "plný interaktivní přehled s trendem výskytu je v appce v záložce "
+                          "„Přehled“."});
+    return c;
+}
+
+fs::path build_summary_pdf(const SummaryInput& input,
+                           const style_service::StyleResults& style_results,
+                           const std::vector<Finding>& spelling_findings, const fs::path& path) {
+    // Fonts first: without them nothing touches the disk.
+    _register_fonts();
+    _write_pdf(_summary_content(input, style_results, spelling_findings), path);
+    return path;
+}
+
+}  // namespace skribon::pdf_summary_service

@@ -1,0 +1,185 @@
+#include "store/db.hpp"
+
+#include <ctime>
+
+#include "store/paths.hpp"
+#include "core/error.hpp"
+
+namespace skribon::db {
+
+namespace {
+
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS manuscript (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS manuscript_version (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    manuscript_id INTEGER NOT NULL REFERENCES manuscript(id) ON DELETE CASCADE,
+    version_number INTEGER NOT NULL,
+    created_at TEXT NOT NULL,
+    original_filename TEXT NOT NULL,
+    file_type TEXT NOT NULL,
+    stored_path TEXT NOT NULL,
+    plain_text TEXT NOT NULL,
+    word_count INTEGER NOT NULL,
+    char_count INTEGER NOT NULL,
+    normostrana_count REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS whitelist_entry (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    manuscript_id INTEGER REFERENCES manuscript(id) ON DELETE CASCADE,
+    word TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS dismissed_finding (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    manuscript_id INTEGER NOT NULL REFERENCES manuscript(id) ON DELETE CASCADE,
+    finding_key TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE(manuscript_id, finding_key)
+);
+CREATE TABLE IF NOT EXISTS custom_style_word (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    category TEXT NOT NULL,
+    phrase TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE(category, phrase)
+);
+)SQL";
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    throw SkribonError("Chyba databáze (" + what + "): " + (db ? sqlite3_errmsg(db) : "?"));
+}
+
+}  // namespace
+
+Connection::Connection() {
+    auto u8 = paths::db_path().u8string();  // SQLite takes file names as UTF-8 everywhere
+    std::string path(u8.begin(), u8.end());
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "?";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SkribonError("Databázi „" + path + "“ nelze otevřít: " + msg);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    try {
+        exec("PRAGMA foreign_keys = ON");
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    if (!db_) return;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+}
+
+void Connection::exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "?";
+        sqlite3_free(err);
+        throw SkribonError("Chyba databáze: " + msg);
+    }
+}
+
+void Connection::begin_immediate() { exec("BEGIN IMMEDIATE"); }
+
+void Connection::commit() {
+    if (!sqlite3_get_autocommit(db_)) exec("COMMIT");
+}
+
+int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+Statement::Statement(Connection& conn, const std::string& sql) : db_(conn.handle()) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+        SQLITE_OK)
+        fail(db_, "příprava dotazu");
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int index, const Value& v) {
+    int rc;
+    if (std::holds_alternative<std::nullptr_t>(v))
+        rc = sqlite3_bind_null(stmt_, index);
+    else if (auto* i = std::get_if<int64_t>(&v))
+        rc = sqlite3_bind_int64(stmt_, index, *i);
+    else if (auto* d = std::get_if<double>(&v))
+        rc = sqlite3_bind_double(stmt_, index, *d);
+    else {
+        const auto& s = std::get<std::string>(v);
+        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()),
+                               SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) fail(db_, "vazba hodnoty");
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "provedení dotazu");
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+int Statement::column_index(const std::string& column) const {
+    int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i)
+        if (column == sqlite3_column_name(stmt_, i)) return i;
+    throw SkribonError("Chyba databáze: neznámý sloupec " + column);
+}
+
+bool Statement::is_null(const std::string& column) const {
+    return sqlite3_column_type(stmt_, column_index(column)) == SQLITE_NULL;
+}
+int64_t Statement::get_int(const std::string& column) const {
+    return sqlite3_column_int64(stmt_, column_index(column));
+}
+double Statement::get_double(const std::string& column) const {
+    return sqlite3_column_double(stmt_, column_index(column));
+}
+std::string Statement::get_text(const std::string& column) const {
+    int i = column_index(column);
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+}
+std::optional<int64_t> Statement::get_optional_int(const std::string& column) const {
+    if (is_null(column)) return std::nullopt;
+    return get_int(column);
+}
+
+void init_db() {
+    Connection conn;
+    conn.exec("BEGIN");
+    conn.exec(kSchema);
+    conn.commit();
+}
+
+std::string now_timestamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    return buf;
+}
+
+}  // namespace skribon::db

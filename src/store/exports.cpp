@@ -1,0 +1,33 @@
+#include "store/exports.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "core/error.hpp"
+#include "store/paths.hpp"
+
+namespace skribon::exports {
+
+fs::path typography_path(int64_t manuscript_id, int64_t version_number, std::string_view suffix) {
+    fs::path dir = paths::exports_dir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw SkribonError("Adresář „" + dir.string() + "“ nelze vytvořit: " + ec.message());
+    return dir / ("manuscript_" + std::to_string(manuscript_id) + "_v" +
+                  std::to_string(version_number) + "_typografie" + std::string(suffix));
+}
+
+fs::path summary_path(int64_t manuscript_id, int64_t version_number) {
+    fs::path dir = paths::exports_dir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        auto u = dir.u8string();
+        throw SkribonError("Adresář pro PDF shrnutí nelze vytvořit: " +
+                           std::string(u.begin(), u.end()));
+    }
+    return dir / ("manuscript_" + std::to_string(manuscript_id) + "_v" +
+                  std::to_string(version_number) + "_shrnuti.pdf");
+}
+
+}  // namespace skribon::exports

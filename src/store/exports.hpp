@@ -1,0 +1,16 @@
+#pragma once
+// Names of the files the program writes into data/exports for a manuscript's version.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace skribon::exports {
+
+namespace fs = std::filesystem;
+
+// manuscript_{id}_v{n}_typografie{suffix}; creates the exports directory if needed.
+fs::path typography_path(int64_t manuscript_id, int64_t version_number, std::string_view suffix);
+// manuscript_{id}_v{n}_shrnuti.pdf; creates the exports directory if needed.
+fs::path summary_path(int64_t manuscript_id, int64_t version_number);
+
+}  // namespace skribon::exports

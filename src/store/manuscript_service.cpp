@@ -1,0 +1,312 @@
+#include "store/manuscript_service.hpp"
+
+#include <system_error>
+
+#include "store/db.hpp"
+#include "store/paths.hpp"
+#include "core/error.hpp"
+#include "core/numbers.hpp"
+#include "core/unicode.hpp"
+
+namespace skribon::manuscript_service {
+
+namespace {
+
+std::string utf8(const fs::path& p) {
+    auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+fs::path path_from_utf8(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
+
+fs::path manuscript_dir(int64_t manuscript_id) {
+    return paths::manuscripts_dir() / std::to_string(manuscript_id);
+}
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+void remove_tree_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove_all(p, ec);
+}
+
+// Copies the content of the effective file into the manuscript directory, replacing a file of
+// that name.
+void store_copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw SkribonError("Soubor „" + utf8(from.filename()) + "“ nelze uložit jako „" +
+                           utf8(to) + "“: " + ec.message() + ".");
+}
+
+VersionRecord read_version(const db::Statement& st) {
+    VersionRecord v;
+    v.id = st.get_int("id");
+    v.manuscript_id = st.get_int("manuscript_id");
+    v.version_number = st.get_int("version_number");
+    v.created_at = st.get_text("created_at");
+    v.original_filename = st.get_text("original_filename");
+    v.file_type = st.get_text("file_type");
+    v.stored_path = st.get_text("stored_path");
+    v.plain_text = from_utf8_lossy(st.get_text("plain_text"));
+    v.word_count = st.get_int("word_count");
+    v.char_count = st.get_int("char_count");
+    v.normostrana_count = st.get_double("normostrana_count");
+    return v;
+}
+
+void insert_version(db::Connection& conn, int64_t manuscript_id, int64_t number,
+                    const std::string& original_filename, const NewVersion& ex,
+                    const fs::path& stored, const Stats& stats) {
+    db::Statement st(conn,
+                     "INSERT INTO manuscript_version (manuscript_id, version_number, created_at, "
+                     "original_filename, file_type, stored_path, plain_text, word_count, "
+                     "char_count, normostrana_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.bind(1, manuscript_id)
+        .bind(2, number)
+        .bind(3, _now())
+        .bind(4, original_filename)
+        .bind(5, ex.file_type)
+        .bind(6, utf8(stored))
+        .bind(7, to_utf8(ex.plain_text))
+        .bind(8, stats.word_count)
+        .bind(9, stats.char_count)
+        .bind(10, stats.normostrana_count);
+    st.run();
+}
+
+}  // namespace
+
+void set_plain_text(VersionRecord& version, std::u32string text) {
+    Stats s = compute_stats(text);
+    version.plain_text = std::move(text);
+    version.word_count = s.word_count;
+    version.char_count = s.char_count;
+    version.normostrana_count = s.normostrana_count;
+}
+
+Json to_json(const Stats& s) {
+    Json j;
+    j["word_count"] = s.word_count;
+    j["char_count"] = s.char_count;
+    j["normostrana_count"] = s.normostrana_count;
+    return j;
+}
+
+Json to_json(const VersionRecord& v) {
+    Json j;
+    j["id"] = v.id;
+    j["manuscript_id"] = v.manuscript_id;
+    j["version_number"] = v.version_number;
+    j["created_at"] = v.created_at;
+    j["original_filename"] = v.original_filename;
+    j["file_type"] = v.file_type;
+    j["stored_path"] = v.stored_path;
+    j["plain_text"] = to_utf8(v.plain_text);
+    j["word_count"] = v.word_count;
+    j["char_count"] = v.char_count;
+    j["normostrana_count"] = v.normostrana_count;
+    return j;
+}
+
+Json to_json(const ManuscriptRecord& m) {
+    Json j;
+    j["id"] = m.id;
+    j["name"] = m.name;
+    j["created_at"] = m.created_at;
+    j["versions"] = Json::array();
+    for (const auto& v : m.versions) j["versions"].push_back(to_json(v));
+    return j;
+}
+
+Json to_json(const ManuscriptSummary& s) {
+    Json j;
+    j["id"] = s.id;
+    j["name"] = s.name;
+    j["created_at"] = s.created_at;
+    j["version_count"] = s.version_count;
+    j["latest_word_count"] = s.latest_word_count ? Json(*s.latest_word_count) : Json(nullptr);
+    return j;
+}
+
+std::string _now() { return db::now_timestamp(); }
+
+std::string _stored_filename(std::string_view original_filename, std::string_view effective_type) {
+    size_t slash = original_filename.find_last_of("/\\");
+    std::string name(slash == std::string_view::npos ? original_filename
+                                                     : original_filename.substr(slash + 1));
+    if (effective_type != "docx") return name;
+    std::string lower = to_lower_utf8(name);
+    if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".docx") == 0) return name;
+    // The last extension is the part from the last "." that is neither first nor last.
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0 && dot + 1 != name.size()) name.erase(dot);
+    return name + ".docx";
+}
+
+int64_t create_manuscript(const std::string& name, const NewVersion& ex,
+                          const std::string& original_filename) {
+    Stats stats = compute_stats(ex.plain_text);
+    std::string stored_name = _stored_filename(original_filename, ex.file_type);
+
+    int64_t id = 0;
+    fs::path dir, stored;
+    bool created_dir = false;
+    try {
+        db::Connection conn;
+        conn.begin_immediate();
+        db::Statement ins(conn, "INSERT INTO manuscript (name, created_at) VALUES (?, ?)");
+        ins.bind(1, name).bind(2, _now()).run();
+        id = conn.last_insert_rowid();
+
+        dir = manuscript_dir(id);
+        created_dir = fs::create_directories(dir);
+        stored = dir / path_from_utf8("v1_" + stored_name);
+        store_copy(ex.file, stored);
+
+        insert_version(conn, id, 1, original_filename, ex, stored, stats);
+        conn.commit();
+    } catch (...) {
+        // Nothing was committed: the id is free again, and what was written for it goes too.
+        if (!stored.empty()) remove_quietly(stored);
+        if (created_dir) remove_tree_quietly(dir);
+        throw;
+    }
+    return id;
+}
+
+int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
+                    const std::string& original_filename) {
+    Stats stats = compute_stats(ex.plain_text);
+    std::string stored_name = _stored_filename(original_filename, ex.file_type);
+
+    fs::path dir = manuscript_dir(manuscript_id);
+    fs::path stored;
+    bool created_dir = false;
+    try {
+        db::Connection conn;
+        // Reading the highest number and inserting happen in one write transaction, so two
+        // additions to one manuscript can never take the same number.
+        conn.begin_immediate();
+        {
+            db::Statement exists(conn, "SELECT 1 FROM manuscript WHERE id = ?");
+            exists.bind(1, manuscript_id);
+            if (!exists.step())
+                throw SkribonError("Rukopis číslo " + std::to_string(manuscript_id) +
+                                   " neexistuje, verzi k němu nelze přidat.");
+        }
+        int64_t number = 1;
+        {
+            db::Statement st(conn,
+                             "SELECT MAX(version_number) AS top FROM manuscript_version "
+                             "WHERE manuscript_id = ?");
+            st.bind(1, manuscript_id);
+            if (st.step() && !st.is_null("top")) number = st.get_int("top") + 1;
+        }
+        created_dir = fs::create_directories(dir);
+        stored = dir / path_from_utf8("v" + std::to_string(number) + "_" + stored_name);
+        store_copy(ex.file, stored);
+
+        insert_version(conn, manuscript_id, number, original_filename, ex, stored, stats);
+        int64_t version_id = conn.last_insert_rowid();
+        conn.commit();
+        return version_id;
+    } catch (...) {
+        if (!stored.empty()) remove_quietly(stored);
+        if (created_dir) remove_tree_quietly(dir);
+        throw;
+    }
+}
+
+void update_version_content(int64_t version_id, std::u32string_view plain_text) {
+    Stats stats = compute_stats(plain_text);
+    db::Connection conn;
+    db::Statement st(conn,
+                     "UPDATE manuscript_version SET plain_text = ?, word_count = ?, "
+                     "char_count = ?, normostrana_count = ? WHERE id = ?");
+    st.bind(1, to_utf8(plain_text))
+        .bind(2, stats.word_count)
+        .bind(3, stats.char_count)
+        .bind(4, stats.normostrana_count)
+        .bind(5, version_id)
+        .run();
+    conn.commit();
+}
+
+std::vector<ManuscriptSummary> list_manuscripts() {
+    db::Connection conn;
+    // One pass over the versions: with a single max() SQLite takes the bare word_count from the
+    // row holding the highest version number.
+    db::Statement st(conn,
+                     "SELECT m.id AS id, m.name AS name, m.created_at AS created_at, "
+                     "COALESCE(v.version_count, 0) AS version_count, "
+                     "v.word_count AS latest_word_count "
+                     "FROM manuscript m LEFT JOIN ("
+                     "  SELECT manuscript_id, COUNT(*) AS version_count, word_count, "
+                     "         MAX(version_number) AS top "
+                     "  FROM manuscript_version GROUP BY manuscript_id"
+                     ") v ON v.manuscript_id = m.id "
+                     "ORDER BY m.created_at DESC, m.id DESC");
+    std::vector<ManuscriptSummary> out;
+    while (st.step()) {
+        ManuscriptSummary s;
+        s.id = st.get_int("id");
+        s.name = st.get_text("name");
+        s.created_at = st.get_text("created_at");
+        s.version_count = st.get_int("version_count");
+        s.latest_word_count = st.get_optional_int("latest_word_count");
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::optional<ManuscriptRecord> get_manuscript(int64_t manuscript_id) {
+    db::Connection conn;
+    ManuscriptRecord m;
+    {
+        db::Statement st(conn, "SELECT id, name, created_at FROM manuscript WHERE id = ?");
+        st.bind(1, manuscript_id);
+        if (!st.step()) return std::nullopt;
+        m.id = st.get_int("id");
+        m.name = st.get_text("name");
+        m.created_at = st.get_text("created_at");
+    }
+    db::Statement st(conn,
+                     "SELECT * FROM manuscript_version WHERE manuscript_id = ? "
+                     "ORDER BY version_number DESC, id DESC");
+    st.bind(1, manuscript_id);
+    while (st.step()) m.versions.push_back(read_version(st));
+    return m;
+}
+
+void delete_manuscript(int64_t manuscript_id) {
+    {
+        db::Connection conn;
+        db::Statement st(conn, "DELETE FROM manuscript WHERE id = ?");
+        st.bind(1, manuscript_id).run();
+        conn.commit();
+    }
+    remove_tree_quietly(manuscript_dir(manuscript_id));
+}
+
+void delete_all_manuscripts() {
+    {
+        db::Connection conn;
+        conn.exec("DELETE FROM manuscript");
+        conn.commit();
+    }
+    remove_tree_quietly(paths::manuscripts_dir());
+    std::error_code ec;
+    fs::create_directories(paths::manuscripts_dir(), ec);
+    if (ec)
+        throw SkribonError("Adresář „" + utf8(paths::manuscripts_dir()) +
+                           "“ nelze znovu vytvořit: " + ec.message() + ".");
+}
+
+}  // namespace skribon::manuscript_service

@@ -1,0 +1,97 @@
+#pragma once
+// The manuscript and version store: numbered versions as files in data/manuscripts/<id>/ plus a
+// manuscript_version row with the version's plain text and statistics.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+#include "core/text_stats.hpp"
+
+namespace skribon::manuscript_service {
+
+namespace fs = std::filesystem;
+
+using skribon::CHARS_PER_NORMOSTRANA;
+using Stats = TextStats;
+using skribon::compute_stats;
+
+// One manuscript_version row; the columns in table order.
+struct VersionRecord {
+    int64_t id = 0;
+    int64_t manuscript_id = 0;
+    int64_t version_number = 0;
+    std::string created_at;
+    std::string original_filename;  // as uploaded (UTF-8)
+    std::string file_type;          // "docx" or "txt"
+    std::string stored_path;        // absolute path of the stored copy (UTF-8)
+    std::u32string plain_text;
+    int64_t word_count = 0;
+    int64_t char_count = 0;
+    double normostrana_count = 0;
+};
+
+// The statistics stored with a version.
+inline TextStats stats_of(const VersionRecord& v) {
+    return {v.word_count, v.char_count, v.normostrana_count};
+}
+
+// A manuscript row with all its versions, newest (highest number) first.
+struct ManuscriptRecord {
+    int64_t id = 0;
+    std::string name;
+    std::string created_at;
+    std::vector<VersionRecord> versions;
+};
+
+// One entry of the library list.
+struct ManuscriptSummary {
+    int64_t id = 0;
+    std::string name;
+    std::string created_at;
+    int64_t version_count = 0;
+    std::optional<int64_t> latest_word_count;  // none when the manuscript has no version
+};
+
+// Records as JSON with their keys in column order.
+Json to_json(const Stats& s);
+Json to_json(const VersionRecord& v);
+Json to_json(const ManuscriptRecord& m);
+Json to_json(const ManuscriptSummary& s);
+
+// Sets a version's plain text together with its statistics.
+void set_plain_text(VersionRecord& version, std::u32string text);
+
+// The content of a new version, already read: the file to keep (copied into the manuscript's
+// directory), its type ("docx" or "txt") and its plain text.
+struct NewVersion {
+    fs::path file;
+    std::string file_type;
+    std::u32string plain_text;
+};
+
+// Creates the manuscript with version 1 in one transaction. Returns the new manuscript id.
+int64_t create_manuscript(const std::string& name, const NewVersion& content,
+                          const std::string& original_filename);
+// Adds the next numbered version; returns the new version row's id.
+int64_t add_version(int64_t manuscript_id, const NewVersion& content,
+                    const std::string& original_filename);
+// Rewrites a version's text and statistics after an edit; an unknown id changes nothing.
+void update_version_content(int64_t version_id, std::u32string_view plain_text);
+
+// Newest manuscript first.
+std::vector<ManuscriptSummary> list_manuscripts();
+std::optional<ManuscriptRecord> get_manuscript(int64_t manuscript_id);
+// Removes the rows (versions, own whitelist entries and dismissals cascade) and the files.
+void delete_manuscript(int64_t manuscript_id);
+// Removes every manuscript; global whitelist entries and custom style words stay.
+void delete_all_manuscripts();
+
+// Internal steps, exposed for tests.
+std::string _stored_filename(std::string_view original_filename, std::string_view effective_type);
+std::string _now();
+
+}  // namespace skribon::manuscript_service

@@ -1,0 +1,30 @@
+#pragma once
+// Words the writer accepts as correctly spelled, for one manuscript or for all of them.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace skribon::whitelist_service {
+
+struct WhitelistEntry {
+    int64_t id = 0;
+    std::optional<int64_t> manuscript_id;  // none: valid for every manuscript
+    std::string word;                      // trimmed, original case
+    std::string created_at;
+};
+
+Json to_json(const WhitelistEntry& e);
+
+// Stores the trimmed word; a blank word is ignored. Duplicates are allowed.
+void add_word(const std::string& word, std::optional<int64_t> manuscript_id);
+void remove_entry(int64_t entry_id);
+// Global entries and the manuscript's own, newest first.
+std::vector<WhitelistEntry> list_entries(std::optional<int64_t> manuscript_id);
+// The lower-cased words of list_entries.
+std::set<std::string> get_whitelisted_words(std::optional<int64_t> manuscript_id);
+
+}  // namespace skribon::whitelist_service

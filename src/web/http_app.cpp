@@ -1,0 +1,145 @@
+#include "web/http_app.hpp"
+
+#include <cctype>
+#include <iostream>
+#include <regex>
+
+#include "store/db.hpp"
+#include "store/paths.hpp"
+#include "web/routes.hpp"
+#include "web/templates.hpp"
+
+namespace skribon::http_app {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// This server's own names: the address it listens on and "localhost", each with its port.
+bool is_own_authority(std::string_view authority, int port) {
+    std::string suffix = ":" + std::to_string(port);
+    if (authority.size() <= suffix.size() ||
+        authority.substr(authority.size() - suffix.size()) != suffix)
+        return false;
+    std::string_view host = authority.substr(0, authority.size() - suffix.size());
+    return host == HOST || iequals(host, "localhost");
+}
+
+bool changes_state(const std::string& method) { return method != "GET" && method != "HEAD"; }
+
+// Where the error page's link leads: back to the manuscript a form post was about, otherwise
+// to the library (a failing page must not link to itself).
+std::string back_url_for(const httplib::Request& req) {
+    static const std::regex manuscript_path(R"(^/manuscripts/(\d+)/)");
+    std::smatch m;
+    if (req.method == "POST" && std::regex_search(req.path, m, manuscript_path))
+        return "/manuscripts/" + m[1].str();
+    return "/";
+}
+
+void error_page(const httplib::Request& req, httplib::Response& res, const std::string& message) {
+    res.status = 500;
+    Json ctx{{"message", message}, {"back_url", back_url_for(req)}, {"status", 500}};
+    try {
+        res.set_content(templates::render("error.html", ctx), "text/html; charset=utf-8");
+    } catch (const std::exception&) {
+        // Without the templates the writer still gets the message.
+        res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><title>Chyba – Beta Skribon</title>"
+                        "<p>" + templates::html_escape(message) + "</p><p><a href=\"" +
+                            back_url_for(req) + "\">Zpět</a></p>",
+                        "text/html; charset=utf-8");
+    }
+}
+
+}  // namespace
+
+bool _is_trusted_request(const httplib::Request& req, int port) {
+    // A foreign page can point any host name at 127.0.0.1 (DNS rebinding); only our own names
+    // are served.
+    if (!req.has_header("Host") || !is_own_authority(req.get_header_value("Host"), port))
+        return false;
+    // A foreign page can post forms here (cross-site request forgery); browsers name the page's
+    // origin, so a foreign origin is refused. Clients that send no Origin are not browsers' forms.
+    if (changes_state(req.method) && req.has_header("Origin")) {
+        std::string origin = req.get_header_value("Origin");
+        const std::string scheme = "http://";
+        if (origin.size() <= scheme.size() || !iequals(origin.substr(0, scheme.size()), scheme) ||
+            !is_own_authority(std::string_view(origin).substr(scheme.size()), port))
+            return false;
+    }
+    return true;
+}
+
+void setup() { db::init_db(); }
+
+void register_routes(httplib::Server& server) {
+    routes::register_library_routes(server);
+    routes::register_manuscript_routes(server);
+    routes::register_work_routes(server);
+    routes::register_preference_routes(server);
+    routes::register_settings_routes(server);
+}
+
+void configure(httplib::Server& server, int port) {
+    // The library's default shares the port (SO_REUSEPORT), so a second copy of the program
+    // would bind as well and take half of the requests; the port must be ours alone.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+#ifdef _WIN32
+        setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+                   sizeof yes);
+#else
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    });
+    server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
+        if (_is_trusted_request(req, port)) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 403;
+        res.set_content("Požadavek byl odmítnut: nepřišel z aplikace Beta Skribon.\n",
+                        "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "neznámá chyba";
+            try {
+                if (ep) std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::cerr << "Chyba při zpracování " << req.method << " " << req.path << ": " << what
+                      << std::endl;
+            error_page(req, res, what);
+        });
+    // The front-end assets; the server also runs before any exist.
+    std::error_code ec;
+    if (std::filesystem::is_directory(paths::static_dir(), ec)) {
+        auto dir = paths::static_dir().u8string();
+        server.set_mount_point("/static", std::string(dir.begin(), dir.end()));
+    }
+    // An edited manuscript posts its whole HTML; novels run to several megabytes.
+    server.set_payload_max_length(512u * 1024 * 1024);
+    register_routes(server);
+}
+
+bool start_server(int port, const std::function<void()>& on_listening) {
+    httplib::Server server;
+    configure(server, port);
+    if (!server.bind_to_port(HOST, port)) {
+        std::cerr << "Server nelze spustit na adrese " << HOST << ":" << port
+                  << " (port je možná obsazen jiným programem)." << std::endl;
+        return false;
+    }
+    if (on_listening) on_listening();
+    return server.listen_after_bind();
+}
+
+}  // namespace skribon::http_app

@@ -1,0 +1,84 @@
+#include "web/route_support.hpp"
+
+#include "web/templates.hpp"
+
+namespace skribon::routes {
+
+int64_t whole_number(const std::string& text, const std::string& what) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    bool digits = i < text.size();
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') digits = false;
+    if (!digits || text.size() - i > 18)
+        throw UnprocessableRequest("Parametr „" + what + "“ musí být celé číslo.");
+    return std::stoll(text);
+}
+
+int64_t path_id(const httplib::Request& req, size_t capture, const std::string& what) {
+    return whole_number(req.matches[capture].str(), what);
+}
+
+std::optional<int64_t> optional_query_number(const httplib::Request& req, const std::string& key) {
+    if (!req.has_param(key)) return std::nullopt;
+    return whole_number(req.get_param_value(key), key);
+}
+
+std::optional<std::string> form_field(const httplib::Request& req, const std::string& name) {
+    if (req.is_multipart_form_data()) {
+        if (!req.has_file(name)) return std::nullopt;
+        return req.get_file_value(name).content;
+    }
+    // URL-encoded bodies are parsed into the parameters together with the query.
+    if (!req.has_param(name)) return std::nullopt;
+    return req.get_param_value(name);
+}
+
+bool has_form_field(const httplib::Request& req, const std::string& name) {
+    return form_field(req, name).has_value();
+}
+
+void redirect(httplib::Response& res, const std::string& location) {
+    res.status = 303;
+    res.set_header("Location", location);
+}
+
+void send_json(httplib::Response& res, const Json& body, int status) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void send_page(httplib::Response& res, const std::string& page, const Json& context) {
+    res.set_content(templates::render(page, context), "text/html; charset=utf-8");
+}
+
+std::timed_mutex& form_post_lock() {
+    static std::timed_mutex lock;
+    return lock;
+}
+
+bool wait_for_form_posts(std::chrono::milliseconds limit) {
+    if (!form_post_lock().try_lock_for(limit)) return false;
+    form_post_lock().unlock();
+    return true;
+}
+
+httplib::Server::Handler serialized(httplib::Server::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::timed_mutex> guard(form_post_lock());
+        handler(req, res);
+    };
+}
+
+httplib::Server::Handler checked(httplib::Server::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const UnprocessableRequest& e) {
+            res = httplib::Response();
+            send_json(res, Json{{"detail", e.what()}}, 422);
+        }
+    };
+}
+
+}  // namespace skribon::routes

@@ -1,0 +1,46 @@
+#pragma once
+// What every route handler shares: whole-number parameters (422 otherwise), form fields from
+// URL-encoded and multipart bodies, 303 redirects, JSON answers, pages, and the lock that keeps
+// the form posts one at a time.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "analysis/finding.hpp"
+
+namespace skribon::routes {
+
+// Thrown by the helpers below when a request lacks what the route requires; answered with 422.
+struct UnprocessableRequest : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A path capture or query value as a whole number ("12", "+12", "-3"); otherwise 422.
+int64_t whole_number(const std::string& text, const std::string& what);
+int64_t path_id(const httplib::Request& req, size_t capture, const std::string& what);
+std::optional<int64_t> optional_query_number(const httplib::Request& req, const std::string& key);
+
+// A form field from a URL-encoded or multipart body.
+std::optional<std::string> form_field(const httplib::Request& req, const std::string& name);
+bool has_form_field(const httplib::Request& req, const std::string& name);
+
+void redirect(httplib::Response& res, const std::string& location);
+void send_json(httplib::Response& res, const Json& body, int status = 200);
+void send_page(httplib::Response& res, const std::string& page, const Json& context);
+
+// The uploads, edit saves, whitelist additions and dismissals run one at a time, so version
+// numbers are never computed concurrently; the rest of the server keeps serving meanwhile.
+std::timed_mutex& form_post_lock();
+// Waits until no form post is running, at most `limit`; false when one is still running.
+bool wait_for_form_posts(std::chrono::milliseconds limit);
+
+// Wraps a form-post handler so it holds the lock while it runs.
+httplib::Server::Handler serialized(httplib::Server::Handler handler);
+// Wraps any handler so a missing or malformed parameter answers 422.
+httplib::Server::Handler checked(httplib::Server::Handler handler);
+
+}  // namespace skribon::routes

@@ -1,0 +1,100 @@
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "store/paths.hpp"
+#include "web/route_support.hpp"
+#include "web/routes.hpp"
+#include "store/dismiss_service.hpp"
+#include "app/spelling.hpp"
+#include "store/whitelist_service.hpp"
+
+namespace skribon::routes {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path flag(const char* name) { return paths::data_dir() / name; }
+
+void create_flag(const fs::path& p) {
+    std::ofstream out(p, std::ios::app);  // an existing file is left as it is
+}
+
+// Flips a flag file and answers whether it now exists. Toggles are atomic with each other.
+bool toggle_flag(const fs::path& p) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (fs::exists(p)) {
+        fs::remove(p);
+        return false;
+    }
+    create_flag(p);
+    return true;
+}
+
+void welcome_dismiss(const httplib::Request&, httplib::Response& res) {
+    create_flag(flag("welcome_shown.flag"));
+    send_json(res, Json{{"ok", true}});
+}
+
+void skribon_state(const httplib::Request&, httplib::Response& res) {
+    send_json(res, Json{{"enabled", !fs::exists(flag("skribon_disabled.flag"))}});
+}
+
+void skribon_toggle(const httplib::Request&, httplib::Response& res) {
+    // The mascot's flag means "off", so its presence is the inverse of the answer.
+    send_json(res, Json{{"enabled", !toggle_flag(flag("skribon_disabled.flag"))}});
+}
+
+void night_mode_toggle(const httplib::Request&, httplib::Response& res) {
+    send_json(res, Json{{"enabled", toggle_flag(flag("night_mode.flag"))}});
+}
+
+void typewriter_sound_toggle(const httplib::Request&, httplib::Response& res) {
+    send_json(res, Json{{"enabled", toggle_flag(flag("typewriter_sound.flag"))}});
+}
+
+void spellcheck_suggest(const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_param("word")) throw UnprocessableRequest("Chybí slovo (parametr word).");
+    std::string word = req.get_param_value("word");
+    send_json(res, Json{{"word", word}, {"suggestions", spelling::get_suggestions(word)}});
+}
+
+void whitelist_add(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    std::string word = form_field(req, "word").value_or("");
+    bool global = form_field(req, "scope") == std::optional<std::string>("global");
+    whitelist_service::add_word(word, global ? std::nullopt : std::optional<int64_t>(id));
+    if (req.get_header_value("Accept").find("application/json") != std::string::npos)
+        return send_json(res, Json{{"ok", true}});
+    redirect(res, "/manuscripts/" + std::to_string(id));
+}
+
+void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    whitelist_service::remove_entry(path_id(req, 2, "entry_id"));
+    redirect(res, "/manuscripts/" + std::to_string(id));
+}
+
+void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    dismiss_service::add_dismissal(id, form_field(req, "key").value_or(""));
+    send_json(res, Json{{"ok", true}});
+}
+
+}  // namespace
+
+void register_preference_routes(httplib::Server& server) {
+    server.Post("/welcome/dismiss", checked(welcome_dismiss));
+    server.Get("/skribon/state", checked(skribon_state));
+    server.Post("/skribon/toggle", checked(skribon_toggle));
+    server.Post("/night-mode/toggle", checked(night_mode_toggle));
+    server.Post("/typewriter-sound/toggle", checked(typewriter_sound_toggle));
+    server.Get("/spellcheck/suggest", checked(spellcheck_suggest));
+    server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
+    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(whitelist_delete));
+    server.Post(R"(/manuscripts/([^/]+)/dismiss)", checked(serialized(manuscript_dismiss_finding)));
+}
+
+}  // namespace skribon::routes

@@ -1,0 +1,44 @@
+#pragma once
+// Page rendering: mustache templates from app/templates with the globals every page gets.
+// The layout convention (base.html wraps every page) is described at the top of base.html.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <kainjow/mustache.hpp>
+
+#include "analysis/finding.hpp"
+
+namespace skribon::templates {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* APP_VERSION = "1.11";
+
+// The two switch globals are asked anew on every render; the answer is never cached.
+struct Globals {
+    std::function<bool()> night_mode_enabled;
+    std::function<bool()> typewriter_sound_enabled;
+};
+
+// Globals that test the flag files in data/ (night_mode.flag, typewriter_sound.flag).
+Globals flag_file_globals();
+
+// JSON context -> mustache data. null -> false, numbers as the program prints them
+// (whole numbers plainly, reals shortest with at least one decimal), and for every list
+// under a key `k` an extra `k_count` (its length) and `k_any` (true when not empty). A two-element list [title, list] (the manuscript
+// page's finding groups) becomes {title, findings, count}.
+kainjow::mustache::data to_data(const Json& value);
+
+// Renders `page` (e.g. "index.html") from `templates_dir` inside base.html.
+// Throws SkribonError on a missing or broken template.
+std::string render(const std::string& page, const Json& context, const Globals& globals,
+                   const fs::path& templates_dir);
+
+// The same with the resource directory's templates and the flag-file globals.
+std::string render(const std::string& page, const Json& context);
+
+// Escapes & < > " ' as &amp; &lt; &gt; &quot; &#x27; (the escaping of every shown value).
+std::string html_escape(const std::string& text);
+
+}  // namespace skribon::templates

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "core/error.hpp"
+#include "core/unicode.hpp"
+#include "analysis/spellcheck_service.hpp"
+
+using namespace skribon::spellcheck_service;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The dictionary that the build lays out under the source tree.
+const fs::path kDictionaryDir = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        static std::atomic<int> n{0};
+        path = fs::temp_directory_path() /
+               ("skribon_spell_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+class SpellcheckWithDictionary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kDictionaryDir / "cs_CZ.dic"))
+            GTEST_SKIP() << "dictionary missing: run scripts/build.sh";
+    }
+    SpellChecker checker{kDictionaryDir / "cs_CZ"};
+};
+
+std::vector<std::string> texts(const std::vector<skribon::Finding>& fs) {
+    std::vector<std::string> out;
+    for (const auto& f : fs) out.push_back(f.text);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SpellcheckWithDictionary, ReportsEveryOccurrenceAsWritten) {
+    struct Case {
+        std::u32string text;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {U"Babička seděla u okna.", {}},
+        // one-letter words never count, whatever they are
+        {U"a v k s z q x", {}},
+        // digits split words; each part is looked up alone
+        {U"abc123def", {"abc", "def"}},
+        // no lower-casing before the lookup
+        {U"Praha leží na Vltavě, praha ne.", {"praha"}},
+        {U"PRAHA", {}},
+        {U"babčka a babčka, babčka", {"babčka", "babčka", "babčka"}},
+        {U"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texts(checker.check_spelling(c.text)), c.want) << skribon::to_utf8(c.text);
+}
+
+TEST_F(SpellcheckWithDictionary, FindingCarriesSpanContextAndNote) {
+    std::u32string text = U"Dobrý den, babčka přišla.\n\nA pak zase babčka.";
+    auto found = checker.check_spelling(text);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(*found[0].start, 11);
+    EXPECT_EQ(*found[0].end, 17);
+    EXPECT_EQ(*found[1].start, 38);
+    EXPECT_EQ(*found[1].end, 44);
+    auto j = skribon::to_json(found[1]);
+    EXPECT_EQ(j.dump(),
+              R"({"category":"pravopis","text":"babčka","start":38,"end":44,)"
+              R"("context":"Dobrý den, babčka přišla.  A pak zase babčka.",)"
+              R"("note":"Hunspell nezná slovo \"babčka\" - možný překlep, nebo vlastní jméno/neologismus."})");
+}
+
+TEST_F(SpellcheckWithDictionary, SuggestionsAreCachedPerExactWord) {
+    auto first = checker.get_suggestions("kocka");
+    ASSERT_FALSE(first.empty());
+    EXPECT_LE(first.size(), SUGGESTION_LIMIT);
+    EXPECT_EQ(first[0], "kočka");
+    EXPECT_EQ(checker.search_count(), 1u);
+
+    EXPECT_EQ(checker.get_suggestions("kocka"), first);
+    EXPECT_EQ(checker.search_count(), 1u) << "a second request must not search again";
+
+    // An empty list is cached too.
+    auto none = checker.get_suggestions("qxqxqxqxqxqxqx");
+    EXPECT_EQ(checker.search_count(), 2u);
+    EXPECT_EQ(checker.get_suggestions("qxqxqxqxqxqxqx"), none);
+    EXPECT_EQ(checker.search_count(), 2u);
+
+    // Case matters for the cache key.
+    checker.get_suggestions("Kocka");
+    EXPECT_EQ(checker.search_count(), 3u);
+
+    EXPECT_EQ(checker.get_suggestions("kocka", 2).size(), std::min<size_t>(2, first.size()));
+    EXPECT_EQ(checker.search_count(), 3u);
+}
+
+TEST_F(SpellcheckWithDictionary, LoadsOnceUnderConcurrentFirstCalls) {
+    std::vector<std::thread> threads;
+    std::atomic<int> findings{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            findings += static_cast<int>(checker.check_spelling(U"Kde je babčka?").size());
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(checker.load_count(), 1u);
+    EXPECT_EQ(findings.load(), 8);
+}
+
+TEST(Spellcheck, WithoutDictionaryNothingIsFoundOrCachedUntilFilesAppear) {
+    TempDir dir;
+    SpellChecker checker(dir.path / "cs_CZ");
+    EXPECT_FALSE(checker.is_available());
+    EXPECT_TRUE(checker.check_spelling(U"babčka xyzqw").empty());
+    EXPECT_TRUE(checker.get_suggestions("babčka").empty());
+    EXPECT_EQ(checker.load_count(), 0u);
+    EXPECT_EQ(checker.search_count(), 0u);
+
+    if (!fs::exists(kDictionaryDir / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    // One file is not enough.
+    fs::copy_file(kDictionaryDir / "cs_CZ.aff", dir.path / "cs_CZ.aff");
+    EXPECT_FALSE(checker.is_available());
+    EXPECT_TRUE(checker.check_spelling(U"babčka").empty());
+
+    fs::copy_file(kDictionaryDir / "cs_CZ.dic", dir.path / "cs_CZ.dic");
+    EXPECT_TRUE(checker.is_available());
+    EXPECT_EQ(texts(checker.check_spelling(U"babčka")), std::vector<std::string>{"babčka"});
+    EXPECT_EQ(checker.load_count(), 1u);
+    // Nothing was cached while the dictionary was missing: this one searches.
+    EXPECT_FALSE(checker.get_suggestions("babčka").empty());
+    EXPECT_EQ(checker.search_count(), 1u);
+
+    // Files removed after loading: available turns false again and nothing is reported.
+    fs::remove(dir.path / "cs_CZ.dic");
+    EXPECT_FALSE(checker.is_available());
+    EXPECT_TRUE(checker.check_spelling(U"babčka").empty());
+    EXPECT_TRUE(checker.get_suggestions("babčka").empty());
+}
+
+TEST(Spellcheck, UnreadableDictionaryFailsAndIsRetried) {
+    TempDir dir;
+    fs::create_directories(dir.path / "cs_CZ.aff");  // exists, but cannot be read as a file
+    {
+        std::ofstream(dir.path / "cs_CZ.dic") << "1\nslovo\n";
+    }
+    SpellChecker checker(dir.path / "cs_CZ");
+    ASSERT_TRUE(checker.is_available());
+    EXPECT_THROW(checker.check_spelling(U"slovo"), skribon::SkribonError);
+    EXPECT_EQ(checker.load_count(), 0u);
+
+    fs::remove(dir.path / "cs_CZ.aff");
+    std::ofstream(dir.path / "cs_CZ.aff") << "SET UTF-8\n";
+    EXPECT_TRUE(checker.check_spelling(U"slovo").empty());
+    EXPECT_EQ(texts(checker.check_spelling(U"slova")), std::vector<std::string>{"slova"});
+    EXPECT_EQ(checker.load_count(), 1u);
+}
+
+TEST(Spellcheck, EightBitDictionaryIsSpokenToInItsEncoding) {
+    TempDir dir;
+    std::ofstream(dir.path / "cs_CZ.aff") << "SET ISO8859-2\nTRY ačkoe\n";
+    // "kočka" and "žák" in ISO-8859-2
+    std::ofstream(dir.path / "cs_CZ.dic", std::ios::binary) << "2\nko\xE8ka\n\xBE\xE1k\n";
+    SpellChecker checker(dir.path / "cs_CZ");
+    EXPECT_EQ(texts(checker.check_spelling(U"kočka žák kocka žak")),
+              (std::vector<std::string>{"kocka", "žak"}));
+    auto s = checker.get_suggestions("kocka");
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0], "kočka");
+}
+

@@ -1,0 +1,248 @@
+#include "documents/document_parser.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include "core/error.hpp"
+#include "core/unicode.hpp"
+#include "support/docx_builder.hpp"
+#include "support/temp_project.hpp"
+
+using namespace skribon;
+using namespace skribon::document_parser;
+using skribon::test_support::make_temp_dir;
+using skribon::test_support::write_file;
+
+namespace {
+
+class DocumentParserFiles : public ::testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir("skribon-parser"); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+};
+
+std::string u8(const std::u32string& s) { return to_utf8(s); }
+
+}  // namespace
+
+TEST(DetectFileType, TakesTheSuffixOfTheFinalComponentOnly) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"ROMAN.DOCX", "docx"},
+             {"kniha.tar.txt", "txt"},
+             {"Kapitola.Doc", "doc"},
+             {"C:\\texty\\Povídka.TxT", "txt"},
+             {"a/b/Román.docx", "docx"},
+             {"notes.pdf", std::nullopt},
+             {"Kniha.odt", std::nullopt},
+             {"kniha", std::nullopt},
+             {"kniha.", std::nullopt},
+             {".docx", std::nullopt},
+             {"a.b/kniha", std::nullopt},
+             {"a.docx\\kniha", std::nullopt},
+             {"", std::nullopt},
+         })
+        EXPECT_EQ(detect_file_type(c.name), c.want) << c.name;
+}
+
+TEST(DecodeText, TriesUtf8ThenWindows1250ThenLatin2) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u32string want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"empty", "", U""},
+             {"utf-8", "P\xC5\x99\xC3\xADli\xC5\xA1", U"Příliš"},
+             {"byte-order mark stays", "\xEF\xBB\xBF" "A", U"\uFEFFA"},
+             {"windows-1250", "P\xF8\xED\x6Ci\x9A \x9Elu\x9Dou\xE8k\xFD", U"Příliš žluťoučký"},
+             {"0xA9 is a copyright sign in windows-1250", "\xA9", U"©"},
+             {"0x81 forces latin-2", "\x81\xA9\xF8", U"\u0081Šř"},
+             {"each unassigned byte forces latin-2", "\x83\x88\x90\x98\xB9",
+              U"\u0083\u0088\u0090\u0098š"},
+             {"overlong utf-8 is not utf-8", "\xC0\xAF", U"ŔŻ"},
+             {"encoded surrogate is not utf-8", "\xED\xA0\x80", U"í\u00A0€"},
+             {"truncated sequence is not utf-8", "a\xC3", U"aĂ"},
+             {"utf-16 reads as windows-1250 with NULs", std::string("\xFF\xFE" "A\0", 4),
+              std::u32string(U"˙ţA") + char32_t(0)},
+             {"utf-16 with 0x81 reads as latin-2", std::string("\xFF\xFE\x81\0", 4),
+              std::u32string(U"˙ţ\u0081") + char32_t(0)},
+             {"CR LF and lone CR", "A\r\nB\rC", U"A\nB\nC"},
+             {"CR CR LF is two line feeds", "\r\r\n", U"\n\n"},
+             {"LF CR is two line feeds", "\n\r", U"\n\n"},
+         })
+        EXPECT_EQ(decode_text(c.bytes), c.want) << c.what;
+}
+
+// The code tables against the C library's converters, byte by byte.
+TEST(DecodeText, SingleByteTablesAgreeWithIconv) {
+    auto iconv_one = [](const char* charset, unsigned char b) -> std::optional<std::u32string> {
+        iconv_t cd = iconv_open("UTF-32LE", charset);
+        if (cd == (iconv_t)-1) return std::nullopt;
+        char in = static_cast<char>(b);
+        char32_t out[4] = {};
+        char* ip = &in;
+        char* op = reinterpret_cast<char*>(out);
+        size_t il = 1, ol = sizeof out;
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        iconv_close(cd);
+        if (r == static_cast<size_t>(-1)) return std::nullopt;
+        return std::u32string(out, (sizeof out - ol) / 4);
+    };
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        auto byte = static_cast<unsigned char>(b);
+        auto cp1250 = iconv_one("CP1250", byte);
+        std::u32string alone = decode_text(std::string(1, static_cast<char>(byte)));
+        std::u32string latin2 = decode_text(std::string("\x81") + static_cast<char>(byte));
+        auto want_latin2 = iconv_one("ISO-8859-2", byte);
+        ASSERT_TRUE(want_latin2) << b;
+        EXPECT_EQ(latin2.substr(1), *want_latin2) << "ISO-8859-2 byte " << b;
+        if (cp1250)
+            EXPECT_EQ(alone, *cp1250) << "windows-1250 byte " << b;
+        else
+            EXPECT_EQ(alone, *want_latin2) << "unassigned windows-1250 byte " << b;
+    }
+}
+
+TEST_F(DocumentParserFiles, ParseTxtReadsTheFileAndFailsClearlyWhenMissing) {
+    write_file(dir / "a.txt", "\xEF\xBB\xBF\xC5\xA0um\r\n\r\nKonec");
+    EXPECT_EQ(parse_txt(dir / "a.txt"), U"\uFEFFŠum\n\nKonec");
+    write_file(dir / "empty.txt", "");
+    EXPECT_EQ(parse(dir / "empty.txt", "txt"), U"");
+    EXPECT_THROW(parse_txt(dir / "chybi.txt"), SkribonError);
+}
+
+TEST_F(DocumentParserFiles, ParseRefusesUnknownTypesWithTheirName) {
+    write_file(dir / "a.odt", "x");
+    try {
+        parse(dir / "a.odt", "odt");
+        FAIL();
+    } catch (const SkribonError& e) {
+        EXPECT_STREQ(e.what(), "Nepodporovaný formát souboru: odt");
+    }
+}
+
+TEST_F(DocumentParserFiles, DocxTextFollowsTheRunAndParagraphRules) {
+    using test_support::paragraphs;
+    auto r = [](const std::string& inner) { return "<w:r>" + inner + "</w:r>"; };
+    auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+    auto t = [](const std::string& s) { return "<w:t xml:space=\"preserve\">" + s + "</w:t>"; };
+    struct Case {
+        const char* what;
+        std::string body;
+        std::u32string want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"no paragraphs", "<w:sectPr/>", U""},
+             {"empty paragraph between two", paragraphs({"A", "", "B"}), U"A\n\n\n\nB"},
+             {"page break run is an empty paragraph",
+              paragraphs({"A"}) + p(r("<w:br w:type=\"page\"/>")) + paragraphs({"B"}), U"A\n\n\n\nB"},
+             {"line break inside a run", p(r(t("A") + "<w:br/>" + t("B"))), U"A\nB"},
+             {"text-wrapping break and carriage return",
+              p(r(t("A") + "<w:br w:type=\"textWrapping\"/>" + t("B") + "<w:cr/>" + t("C"))),
+              U"A\nB\nC"},
+             {"column break gives nothing", p(r(t("A") + "<w:br w:type=\"column\"/>" + t("B"))), U"AB"},
+             {"tabs and no-break hyphen",
+              p(r(t("a") + "<w:tab/>" + t("b") + "<w:ptab w:relativeTo=\"margin\" w:alignment=\"right\" w:leader=\"none\"/>" +
+                  t("c") + "<w:noBreakHyphen/>" + t("d"))),
+              U"a\tb\tc-d"},
+             {"soft hyphen, symbol, deleted text and field code give nothing",
+              p(r(t("ne") + "<w:softHyphen/>" + t("bo") + "<w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>" +
+                  "<w:delText>pryč</w:delText><w:instrText> PAGE </w:instrText>")),
+              U"nebo"},
+             {"space-only run is kept", p(r(t("a")) + r(t(" ")) + r(t("b"))), U"a b"},
+             {"hyperlink runs are read in order",
+              p(r(t("Viz ")) + "<w:hyperlink r:id=\"rId9\">" + r(t("odkaz")) + r(t(" zde")) +
+                "</w:hyperlink>" + r(t("."))),
+              U"Viz odkaz zde."},
+             {"table paragraphs give nothing, not even a separator",
+              paragraphs({"A"}) + "<w:tbl><w:tr><w:tc>" + paragraphs({"T"}) + "</w:tc></w:tr></w:tbl>" +
+                  paragraphs({"B"}),
+              U"A\n\nB"},
+             {"runs in other wrappers are not read",
+              p(r(t("a")) + "<w:ins w:id=\"1\" w:author=\"x\">" + r(t("X")) + "</w:ins>" +
+                "<w:sdt><w:sdtContent>" + r(t("Y")) + "</w:sdtContent></w:sdt>" +
+                "<w:fldSimple w:instr=\"PAGE\">" + r(t("1")) + "</w:fldSimple>" +
+                "<w:smartTag>" + r(t("Z")) + "</w:smartTag>" + r(t("b"))),
+              U"ab"},
+             {"paragraph properties and bookmarks are no text",
+              p("<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:bookmarkStart w:id=\"0\" w:name=\"x\"/>" +
+                r("<w:rPr><w:b/></w:rPr>" + t("Tučně &amp; &lt;jasně&gt;"))),
+              U"Tučně & <jasně>"},
+         }) {
+        test_support::write_docx(dir / "t.docx", c.body);
+        EXPECT_EQ(u8(parse_docx(dir / "t.docx")), u8(c.want)) << c.what;
+    }
+}
+
+TEST_F(DocumentParserFiles, DocxMainPartIsFoundThroughThePackageRelationships) {
+    test_support::make_package(test_support::document_xml(test_support::paragraphs({"Jinde"})), "word/hlavni.xml")
+        .save(dir / "jinde.docx");
+    EXPECT_EQ(parse(dir / "jinde.docx", "docx"), U"Jinde");
+    // A converted DOC is passed on as "doc" by older callers; it reads as DOCX.
+    EXPECT_EQ(parse(dir / "jinde.docx", "doc"), U"Jinde");
+}
+
+TEST_F(DocumentParserFiles, BrokenDocxFailsNamingTheFileAndTheProblem) {
+    write_file(dir / "Text.docx", "Toto je obyčejný text, ne dokument.");
+    docx::Package no_main;
+    no_main.write("[Content_Types].xml", "<Types/>");
+    no_main.save(dir / "Prazdny.docx");
+    test_support::make_package("<w:document><w:body><w:p>").save(dir / "Useknuty.docx");
+    for (const char* name : {"Text.docx", "Prazdny.docx", "Useknuty.docx"}) {
+        try {
+            parse_docx(dir / name);
+            ADD_FAILURE() << name;
+        } catch (const SkribonError& e) {
+            std::string msg = e.what();
+            EXPECT_NE(msg.find(name), std::string::npos) << msg;
+            EXPECT_NE(msg.find("není platný dokument DOCX"), std::string::npos) << msg;
+        }
+    }
+}
+
+// The corpus novel: its body paragraphs are the text file without the soft hyphens the document
+// stores as elements.
+TEST(ParseDocx, CorpusDocumentMatchesItsTextEdition) {
+    std::filesystem::path corpus = SKRIBON_CORPUS_DIR;
+    std::u32string docx = parse_docx(corpus / "babicka.docx");
+    std::u32string txt = parse_txt(corpus / "babicka.txt");
+    std::erase(txt, U'\u00AD');
+    EXPECT_EQ(docx.size(), 423984u);
+    EXPECT_TRUE(docx == txt);
+}
+
+namespace {
+// A PDF whose pages hold the given texts (an empty text leaves the page blank).
+void write_pdf(const std::filesystem::path& path, const std::vector<std::string>& pages) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 14);
+    for (const auto& text : pages) {
+        if (!text.empty()) {
+            cairo_move_to(cr, 72, 100);
+            cairo_show_text(cr, text.c_str());
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+}  // namespace
+
+TEST_F(DocumentParserFiles, PdfPagesAreJoinedWithBlankPagesKept) {
+    write_pdf(dir / "tri.pdf", {"first", "", "third"});
+    EXPECT_EQ(u8(parse(dir / "tri.pdf", "pdf")), "first\n\n\n\nthird");
+    write_file(dir / "zly.pdf", "%PDF-1.4 nic");
+    EXPECT_THROW(parse_pdf(dir / "zly.pdf"), SkribonError);
+}

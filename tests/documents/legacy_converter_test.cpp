@@ -1,0 +1,132 @@
+#include "documents/legacy_converter.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "core/error.hpp"
+#include "support/docx_builder.hpp"
+#include "documents/document_parser.hpp"
+#include "app/ingest.hpp"
+#include "store/manuscript_service.hpp"
+#include "support/temp_project.hpp"
+
+using namespace skribon;
+namespace fs = std::filesystem;
+
+TEST(LegacyConverter, TargetReplacesTheLastSuffix) {
+    using legacy_converter::_target_path;
+    EXPECT_EQ(_target_path("/a/Kniha.DOC"), fs::path("/a/Kniha.docx"));
+    EXPECT_EQ(_target_path("/a/b.c/Kniha.v2.doc"), fs::path("/a/b.c/Kniha.v2.docx"));
+}
+
+TEST(LegacyConverter, MissingSourceFailsWithoutWritingATarget) {
+    fs::path dir = test_support::make_temp_dir("skribon-conv");
+    EXPECT_THROW(legacy_converter::convert_doc_to_docx(dir / "Chybi.doc"), SkribonError);
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
+
+// A stand-in converter found first on PATH: `script` is the body of a shell script.
+class FakeConverter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = test_support::make_temp_dir("skribon-fake-lo");
+        old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+        fs::create_directories(dir / "bin");
+        test_support::write_file(dir / "Kniha.doc", "stará kniha");
+    }
+    void TearDown() override {
+        setenv("PATH", old_path.c_str(), 1);
+        fs::remove_all(dir);
+    }
+    void install(const std::string& script) {
+        test_support::write_file(dir / "bin" / "soffice", "#!/bin/sh\n" + script + "\n");
+        fs::permissions(dir / "bin" / "soffice", fs::perms::owner_all);
+    }
+    // Files left beside the source besides the source itself.
+    std::vector<std::string> leftovers() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "bin" && e.path().filename() != "Kniha.doc")
+                out.push_back(e.path().filename().string());
+        return out;
+    }
+    fs::path dir;
+    std::string old_path;
+};
+
+TEST_F(FakeConverter, FailedConversionLeavesNoTargetAndNamesTheFile) {
+    // Writes a partial DOCX into its output directory and fails.
+    install("while [ $# -gt 1 ]; do\n"
+            "  if [ \"$1\" = --outdir ]; then echo castecne > \"$2/Kniha.docx\"; touch \"" +
+            (dir / "bin" / "ran").string() + "\"; fi\n"
+            "  shift\n"
+            "done\n"
+            "exit 1");
+    try {
+        legacy_converter::convert_doc_to_docx(dir / "Kniha.doc");
+        FAIL();
+    } catch (const SkribonError& e) {
+        EXPECT_NE(std::string(e.what()).find("Kniha.doc"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists(dir / "bin" / "ran")) << "the stand-in converter did not run";
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(fs::exists(dir / "Kniha.doc"));
+}
+
+TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
+    fs::path pid_file = dir / "bin" / "pid";
+    install("sleep 30 &\necho $! > \"" + pid_file.string() + "\"\nwait");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(legacy_converter::convert_doc_to_docx(dir / "Kniha.doc", std::chrono::seconds(1)),
+                 SkribonError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(leftovers().empty());
+    // The converter's own child processes are stopped too, not left running in the background.
+    pid_t pid = std::stoi(test_support::read_file(pid_file));
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)  // reaping by init may take a moment
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(kill(pid, 0), 0);
+}
+
+
+class DocConversion : public test_support::TempProject {};
+
+// LibreOffice is slow to start, so one test covers the converter and the store's DOC path.
+TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
+    fs::path work = root / "prace";
+    fs::create_directories(work);
+    test_support::write_docx(work / "Kniha.docx",
+                         test_support::paragraphs({"Příliš žluťoučký kůň", "úpěl ďábelské ódy."}));
+    test_support::make_doc(work / "Kniha.docx", work);
+    ASSERT_TRUE(fs::exists(work / "Kniha.doc")) << "LibreOffice did not produce a DOC";
+    fs::remove(work / "Kniha.docx");
+
+    fs::path out = legacy_converter::convert_doc_to_docx(work / "Kniha.doc");
+    EXPECT_EQ(out, work / "Kniha.docx");
+    EXPECT_TRUE(fs::exists(work / "Kniha.doc"));
+    EXPECT_EQ(document_parser::parse_docx(out), U"Příliš žluťoučký kůň\n\núpěl ďábelské ódy.");
+    // Nothing else is left beside the source: no profile, no scratch directory.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);
+
+    // The store converts an upload named Kapitola.DOC and keeps only the converted copy.
+    fs::path staged = paths::upload_staging_dir() / "Kapitola.DOC";
+    fs::copy_file(work / "Kniha.doc", staged);
+    int64_t id = ingest::create_manuscript("Kapitola", staged, "Kapitola.DOC", "doc");
+    auto m = manuscript_service::get_manuscript(id);
+    ASSERT_TRUE(m);
+    const auto& v = m->versions.at(0);
+    EXPECT_EQ(v.file_type, "docx");
+    EXPECT_EQ(v.original_filename, "Kapitola.DOC");
+    EXPECT_EQ(fs::path(v.stored_path), paths::manuscripts_dir() / std::to_string(id) / "v1_Kapitola.docx");
+    EXPECT_EQ(v.plain_text, U"Příliš žluťoučký kůň\n\núpěl ďábelské ódy.");
+    EXPECT_TRUE(fs::exists(staged));
+    EXPECT_FALSE(fs::exists(paths::upload_staging_dir() / "Kapitola.docx"));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The configured application on a free port of a fresh project, served from a background thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "web/http_app.hpp"
+#include "support/temp_project.hpp"
+
+namespace skribon::test_support {
+
+class AppServer : public TempProject {
+protected:
+    void SetUp() override {
+        TempProject::SetUp();
+        port = server.bind_to_any_port(http_app::HOST);
+        ASSERT_GT(port, 0);
+        http_app::configure(server, port);
+        add_test_routes(server);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void TearDown() override {
+        server.stop();
+        if (thread.joinable()) thread.join();
+        TempProject::TearDown();
+    }
+    // Extra routes a test needs beside the application's own.
+    virtual void add_test_routes(httplib::Server&) {}
+
+    httplib::Client client() const {
+        httplib::Client cli(http_app::HOST, port);
+        cli.set_read_timeout(60);
+        return cli;
+    }
+    std::string own(const std::string& host) const { return host + ":" + std::to_string(port); }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+}  // namespace skribon::test_support

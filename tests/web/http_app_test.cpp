@@ -1,0 +1,163 @@
+#include "web/http_app.hpp"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "core/error.hpp"
+#include "support/app_server.hpp"
+
+using namespace skribon;
+namespace fs = std::filesystem;
+
+class HttpApp : public test_support::AppServer {
+protected:
+    void add_test_routes(httplib::Server& srv) override {
+        srv.Post("/zkouska", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("přijato", "text/plain");
+        });
+        srv.Get("/chyba", [](const httplib::Request&, httplib::Response&) {
+            throw SkribonError("Něco se pokazilo.");
+        });
+    }
+    int status(const std::string& method, const std::string& path, httplib::Headers headers) {
+        httplib::Client cli(http_app::HOST, port);
+        auto res = method == "GET" ? cli.Get(path, headers)
+                                   : cli.Post(path, headers, "a=1", "application/x-www-form-urlencoded");
+        return res ? res->status : -1;
+    }
+};
+
+TEST_F(HttpApp, ServesStaticFilesAndTheHomePage) {
+    httplib::Client cli(http_app::HOST, port);
+    auto css = cli.Get("/static/style.css");
+    ASSERT_TRUE(css);
+    EXPECT_EQ(css->status, 200);
+    EXPECT_EQ(css->body, test_support::read_file(paths::static_dir() / "style.css"));
+    auto home = cli.Get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+    EXPECT_NE(home->body.find("Beta Skribon"), std::string::npos);
+}
+
+TEST_F(HttpApp, RefusesForeignHostNames) {
+    struct Case {
+        std::string host;
+        int want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {own("127.0.0.1"), 200},
+             {own("localhost"), 200},
+             {own("LocalHost"), 200},
+             {own("evil.example"), 403},
+             {own("127.0.0.1.evil.example"), 403},
+             {"127.0.0.1", 403},
+             {"127.0.0.1:1", 403},
+             {own("127.0.0.1") + "0", 403},
+             {"", 403},
+         }) {
+        EXPECT_EQ(status("GET", "/static/style.css", {{"Host", c.host}}), c.want) << c.host;
+        EXPECT_EQ(status("GET", "/", {{"Host", c.host}}), c.want) << c.host;
+    }
+}
+
+TEST_F(HttpApp, RefusesPostsFromForeignOrigins) {
+    struct Case {
+        std::optional<std::string> origin;
+        int want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {std::nullopt, 200},
+             {"http://" + own("127.0.0.1"), 200},
+             {"http://" + own("localhost"), 200},
+             {"http://evil.example", 403},
+             {"http://" + own("evil.example"), 403},
+             {"https://" + own("127.0.0.1"), 403},
+             {"http://127.0.0.1:1", 403},
+             {"null", 403},
+         }) {
+        httplib::Headers h;
+        if (c.origin) h.emplace("Origin", *c.origin);
+        EXPECT_EQ(status("POST", "/zkouska", h), c.want) << c.origin.value_or("(none)");
+    }
+    // Reading is not state-changing: a foreign origin may still fetch a page.
+    EXPECT_EQ(status("GET", "/", {{"Origin", "http://evil.example"}}), 200);
+}
+
+TEST_F(HttpApp, ErrorsEndTheRequestWith500) {
+    httplib::Client cli(http_app::HOST, port);
+    auto res = cli.Get("/chyba");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_NE(res->body.find("Něco se pokazilo."), std::string::npos);
+}
+
+// A second copy of the program must not share the port with the first.
+TEST_F(HttpApp, StartServerReportsATakenPort) {
+    EXPECT_FALSE(http_app::start_server(port));
+}
+
+// The executable itself: `serve` on a fresh project directory lays out data/ and answers.
+TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
+    fs::path root = test_support::make_temp_dir("skribon-serve");
+    int port = 0;
+    {
+        // A port that is free right now.
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        close(s);
+    }
+    auto run = [&](std::vector<std::string> args) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            // The plain start-up opens a window where a display exists; here it must serve.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<char*> argv{const_cast<char*>(SKRIBON_BINARY)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(SKRIBON_BINARY, argv.data());
+            _exit(127);
+        }
+        return pid;
+    };
+    int status = 0;
+    pid_t bad = run({"serve", "--project-dir", root.string(), "--port", "osm"});
+    waitpid(bad, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+
+    // `serve`, and the plain start-up, which serves until the desktop window exists.
+    for (std::string command : {"serve", ""}) {
+        std::vector<std::string> args{"--project-dir", root.string(), "--port", std::to_string(port)};
+        if (!command.empty()) args.insert(args.begin(), command);
+        pid_t pid = run(args);
+        httplib::Client cli(http_app::HOST, port);
+        cli.set_read_timeout(5);
+        int answer = -1;
+        for (int i = 0; i < 200 && answer < 0; ++i) {
+            if (auto res = cli.Get("/static/style.css"))
+                answer = res->status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(answer, 200) << "command: " << (command.empty() ? "(none)" : command);
+    }
+    EXPECT_TRUE(fs::exists(root / "data" / "app.db"));
+    for (const char* d : {"upload_staging", "manuscripts", "exports"})
+        EXPECT_TRUE(fs::is_directory(root / "data" / d)) << d;
+    fs::remove_all(root);
+}

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include "web/routes.hpp"
+#include "support/app_server.hpp"
+#include "store/manuscript_service.hpp"
+
+using namespace skribon;
+namespace fs = std::filesystem;
+namespace ms = manuscript_service;
+
+namespace {
+
+// A TXT manuscript that the typography pass corrects (straight quotes, three dots).
+const std::string kNeedsTypography = "Řekl: \"Pojď sem...\"\n\nA šel k oknu.";
+const std::string kClean = "Ráno bylo tiché.\n\nDen šel dál.";
+
+class Routes : public test_support::AppServer {
+protected:
+    httplib::Result upload(const std::string& path, const std::string& filename,
+                           const std::string& content, std::optional<std::string> name = "",
+                           bool auto_typography = true) {
+        httplib::MultipartFormDataItems items{{"file", content, filename, "application/octet-stream"}};
+        if (name) items.push_back({"name", *name, "", ""});
+        if (auto_typography) items.push_back({"auto_typography", "on", "", ""});
+        return client().Post(path.c_str(), items);
+    }
+    int64_t create(const std::string& content = kClean, const std::string& filename = "Kniha.txt",
+                   bool auto_typography = false) {
+        auto res = upload("/manuscripts", filename, content, "", auto_typography);
+        EXPECT_TRUE(res);
+        EXPECT_EQ(res->status, 303);
+        return ms::list_manuscripts().front().id;
+    }
+    httplib::Result post_form(const std::string& path, const std::string& body,
+                              httplib::Headers headers = {}) {
+        return client().Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
+    }
+    static std::string location(const httplib::Result& res) {
+        return res ? res->get_header_value("Location") : "";
+    }
+};
+
+}  // namespace
+
+TEST_F(Routes, StatusesAndRedirectsOfMissingOrMalformedAddresses) {
+    struct Case {
+        std::string method, path;
+        int status;
+        std::string location;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"GET", "/", 200, ""},
+             {"GET", "/?error=nepodporovany_format", 200, ""},
+             {"GET", "/manuscripts/abc", 422, ""},
+             {"GET", "/manuscripts/1.5", 422, ""},
+             {"GET", "/manuscripts/99", 303, "/"},
+             {"GET", "/manuscripts/99/diff", 303, "/"},
+             {"GET", "/manuscripts/99/summary.pdf", 303, "/"},
+             {"GET", "/manuscripts/99/export", 303, "/"},
+             {"GET", "/manuscripts/x/frequency", 422, ""},
+             {"POST", "/manuscripts/99/delete", 303, "/"},
+             {"POST", "/manuscripts/x/delete", 422, ""},
+             {"POST", "/manuscripts/delete-all", 303, "/"},
+             {"POST", "/manuscripts/99/edit", 303, "/"},
+             {"POST", "/manuscripts/1/whitelist/x/delete", 422, ""},
+             {"GET", "/spellcheck/suggest", 422, ""},
+             {"GET", "/settings", 200, ""},
+         }) {
+        auto res = c.method == "GET" ? client().Get(c.path.c_str()) : post_form(c.path, "");
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.method << " " << c.path;
+        if (!c.location.empty()) {
+            EXPECT_EQ(location(res), c.location) << c.path;
+        }
+    }
+    auto freq = client().Get("/manuscripts/99/frequency");
+    EXPECT_EQ(freq->status, 404);
+    EXPECT_EQ(freq->body, R"({"terms":[],"trends":{},"segment_count":0})");
+}
+
+TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
+    // A refused type stores nothing.
+    for (std::string name : {"Kniha.PDF", "Kniha.odt", "Kniha", ""}) {
+        auto res = upload("/manuscripts", name, kClean);
+        EXPECT_EQ(location(res), "/?error=nepodporovany_format") << name;
+    }
+    EXPECT_TRUE(ms::list_manuscripts().empty());
+
+    // With the pass and a text that needs it: versions 1 and 2; the name comes from the file.
+    auto res = upload("/manuscripts", "C:\\texty\\Román.TxT", kNeedsTypography, "  ");
+    ASSERT_EQ(res->status, 303);
+    auto list = ms::list_manuscripts();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(location(res), "/manuscripts/" + std::to_string(list[0].id) + "?skribon_event=uploaded");
+    auto m = ms::get_manuscript(list[0].id);
+    EXPECT_EQ(m->name, "Román");
+    ASSERT_EQ(m->versions.size(), 2u);
+    EXPECT_EQ(fs::u8path(m->versions[0].stored_path).filename(), fs::u8path("v2_Román.TxT"));
+    EXPECT_EQ(m->versions[0].original_filename, "C:\\texty\\Román.TxT");
+    EXPECT_TRUE(fs::is_empty(paths::exports_dir()));
+    EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+
+    // Without the tick box, or with a text needing nothing: one version; a typed name is trimmed.
+    create(kNeedsTypography, "a/b/Druhá.txt", false);
+    EXPECT_EQ(ms::get_manuscript(ms::list_manuscripts().front().id)->versions.size(), 1u);
+    upload("/manuscripts", "Třetí.txt", kClean, "  Můj román  ", true);
+    auto third = ms::get_manuscript(ms::list_manuscripts().front().id);
+    EXPECT_EQ(third->name, "Můj román");
+    EXPECT_EQ(third->versions.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(paths::exports_dir()));
+
+    // A further version always runs the pass: one upload may add two versions.
+    std::string page = "/manuscripts/" + std::to_string(third->id);
+    auto added = upload(page + "/versions", "Třetí.txt", kNeedsTypography, std::nullopt, false);
+    EXPECT_EQ(location(added), page);
+    EXPECT_EQ(ms::get_manuscript(third->id)->versions.size(), 3u);
+    EXPECT_EQ(location(upload(page + "/versions", "x.pdf", kClean, std::nullopt, false)),
+              page + "?error=nepodporovany_format");
+}
+
+TEST_F(Routes, AFileThatCannotBeReadAnswersACzechErrorPageAndStoresNothing) {
+    auto res = upload("/manuscripts", "Rozbitý.docx", "tohle není zip");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_NE(res->body.find("Soubor se nepodařilo načíst"), std::string::npos);
+    EXPECT_NE(res->body.find("href=\"/\""), std::string::npos) << "a way back";
+    EXPECT_TRUE(ms::list_manuscripts().empty());
+    EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+}
+
+TEST_F(Routes, ManuscriptPageGroupsFindingsLargestFirstInTableOrderOnTies) {
+    // Two crutch words and two stock phrases, nothing else.
+    int64_t id = create("Prostě zavrtěl hlavou.\n\nVlastně pokrčil rameny.");
+    auto res = client().Get(("/manuscripts/" + std::to_string(id)).c_str());
+    ASSERT_EQ(res->status, 200);
+    const std::string& html = res->body;
+    auto crutch = html.find("Berličková slova");
+    auto cliche = html.find("Slohová klišé");
+    auto repetitions = html.find("Opakování slov nablízko");
+    ASSERT_NE(crutch, std::string::npos);
+    EXPECT_LT(crutch, cliche);
+    EXPECT_LT(cliche, repetitions);
+    EXPECT_EQ(client().Get(("/manuscripts/" + std::to_string(id) + "?skribon_event=saved").c_str())->status,
+              200);
+}
+
+TEST_F(Routes, EditSaveRewritesTheNewestVersionAndRedirectsByExport) {
+    int64_t id = create();
+    std::string base = "/manuscripts/" + std::to_string(id);
+    struct Case {
+        std::string body;
+        std::string location;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"html=%3Cp%3EJedna.%3C%2Fp%3E&export=1", base + "?export=1&skribon_event=export"},
+             {"html=%3Cp%3EDv%C4%9B.%3C%2Fp%3E&export=0", base + "?skribon_event=saved"},
+             {"html=%3Cp%3ET%C5%99i%20slova%20tu.%3C%2Fp%3E&export=true", base + "?skribon_event=saved"},
+             {"html=%3Cp%3ET%C5%99i%20slova%20tu.%3C%2Fp%3E", base + "?skribon_event=saved"},
+         })
+        EXPECT_EQ(location(post_form(base + "/edit", c.body)), c.location) << c.body;
+    auto m = ms::get_manuscript(id);
+    ASSERT_EQ(m->versions.size(), 1u);
+    EXPECT_EQ(m->versions[0].plain_text, U"Tři slova tu.");
+    EXPECT_EQ(m->versions[0].word_count, 3);
+    auto stored = fs::u8path(m->versions[0].stored_path);
+    EXPECT_TRUE(fs::exists(stored.parent_path() / ("backup_" + stored.filename().string())));
+
+    // Without the edited text nothing is touched.
+    auto res = post_form(base + "/edit", "export=1");
+    EXPECT_EQ(res->status, 422);
+    EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"Tři slova tu.");
+}
+
+TEST_F(Routes, ComparisonPicksVersionsWithFallbacks) {
+    int64_t id = create();
+    std::string base = "/manuscripts/" + std::to_string(id);
+    EXPECT_EQ(location(client().Get((base + "/diff").c_str())), base) << "one version only";
+    upload(base + "/versions", "Kniha.txt", kClean + "\n\nNový konec.", std::nullopt, false);
+    upload(base + "/versions", "Kniha.txt", kClean + "\n\nJiný konec.", std::nullopt, false);
+    struct Case {
+        std::string query;
+        std::string shown;  // "verze A → verze B" as the page states it
+    };
+    for (const auto& c : std::vector<Case>{{"", "verze <strong>2</strong>"},
+                                           {"?a=99", "verze <strong>2</strong>"},
+                                           {"?a=1&b=1", "verze <strong>1</strong>"}}) {
+        auto res = client().Get((base + "/diff" + c.query).c_str());
+        ASSERT_EQ(res->status, 200) << c.query;
+    }
+    EXPECT_EQ(client().Get((base + "/diff?a=x").c_str())->status, 422);
+    EXPECT_EQ(client().Get((base + "/diff?b=1.0").c_str())->status, 422);
+}
+
+TEST_F(Routes, DownloadsCarryTheirNames) {
+    int64_t id = create();
+    {
+        db::Connection conn;
+        db::Statement st(conn, "UPDATE manuscript SET name = ? WHERE id = ?");
+        st.bind(1, std::string("Můj: román?")).bind(2, id).run();
+        conn.commit();
+    }
+    std::string base = "/manuscripts/" + std::to_string(id);
+    auto file = client().Get((base + "/export").c_str());
+    ASSERT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, kClean);
+    EXPECT_EQ(file->get_header_value("Content-Type"), "text/plain");
+    // The client here decodes the header's percent-escapes; the name is the safe one.
+    EXPECT_NE(file->get_header_value("Content-Disposition").find("UTF-8''Můj_ román_.txt"),
+              std::string::npos)
+        << file->get_header_value("Content-Disposition");
+
+    auto pdf = client().Get((base + "/summary.pdf").c_str());
+    ASSERT_EQ(pdf->status, 200);
+    EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(pdf->body.rfind("%PDF", 0), 0u);
+    EXPECT_NE(pdf->get_header_value("Content-Disposition")
+                  .find("manuscript_" + std::to_string(id) + "_v1_shrnuti.pdf"),
+              std::string::npos);
+
+    auto freq = client().Get((base + "/frequency").c_str());
+    ASSERT_EQ(freq->status, 200);
+    EXPECT_EQ(freq->body.rfind(R"({"terms":)", 0), 0u);
+}
+
+TEST_F(Routes, SafeFilenames) {
+    struct Case {
+        std::string in, want;
+    };
+    for (const auto& c : std::vector<Case>{{"", "rukopis"},
+                                           {"...", "rukopis"},
+                                           {"<>", "__"},
+                                           {"  ..Kniha..  ", "Kniha"},
+                                           {"a. .", "a. "},
+                                           {"Můj: román?", "Můj_ román_"},
+                                           {"\tTab", "_Tab"}})
+        EXPECT_EQ(routes::_safe_filename(c.in), c.want) << c.in;
+}
+
+TEST_F(Routes, SwitchesFlipTheirFlagFiles) {
+    auto json = [&](const char* method, const char* path) {
+        auto res = std::string(method) == "GET" ? client().Get(path) : post_form(path, "");
+        return res ? res->body : std::string("(no answer)");
+    };
+    EXPECT_EQ(json("GET", "/skribon/state"), R"({"enabled":true})");
+    EXPECT_EQ(json("POST", "/skribon/toggle"), R"({"enabled":false})");
+    EXPECT_TRUE(fs::exists(paths::data_dir() / "skribon_disabled.flag"));
+    EXPECT_EQ(json("GET", "/skribon/state"), R"({"enabled":false})");
+    EXPECT_EQ(json("POST", "/skribon/toggle"), R"({"enabled":true})");
+    EXPECT_FALSE(fs::exists(paths::data_dir() / "skribon_disabled.flag"));
+    for (const char* sw : {"/night-mode/toggle", "/typewriter-sound/toggle"}) {
+        EXPECT_EQ(json("POST", sw), R"({"enabled":true})") << sw;
+        EXPECT_EQ(json("POST", sw), R"({"enabled":false})") << sw;
+    }
+    // The page shows night mode from the flag on the next render.
+    json("POST", "/night-mode/toggle");
+    EXPECT_NE(client().Get("/")->body.find(" night"), std::string::npos);
+    EXPECT_EQ(json("POST", "/welcome/dismiss"), R"({"ok":true})");
+    EXPECT_EQ(json("POST", "/welcome/dismiss"), R"({"ok":true})");
+    EXPECT_EQ(fs::file_size(paths::data_dir() / "welcome_shown.flag"), 0u);
+    auto suggest = client().Get("/spellcheck/suggest?word=%20babicka");
+    ASSERT_EQ(suggest->status, 200);
+    EXPECT_EQ(suggest->body.rfind(R"({"word":" babicka","suggestions":[)", 0), 0u);
+}
+
+TEST_F(Routes, WhitelistAndDismissalFollowAcceptAndScope) {
+    int64_t id = create();
+    std::string base = "/manuscripts/" + std::to_string(id);
+    struct Case {
+        std::optional<std::string> accept;
+        std::string body;
+        bool json;
+    };
+    for (const auto& c : std::vector<Case>{{"application/json", "word=Jann", true},
+                                           {"text/html, application/json;q=0.9", "word=Jana&scope=global", true},
+                                           {"text/html", "word=Jen&scope=", false},
+                                           {std::nullopt, "word=Anna&scope=GLOBAL", false},
+                                           {"Application/JSON", "word=%20%20", false}}) {
+        httplib::Headers h;
+        if (c.accept) h.emplace("Accept", *c.accept);
+        auto res = post_form(base + "/whitelist", c.body, h);
+        if (c.json) {
+            EXPECT_EQ(res->body, R"({"ok":true})") << c.body;
+        } else {
+            EXPECT_EQ(res->status, 303) << c.body;
+            EXPECT_EQ(location(res), base) << c.body;
+        }
+    }
+    EXPECT_EQ(count("whitelist_entry"), 4);
+    EXPECT_EQ(count("whitelist_entry", "manuscript_id IS NULL"), 1) << "only scope=global is global";
+
+    auto res = post_form(base + "/whitelist/1/delete", "");
+    EXPECT_EQ(location(res), base);
+    EXPECT_EQ(count("whitelist_entry"), 3);
+
+    for (const char* body : {"key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=", ""})
+        EXPECT_EQ(post_form(base + "/dismiss", body)->body, R"({"ok":true})");
+    EXPECT_EQ(count("dismissed_finding"), 1);
+    EXPECT_EQ(post_form("/manuscripts/999/dismiss", "key=a")->status, 500) << "no such manuscript";
+}
+
+TEST_F(Routes, CustomWordsAreTrimmedAndDuplicatesRefused) {
+    struct Case {
+        std::string body, location;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"category=berlickove_slovo&phrase=%20jaksi%20", "/settings?notice=pridano"},
+             {"category=berlickove_slovo&phrase=jaksi", "/settings?error=duplicitni"},
+             {"category=kli%C5%A1e&phrase=jaksi", "/settings?notice=pridano"},
+             {"category=kli%C5%A1e&phrase=%20", "/settings?error=prazdne"},
+         })
+        EXPECT_EQ(location(post_form("/settings/custom-words", c.body)), c.location) << c.body;
+    EXPECT_EQ(post_form("/settings/custom-words", "category=jine&phrase=x")->status, 422);
+    EXPECT_EQ(count("custom_style_word"), 2);
+    auto page = client().Get("/settings?error=duplicitni");
+    EXPECT_NE(page->body.find("už v seznamu je"), std::string::npos);
+
+    // A custom crutch word shows on the next view of a manuscript.
+    int64_t id = create("Jaksi to nešlo.");
+    auto view = client().Get(("/manuscripts/" + std::to_string(id)).c_str());
+    EXPECT_NE(view->body.find("data-key=\"berlickove_slovo|0|0|jaksi\""), std::string::npos);
+
+    EXPECT_EQ(location(post_form("/settings/custom-words/1/delete", "")), "/settings?notice=odebrano");
+    EXPECT_EQ(count("custom_style_word"), 1);
+}
+
+TEST_F(Routes, ForeignPagesAreRefusedOnTheApplicationsRoutes) {
+    int64_t id = create();
+    std::string base = "/manuscripts/" + std::to_string(id);
+    EXPECT_EQ(client().Get(base.c_str(), {{"Host", own("evil.example")}})->status, 403);
+    for (std::string path : {base + "/dismiss", base + "/whitelist", base + "/delete",
+                             std::string("/manuscripts/delete-all"), std::string("/night-mode/toggle")})
+        EXPECT_EQ(post_form(path, "key=a&word=a", {{"Origin", "http://evil.example"}})->status, 403)
+            << path;
+    EXPECT_EQ(ms::list_manuscripts().size(), 1u);
+    EXPECT_EQ(post_form(base + "/dismiss", "key=a", {{"Origin", "http://" + own("127.0.0.1")}})->body,
+              R"({"ok":true})");
+}

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "web/templates.hpp"
+#include "core/error.hpp"
+
+namespace fs = std::filesystem;
+using skribon::Json;
+namespace tpl = skribon::templates;
+
+namespace {
+
+const fs::path kTemplates = fs::path(SKRIBON_SOURCE_DIR) / "app" / "templates";
+const fs::path kPages = fs::path(SKRIBON_FIXTURES_DIR) / "pages";
+
+Json fixture(const std::string& name) {
+    std::ifstream in(kPages / (name + ".json"));
+    return Json::parse(in);
+}
+
+tpl::Globals day() {
+    return {[] { return false; }, [] { return false; }};
+}
+
+std::string page(const std::string& name, const Json& ctx, const tpl::Globals& g = day()) {
+    return tpl::render(name, ctx, g, kTemplates);
+}
+
+// Renders a one-off template through the same conversion and globals as the pages.
+class ScratchTemplates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("skribon_tpl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        write("base.html", "{{{content}}}");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+    }
+    std::string render(const std::string& body, const Json& ctx,
+                       const tpl::Globals& g = day()) {
+        write("t.html", body);
+        return tpl::render("t.html", ctx, g, dir_);
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ScratchTemplates, ContextValuesPrintAsTheProgramPrintsThem) {
+    struct Case {
+        const char* name;
+        Json value;
+        const char* tmpl;
+        const char* expected;
+    } cases[] = {
+        {"whole number", 61325, "{{v}}", "61325"},
+        {"zero is shown and is true", 0, "{{#v}}[{{v}}]{{/v}}", "[0]"},
+        {"negative", -12, "{{v}}", "-12"},
+        {"real with one decimal at least", 1.0, "{{v}}", "1.0"},
+        {"real shortest", 333.33, "{{v}}", "333.33"},
+        {"tenth", 0.1, "{{v}}", "0.1"},
+        {"null prints nothing", nullptr, "[{{v}}]", "[]"},
+        {"null is false", nullptr, "{{^v}}none{{/v}}", "none"},
+        {"true", true, "{{#v}}yes{{/v}}", "yes"},
+        {"false", false, "{{#v}}yes{{/v}}{{^v}}no{{/v}}", "no"},
+        {"escaping of the five characters", "A<b> & 'x' \"y\"", "{{v}}",
+         "A&lt;b&gt; &amp; &#x27;x&#x27; &quot;y&quot;"},
+        {"triple braces leave markup", "<p>a &amp; b</p>", "{{{v}}}", "<p>a &amp; b</p>"},
+        {"empty list is false", Json::array(), "{{^v}}empty{{/v}} {{v_count}} {{^v_any}}none{{/v_any}}", "empty 0 none"},
+        {"list count", Json::array({1}), "{{#v_any}}some{{/v_any}}", "some"},
+        {"list count", Json::array({"a", "b", "c"}), "{{v_count}}:{{#v}}{{.}}{{/v}}", "3:abc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(render(c.tmpl, Json{{"v", c.value}}), c.expected) << c.name;
+    }
+}
+
+TEST_F(ScratchTemplates, FindingGroupPairsBecomeTitledGroups) {
+    Json ctx = {{"groups",
+                 Json::array({Json::array({"Berličková slova", Json::array({{{"text", "prostě"}},
+                                                                            {{"text", "asi"}}})}),
+                              Json::array({"Slohová klišé", Json::array()})})}};
+    EXPECT_EQ(render("{{#groups}}{{title}}={{count}}({{#findings}}{{text}};{{/findings}}) {{/groups}}",
+                     ctx),
+              "Berličková slova=2(prostě;asi;) Slohová klišé=0() ");
+}
+
+TEST_F(ScratchTemplates, SwitchGlobalsAreAskedOnEveryRender) {
+    int asked = 0;
+    bool night = false;
+    tpl::Globals g{[&] {
+                       ++asked;
+                       return night;
+                   },
+                   [] { return true; }};
+    const char* t = "{{app_version}} {{#night_mode_enabled}}night{{/night_mode_enabled}}"
+                    "{{^night_mode_enabled}}day{{/night_mode_enabled}} "
+                    "{{#typewriter_sound_enabled}}sound{{/typewriter_sound_enabled}}";
+    EXPECT_EQ(render(t, Json::object(), g), "1.11 day sound");
+    night = true;
+    EXPECT_EQ(render(t, Json::object(), g), "1.11 night sound");
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ScratchTemplates, FaultyTemplatesAndNamesAreRefusedInCzech) {
+    write("broken.html", "{{#open}} never closed");
+    for (const std::string name : {"broken.html", "missing.html", "../base.html", "base.html", ""}) {
+        try {
+            tpl::render(name, Json::object(), day(), dir_);
+            ADD_FAILURE() << name << " rendered";
+        } catch (const skribon::SkribonError& e) {
+            EXPECT_TRUE(std::string(e.what()).find("ablon") != std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PageTemplates, EveryPageRendersItsSampleContextCompletely) {
+    for (const std::string name : {"index", "manuscript", "diff", "settings", "error"}) {
+        std::string html = page(name + ".html", fixture(name));
+        EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << name;
+        EXPECT_EQ(html.find("{{"), std::string::npos) << name;
+        EXPECT_NE(html.find("class=\"page-" + name), std::string::npos) << name;
+        EXPECT_NE(html.find("</html>"), std::string::npos) << name;
+    }
+}
+
+TEST(PageTemplates, NightModeAndSoundsShowOnTheBody) {
+    tpl::Globals on{[] { return true; }, [] { return true; }};
+    std::string html = page("settings.html", fixture("settings"), on);
+    EXPECT_NE(html.find("<body class=\"page-settings night\" data-typewriter=\"1\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("id=\"night-toggle\" aria-pressed=\"true\""), std::string::npos);
+    html = page("settings.html", fixture("settings"));
+    EXPECT_NE(html.find("<body class=\"page-settings\" data-typewriter=\"0\">"), std::string::npos);
+}
+
+TEST(PageTemplates, ManuscriptPanelHoldsTheRenderedTextExactly) {
+    Json ctx = fixture("manuscript");
+    std::string html = page("manuscript.html", ctx);
+    const std::string panel = ctx["spelling_html"].get<std::string>();
+    // Nothing between the editable div and the paragraphs: it would come back as text on save.
+    std::regex editor(R"(<div class="paper manuscript-text" id="editor"[^>]*contenteditable="true"[^>]*>)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, editor));
+    EXPECT_EQ(html.compare(m.position(0) + m.length(0), panel.size() + 6, panel + "</div>"), 0);
+    // The writer's name for the manuscript is text, never markup.
+    EXPECT_NE(html.find("Ráno &lt;u Jana&gt; &amp; &quot;spol.&quot;"), std::string::npos);
+    EXPECT_EQ(html.find("<u Jana>"), std::string::npos);
+}
+
+TEST(PageTemplates, ReadOnlyManuscriptHasNoEditorOrSaveForm) {
+    Json ctx = fixture("manuscript");
+    ctx["is_editable"] = false;
+    std::string html = page("manuscript.html", ctx);
+    EXPECT_EQ(html.find("contenteditable"), std::string::npos);
+    EXPECT_EQ(html.find("id=\"save-form\""), std::string::npos);
+    EXPECT_NE(html.find("data-editable=\"0\""), std::string::npos);
+}
+
+TEST(PageTemplates, FindingGroupsKeepTheServersOrderAndCounts) {
+    Json ctx = fixture("manuscript");
+    std::string html = page("manuscript.html", ctx);
+    std::regex title(R"re(<span class="group-title">([^<]*)</span><span class="badge count">(\d+)</span>)re");
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (std::sregex_iterator it(html.begin(), html.end(), title), end; it != end; ++it)
+        shown.emplace_back((*it)[1], (*it)[2]);
+    ASSERT_EQ(shown.size(), 12u);  // nine groups, then dialogue tags, passive voice, names
+    for (size_t i = 0; i < 9; ++i) {
+        const auto& group = ctx["accordions"][i];
+        EXPECT_EQ(shown[i].first, tpl::html_escape(group[0].get<std::string>()));
+        EXPECT_EQ(shown[i].second, std::to_string(group[1].size()));
+    }
+    EXPECT_EQ(shown[9].second, "1");
+    EXPECT_EQ(shown[10].second, "0");
+    EXPECT_EQ(shown[11].second, "1");
+}
+
+TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
+    Json ctx = fixture("manuscript");
+    std::string html = page("manuscript.html", ctx);
+    // A repetition at paragraph 2 with its previous occurrence.
+    const Json& rep = ctx["style"]["repetitions"][0];
+    std::ostringstream want;
+    want << "data-category=\"opakovani\" data-key=\"" << rep["key"].get<std::string>()
+         << "\" data-para=\"2\" data-offset=\"" << rep["para_offset"] << "\" data-start=\""
+         << rep["start"] << "\" data-end=\"" << rep["end"] << "\" data-prev-para=\"2\"";
+    EXPECT_NE(html.find(want.str()), std::string::npos) << want.str();
+    // A density spike has a paragraph but no offset; paragraph 0 is printed as 0.
+    EXPECT_NE(html.find("data-category=\"ukazovaci_zajmeno\""), std::string::npos);
+    EXPECT_NE(html.find("data-para=\"4\" data-offset=\"\" data-start=\"\""), std::string::npos);
+    EXPECT_NE(html.find("data-key=\"berlickove_slovo|0|8|vlastně\" data-para=\"0\" data-offset=\"8\""),
+              std::string::npos);
+    // Name consistency has no place at all.
+    EXPECT_NE(html.find("data-para=\"\" data-offset=\"\""), std::string::npos);
+}
+
+TEST(PageTemplates, OptionalPartsFollowTheirKeys) {
+    struct Case {
+        const char* page;
+        const char* key;
+        Json value;
+        const char* present;
+        bool shown;
+    } cases[] = {
+        {"index", "error", "nepodporovany_format", "id=\"upload-error\"", true},
+        {"index", "error", nullptr, "id=\"upload-error\"", false},
+        {"index", "manuscripts", Json::array(), "Zatím tu nic není", true},
+        {"index", "manuscripts", Json::array(), "id=\"delete-all\"", false},
+        {"manuscript", "show_welcome", true, "id=\"welcome\"", true},
+        {"manuscript", "show_welcome", false, "id=\"welcome\"", false},
+        {"manuscript", "spellcheck_available", false, "Český slovník není k dispozici", true},
+        {"manuscript", "whitelist_entries", Json::array(), "id=\"whitelist-empty\"", true},
+        {"manuscript", "whitelist_entries", nullptr, "id=\"whitelist-empty\"", true},
+        {"settings", "error", nullptr, "id=\"settings-error\"", false},
+        {"error", "back_url", nullptr, "href=\"/\">Zpět", true},
+        {"error", "back_url", "/manuscripts/3", "href=\"/manuscripts/3\">Zpět", true},
+    };
+    for (const auto& c : cases) {
+        Json ctx = fixture(c.page);
+        if (c.value.is_null() && std::string(c.key) == "whitelist_entries")
+            ctx.erase(c.key);
+        else
+            ctx[c.key] = c.value;
+        std::string html = page(std::string(c.page) + ".html", ctx);
+        EXPECT_EQ(html.find(c.present) != std::string::npos, c.shown)
+            << c.page << " " << c.key << "=" << c.value.dump();
+    }
+}
+
+TEST(PageTemplates, ComparisonListsEveryDiffLineAndVersionChoice) {
+    Json ctx = fixture("diff");
+    std::string html = page("diff.html", ctx);
+    for (const auto& line : ctx["diff"]["paragraph_diff"])
+        EXPECT_NE(html.find("<div class=\"diff-line\">" + tpl::html_escape(line.get<std::string>()) +
+                            "</div>"),
+                  std::string::npos)
+            << line;
+    EXPECT_NE(html.find("data-a=\"1\" data-b=\"2\""), std::string::npos);
+    EXPECT_NE(html.find("data-delta=\"-0.1\""), std::string::npos);
+    EXPECT_NE(html.find("<option value=\"2\">v2 – Ráno.docx</option>"), std::string::npos);
+}
+
+TEST_F(ScratchTemplates, LongTextsKeepTheirEscapingWherever) {
+    const std::string markup = "<p>" + std::string(5000, 'a') + " &amp; b</p>";
+    write("_part.html", "[{{{panel}}}]\n");
+    struct Case {
+        const char* tmpl;
+        std::string expected;
+    } cases[] = {
+        {"{{{panel}}}", markup},
+        {"{{&panel}}|{{> _part}}", markup + "|[" + markup + "]"},
+        {"{{panel}}", tpl::html_escape(markup)},
+        {"{{{panel}}}/{{panel}}", markup + "/" + tpl::html_escape(markup)},
+        {"{{#panel}}x{{/panel}}", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(render(c.tmpl, Json{{"panel", markup}}), c.expected) << c.tmpl;
+}
+
+namespace {
+// Runs the program's render-page command; returns the exit status and what it printed.
+std::pair<int, std::string> render_page_cli(const std::string& args) {
+    fs::path project = fs::temp_directory_path() / "skribon_render_page_cli";
+    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + project.string() +
+                      " render-page " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    fs::remove_all(project);
+    return {WEXITSTATUS(status), out};
+}
+}  // namespace
+
+TEST(RenderPageCommand, RendersAFixtureAndRefusesBadInputInCzech) {
+    fs::path bad = fs::temp_directory_path() / "skribon_bad_context.json";
+    std::ofstream(bad) << "{ \"manuscripts\": [ ";
+    struct Case {
+        std::string args;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"index.html " + (kPages / "index.json").string(), 0, "<!DOCTYPE html>"},
+        {"index.html", 2, "Použití"},
+        {"index.html /nonexistent/context.json", 1, "nelze otevřít"},
+        {"index.html " + bad.string(), 1, "není platný JSON"},
+        {"nothing.html " + (kPages / "index.json").string(), 1, "nelze načíst"},
+    };
+    for (const auto& c : cases) {
+        auto [status, out] = render_page_cli(c.args);
+        EXPECT_EQ(status, c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.output), std::string::npos) << c.args << "\n" << out.substr(0, 300);
+    }
+    fs::remove(bad);
+}
