@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "html/escape.hpp"
 #include "web/templates.hpp"
 #include "core/numbers.hpp"
 
@@ -73,7 +74,7 @@ Built build_context(const std::vector<std::string>& paragraphs) {
             if (j == std::string::npos) j = p.size();
             std::string word = p.substr(i, j - i);
             ++word_no;
-            std::string esc = tpl::html_escape(word);
+            std::string esc = skribon::html::escape_html(std::string_view(word));
             if (word_no % 40 == 0)
                 html += "<mark class=\"spell-error\" data-word=\"" + esc + "\">" + esc + "</mark>";
             else if (word_no % 150 == 0)

@@ -32,12 +32,7 @@ std::string make_key(const Finding& f) {
 }
 
 void apply_dismissals(style_service::StyleResults& r, const std::set<std::string>& dismissed) {
-    for (auto* list : {&r.repetitions, &r.phrase_repetitions, &r.crutch_words, &r.cliches,
-                       &r.dialogue_tags, &r.passive_voice, &r.name_consistency,
-                       &r.sentence_monotony, &r.long_sentences})
-        filter(*list, dismissed);
-    for (auto* report : {&r.demonstrative_pronouns, &r.being_verb, &r.adjective_density})
-        filter(report->spikes, dismissed);
+    for (const auto& check : style_service::STYLE_CHECKS) filter(check.located(r), dismissed);
 }
 
 }  // namespace skribon::dismiss_service

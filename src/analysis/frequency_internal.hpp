@@ -13,31 +13,31 @@ namespace skribon::frequency_service {
 
 // Lower-cased forms are interned: token i has the form forms[ids[i]]. Each distinct spelling is
 // lower-cased once, and counting works on small integers.
-struct _Words {
+struct Words {
     std::vector<style_service::WordToken> tokens;
     std::vector<uint32_t> ids;
     std::vector<std::u32string> forms;
     std::u32string_view lowered(size_t token) const { return forms[ids[token]]; }
 };
-_Words _words(std::u32string_view text);
+Words _words(std::u32string_view text);
 
 // Token index range [begin, end) of one segment; empty when begin == end.
-struct _SegmentRange {
+struct SegmentRange {
     size_t begin = 0;
     size_t end = 0;
     size_t size() const { return end - begin; }
 };
 // Segment size max(1, n / S); token i goes to segment min(i / size, S - 1).
-std::vector<_SegmentRange> _segment_ranges(size_t token_count, int segment_count);
+std::vector<SegmentRange> _segment_ranges(size_t token_count, int segment_count);
 
-std::vector<TermEntry> _top_terms(const _Words& w, int limit, int min_count);
-TrendMap _term_trends(const _Words& w, const std::vector<_SegmentRange>& segments,
+std::vector<TermEntry> _top_terms(const Words& w, int limit, int min_count);
+TrendMap _term_trends(const Words& w, const std::vector<SegmentRange>& segments,
                       const std::vector<TermEntry>& terms);
-std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const _Words& w,
-                                                const std::vector<_SegmentRange>& segments);
-std::vector<double> _narrative_pace(std::u32string_view text, const _Words& w,
-                                    const std::vector<_SegmentRange>& segments);
-std::vector<double> _event_density(std::u32string_view text, const _Words& w,
-                                   const std::vector<_SegmentRange>& segments);
+std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const Words& w,
+                                                const std::vector<SegmentRange>& segments);
+std::vector<double> _narrative_pace(std::u32string_view text, const Words& w,
+                                    const std::vector<SegmentRange>& segments);
+std::vector<double> _event_density(std::u32string_view text, const Words& w,
+                                   const std::vector<SegmentRange>& segments);
 
 }  // namespace skribon::frequency_service

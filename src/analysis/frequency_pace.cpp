@@ -87,8 +87,8 @@ std::vector<double> normalised(std::vector<double> xs) {
 
 }  // namespace
 
-std::vector<double> _narrative_pace(std::u32string_view text, const _Words& w,
-                                    const std::vector<_SegmentRange>& segments) {
+std::vector<double> _narrative_pace(std::u32string_view text, const Words& w,
+                                    const std::vector<SegmentRange>& segments) {
     std::vector<double> out(segments.size(), 0.0);
     if (w.tokens.empty()) return out;
     std::vector<size_t> ends;
@@ -107,12 +107,12 @@ std::vector<double> _narrative_pace(std::u32string_view text, const _Words& w,
 }
 
 std::vector<double> narrative_pace(std::u32string_view text, int segment_count) {
-    const _Words w = _words(text);
+    const Words w = _words(text);
     return _narrative_pace(text, w, _segment_ranges(w.tokens.size(), segment_count));
 }
 
-std::vector<double> _event_density(std::u32string_view text, const _Words& w,
-                                   const std::vector<_SegmentRange>& segments) {
+std::vector<double> _event_density(std::u32string_view text, const Words& w,
+                                   const std::vector<SegmentRange>& segments) {
     std::vector<double> out(segments.size(), 0.0);
     if (w.tokens.empty()) return out;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -135,7 +135,7 @@ std::vector<double> _event_density(std::u32string_view text, const _Words& w,
 }
 
 std::vector<double> event_density(std::u32string_view text, int segment_count) {
-    const _Words w = _words(text);
+    const Words w = _words(text);
     return _event_density(text, w, _segment_ranges(w.tokens.size(), segment_count));
 }
 

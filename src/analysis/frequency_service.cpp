@@ -24,8 +24,8 @@ const std::vector<std::u32string> PERSONAL_PRONOUN_FORMS = {U"on", U"ona", U"oni
 const std::vector<std::u32string> GROUPED_LEMMAS = {PRESENT_BEING_LEMMA, PAST_BEING_LEMMA,
                                                    POSSESSIVE_LEMMA, PRONOUN_LEMMA};
 
-_Words _words(std::u32string_view text) {
-    _Words w;
+Words _words(std::u32string_view text) {
+    Words w;
     w.tokens = style_service::tokenize_words(text);
     w.ids.reserve(w.tokens.size());
     std::unordered_map<std::u32string_view, uint32_t> by_spelling;
@@ -43,11 +43,11 @@ _Words _words(std::u32string_view text) {
     return w;
 }
 
-std::vector<_SegmentRange> _segment_ranges(size_t n, int segment_count) {
+std::vector<SegmentRange> _segment_ranges(size_t n, int segment_count) {
     if (segment_count < 1) throw SkribonError("Počet úseků textu musí být alespoň 1.");
     const size_t s = static_cast<size_t>(segment_count);
     const size_t size = std::max<size_t>(1, n / s);
-    std::vector<_SegmentRange> out(s);
+    std::vector<SegmentRange> out(s);
     for (size_t i = 0; i < s; ++i) {
         out[i].begin = std::min(i * size, n);
         out[i].end = i + 1 == s ? n : std::min((i + 1) * size, n);
@@ -97,7 +97,7 @@ Json to_json(const FrequencyData& d) {
 
 FrequencyData build_frequency_data(std::u32string_view text, int term_limit, int segment_count) {
     // One tokenisation and one segmentation serve every series.
-    const _Words w = _words(text);
+    const Words w = _words(text);
     const auto segments = _segment_ranges(w.tokens.size(), segment_count);
     FrequencyData d;
     d.terms = _top_terms(w, term_limit, MIN_TERM_COUNT);

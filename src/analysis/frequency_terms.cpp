@@ -56,7 +56,7 @@ std::vector<std::u32string> _forms_for(std::u32string_view term) {
     return {std::u32string(term)};
 }
 
-std::vector<TermEntry> _top_terms(const _Words& w, int limit, int min_count) {
+std::vector<TermEntry> _top_terms(const Words& w, int limit, int min_count) {
     // Each distinct form is canonicalised and filtered once; -1 marks a form that never counts.
     std::unordered_map<std::u32string, size_t> term_index;
     std::vector<std::u32string> terms;
@@ -100,7 +100,7 @@ std::vector<TermEntry> top_terms(std::u32string_view text, int limit, int min_co
     return _top_terms(_words(text), limit, min_count);
 }
 
-TrendMap _term_trends(const _Words& w, const std::vector<_SegmentRange>& segments,
+TrendMap _term_trends(const Words& w, const std::vector<SegmentRange>& segments,
                       const std::vector<TermEntry>& terms) {
     const size_t s = segments.size();
     TrendMap out;
@@ -146,12 +146,12 @@ TrendMap _term_trends(const _Words& w, const std::vector<_SegmentRange>& segment
 
 TrendMap term_trends(std::u32string_view text, const std::vector<TermEntry>& terms,
                      int segment_count) {
-    const _Words w = _words(text);
+    const Words w = _words(text);
     return _term_trends(w, _segment_ranges(w.tokens.size(), segment_count), terms);
 }
 
-std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const _Words& w,
-                                                const std::vector<_SegmentRange>& segments) {
+std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const Words& w,
+                                                const std::vector<SegmentRange>& segments) {
     const size_t n = w.tokens.size();
     std::vector<SegmentPosition> out(segments.size());
     if (n == 0) return out;
@@ -168,12 +168,12 @@ std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const 
 
 std::vector<SegmentPosition> segment_start_positions(std::u32string_view text,
                                                      int segment_count) {
-    const _Words w = _words(text);
+    const Words w = _words(text);
     return _segment_positions(text, w, _segment_ranges(w.tokens.size(), segment_count));
 }
 
 double lexical_diversity(std::u32string_view text) {
-    const _Words w = _words(text);
+    const Words w = _words(text);
     const size_t n = w.ids.size();
     if (n == 0) return 0.0;
     const size_t window = MSTTR_WINDOW;

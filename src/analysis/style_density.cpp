@@ -68,9 +68,9 @@ DensityReport word_density(const detail::TextFacts& f, const WordSet& words,
         category, prefix);
 }
 
-const std::string kDemonstrativePrefix = "Nadprůměrná hustota ukazovacích zájmen";
-const std::string kBeingPrefix = "Nadprůměrná hustota slovesa být";
-const std::string kAdjectivePrefix = "Nadprůměrná hustota přídavných jmen";
+const std::string DEMONSTRATIVE_PREFIX = "Nadprůměrná hustota ukazovacích zájmen";
+const std::string BEING_PREFIX = "Nadprůměrná hustota slovesa být";
+const std::string ADJECTIVE_PREFIX = "Nadprůměrná hustota přídavných jmen";
 
 // Whether a run of word characters ends, ignoring case, in one of the adjective endings.
 bool has_adjective_ending(std::u32string_view run) {
@@ -110,11 +110,11 @@ Json to_json(const DensityReport& r) {
 namespace detail {
 
 DensityReport demonstrative_pronouns(const TextFacts& f) {
-    return word_density(f, DEMONSTRATIVE_PRONOUNS, "ukazovaci_zajmeno", kDemonstrativePrefix);
+    return word_density(f, DEMONSTRATIVE_PRONOUNS, "ukazovaci_zajmeno", DEMONSTRATIVE_PREFIX);
 }
 
 DensityReport being_verb(const TextFacts& f) {
-    return word_density(f, BEING_VERB_FORMS, "sloveso_byt", kBeingPrefix);
+    return word_density(f, BEING_VERB_FORMS, "sloveso_byt", BEING_PREFIX);
 }
 
 DensityReport adjective_density(const TextFacts& f) {
@@ -128,7 +128,7 @@ DensityReport adjective_density(const TextFacts& f) {
             }
             return n;
         },
-        "hustota_adjektiv", kAdjectivePrefix);
+        "hustota_adjektiv", ADJECTIVE_PREFIX);
 }
 
 }  // namespace detail

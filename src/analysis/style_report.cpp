@@ -1,31 +1,69 @@
-// The style report: every detector once over shared facts of the text, under fixed keys.
+// The style report: every check of the table once over shared facts of the text.
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
 
 namespace skribon::style_service {
 
 namespace {
+
+using Kind = StyleCheck::Kind;
+using F = detail::TextFacts;
+using O = StyleOptions;
+using R = StyleResults;
+
 Json list_json(const std::vector<Finding>& findings) {
     Json j = Json::array();
     for (const auto& f : findings) j.push_back(to_json(f));
     return j;
 }
+
 }  // namespace
+
+const std::vector<StyleCheck> STYLE_CHECKS = {
+    {"repetitions", "Opakování slov nablízko", "Opakování slov nablízko", Kind::kFindings,
+     &R::repetitions, nullptr,
+     [](const F& f, const O&, R& r) { r.repetitions = detail::repetitions(f, 25, 4); }},
+    {"phrase_repetitions", "Opakování frází", "", Kind::kFindings, &R::phrase_repetitions, nullptr,
+     [](const F& f, const O&, R& r) {
+         r.phrase_repetitions = detail::phrase_repetitions(f, PHRASE_LENGTH, PHRASE_WINDOW);
+     }},
+    {"crutch_words", "Berličková slova", "Berličková slova", Kind::kFindings, &R::crutch_words,
+     nullptr,
+     [](const F& f, const O& o, R& r) {
+         r.crutch_words = detail::crutch_words(f, o.extra_crutch_words);
+     }},
+    {"cliches", "Slohová klišé", "Slohová klišé", Kind::kFindings, &R::cliches, nullptr,
+     [](const F& f, const O& o, R& r) { r.cliches = detail::cliches(f, o.extra_cliches); }},
+    {"dialogue_tags", "", "Návykové dialogové značky", Kind::kFindings, &R::dialogue_tags, nullptr,
+     [](const F& f, const O&, R& r) { r.dialogue_tags = detail::dialogue_tags(f); }},
+    {"passive_voice", "", "Možný trpný rod", Kind::kFindings, &R::passive_voice, nullptr,
+     [](const F& f, const O&, R& r) { r.passive_voice = detail::passive_voice(f); }},
+    {"sentence_monotony", "Jednotvárná délka vět", "", Kind::kFindings, &R::sentence_monotony,
+     nullptr,
+     [](const F& f, const O&, R& r) { r.sentence_monotony = detail::sentence_monotony(f); }},
+    {"long_sentences", "Velmi dlouhé věty", "", Kind::kFindings, &R::long_sentences, nullptr,
+     [](const F& f, const O&, R& r) { r.long_sentences = detail::long_sentences(f); }},
+    {"demonstrative_pronouns", "Nadprůměrná hustota ukazovacích zájmen", "", Kind::kDensity,
+     nullptr, &R::demonstrative_pronouns,
+     [](const F& f, const O&, R& r) {
+         r.demonstrative_pronouns = detail::demonstrative_pronouns(f);
+     }},
+    {"being_verb", "Nadprůměrná hustota slovesa „být“", "", Kind::kDensity, nullptr, &R::being_verb,
+     [](const F& f, const O&, R& r) { r.being_verb = detail::being_verb(f); }},
+    {"adjective_density", "Nadprůměrná hustota přídavných jmen", "", Kind::kDensity, nullptr,
+     &R::adjective_density,
+     [](const F& f, const O&, R& r) { r.adjective_density = detail::adjective_density(f); }},
+    {"name_consistency", "", "Konzistence jmen postav/míst", Kind::kFindings, &R::name_consistency,
+     nullptr,
+     [](const F& f, const O&, R& r) { r.name_consistency = detail::name_consistency(f, 80); }},
+};
 
 Json to_json(const StyleResults& r) {
     Json j;
-    j["repetitions"] = list_json(r.repetitions);
-    j["phrase_repetitions"] = list_json(r.phrase_repetitions);
-    j["crutch_words"] = list_json(r.crutch_words);
-    j["cliches"] = list_json(r.cliches);
-    j["dialogue_tags"] = list_json(r.dialogue_tags);
-    j["passive_voice"] = list_json(r.passive_voice);
-    j["sentence_monotony"] = list_json(r.sentence_monotony);
-    j["long_sentences"] = list_json(r.long_sentences);
-    j["demonstrative_pronouns"] = to_json(r.demonstrative_pronouns);
-    j["being_verb"] = to_json(r.being_verb);
-    j["adjective_density"] = to_json(r.adjective_density);
-    j["name_consistency"] = list_json(r.name_consistency);
+    for (const auto& check : STYLE_CHECKS)
+        j[std::string(check.key)] = check.kind == StyleCheck::Kind::kDensity
+                                        ? to_json(r.*check.density)
+                                        : list_json(r.*check.findings);
     return j;
 }
 
@@ -33,19 +71,9 @@ StyleResults analyze_style(std::u32string_view text,
                            const std::set<std::u32string>& extra_crutch_words,
                            const std::vector<std::u32string>& extra_cliches) {
     detail::TextFacts f(text);
+    const StyleOptions options{extra_crutch_words, extra_cliches};
     StyleResults r;
-    r.repetitions = detail::repetitions(f, 25, 4);
-    r.phrase_repetitions = detail::phrase_repetitions(f, PHRASE_LENGTH, PHRASE_WINDOW);
-    r.crutch_words = detail::crutch_words(f, extra_crutch_words);
-    r.cliches = detail::cliches(f, extra_cliches);
-    r.dialogue_tags = detail::dialogue_tags(f);
-    r.passive_voice = detail::passive_voice(f);
-    r.sentence_monotony = detail::sentence_monotony(f);
-    r.long_sentences = detail::long_sentences(f);
-    r.demonstrative_pronouns = detail::demonstrative_pronouns(f);
-    r.being_verb = detail::being_verb(f);
-    r.adjective_density = detail::adjective_density(f);
-    r.name_consistency = detail::name_consistency(f, 80);
+    for (const auto& check : STYLE_CHECKS) check.run(f, options, r);
     return r;
 }
 

@@ -164,12 +164,6 @@ std::vector<Finding> _paragraph_sentence_monotony(std::u32string_view text,
     return out;
 }
 
-std::vector<Finding> _paragraph_long_sentences(std::u32string_view text,
-                                               std::u32string_view paragraph, size_t para_start) {
-    std::vector<Finding> out;
-    long_in(text, Locator{nullptr, text}, _sentence_spans(paragraph), para_start, out);
-    return out;
-}
 
 std::vector<Finding> detect_sentence_monotony(std::u32string_view text) {
     return detail::sentence_monotony(detail::TextFacts(text));

@@ -15,11 +15,11 @@ namespace detail {
 
 namespace {
 
-const std::string kCrutchNote = "Berličkové slovo.";
-const std::string kClicheNote = "Otřepané spojení.";
-const std::string kDialogueNote =
+const std::string CRUTCH_NOTE = "Berličkové slovo.";
+const std::string CLICHE_NOTE = "Otřepané spojení.";
+const std::string DIALOGUE_NOTE =
     "Návyková dialogová značka (řekl/pravil + příslovce) – zvaž show-vs-tell.";
-const std::string kPassiveNote = "Možná trpná konstrukce (heuristika, ověř ručně).";
+const std::string PASSIVE_NOTE = "Možná trpná konstrukce (heuristika, ověř ručně).";
 
 Finding repetition_finding(const TextFacts& f, std::string category, size_t start, size_t end,
                            size_t prev_start, size_t prev_end, std::string note) {
@@ -202,7 +202,7 @@ std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32str
         const WordToken& t = f.tokens[i];
         if (is_single[f.ids[i]])
             out.push_back(located_finding(f, "berlickove_slovo", t.word, t.start, t.end, 40,
-                                          kCrutchNote));
+                                          CRUTCH_NOTE));
         auto it = multi.find(f.ids[i]);
         if (it == multi.end()) continue;
         for (const auto& ids : it->second) {
@@ -219,7 +219,7 @@ std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32str
             size_t start = t.start, end = f.tokens[i + ids.size() - 1].end;
             out.push_back(located_finding(f, "berlickove_slovo",
                                           f.text.substr(start, end - start), start, end, 40,
-                                          kCrutchNote));
+                                          CRUTCH_NOTE));
         }
     }
     return out;
@@ -296,7 +296,7 @@ std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32strin
             size_t start = special ? orig[q] : q;
             size_t end = special ? orig[qe - 1] + 1 : qe;
             out.push_back(located_finding(f, "kliše", text.substr(start, end - start), start, end,
-                                          40, kClicheNote));
+                                          40, CLICHE_NOTE));
             from = qe;
         }
     }
@@ -308,7 +308,7 @@ std::vector<Finding> dialogue_tags(const TextFacts& f) {
         U"řekl",   U"řekla",  U"řekli",   U"pravil",   U"pravila",  U"odpověděl", U"odpověděla",
         U"zeptal", U"zeptala", U"zvolal", U"zvolala", U"zašeptal", U"zašeptala"};
     auto adverb = [](std::u32string_view w) { return w.size() >= 2 && fold(w.back()) == U'ě'; };
-    return verb_then_word(f, verbs, adverb, "dialogova_znacka", kDialogueNote);
+    return verb_then_word(f, verbs, adverb, "dialogova_znacka", DIALOGUE_NOTE);
 }
 
 std::vector<Finding> passive_voice(const TextFacts& f) {
@@ -328,7 +328,7 @@ std::vector<Finding> passive_voice(const TextFacts& f) {
         char32_t v = fold(w[k - 2]);
         return v == U'á' || v == U'e' || v == U'ě';
     };
-    return verb_then_word(f, verbs, participle, "trpny_rod", kPassiveNote);
+    return verb_then_word(f, verbs, participle, "trpny_rod", PASSIVE_NOTE);
 }
 
 }  // namespace detail

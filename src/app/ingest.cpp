@@ -57,37 +57,56 @@ int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
     return ms::add_version(manuscript_id, new_version(d), original_filename);
 }
 
+namespace {
+
+struct Corrected {
+    fs::path file;
+    typography_service::ChangeLog log;
+    std::u32string plain_text;
+};
+
+std::optional<Corrected> correct(const fs::path& source_path, std::string_view file_type,
+                                 long manuscript_id, long version_number) {
+    Corrected c;
+    if (file_type == "docx" || file_type == "doc") {
+        c.file = exports::typography_path(manuscript_id, version_number, ".docx");
+        c.log = typography_service::fix_docx_file(source_path, c.file, &c.plain_text);
+    } else if (file_type == "txt") {
+        c.file = exports::typography_path(manuscript_id, version_number, ".txt");
+        c.log = typography_service::fix_txt_file(source_path, c.file, &c.plain_text);
+    } else {
+        return std::nullopt;
+    }
+    return c;
+}
+
+}  // namespace
+
 std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typography_fixes(
     const fs::path& source_path, std::string_view file_type, long manuscript_id,
     long version_number) {
-    if (file_type == "docx" || file_type == "doc") {
-        fs::path out = exports::typography_path(manuscript_id, version_number, ".docx");
-        return std::pair{out, typography_service::fix_docx_file(source_path, out)};
-    }
-    if (file_type == "txt") {
-        fs::path out = exports::typography_path(manuscript_id, version_number, ".txt");
-        return std::pair{out, typography_service::fix_txt_file(source_path, out)};
-    }
-    return std::nullopt;
+    auto c = correct(source_path, file_type, manuscript_id, version_number);
+    if (!c) return std::nullopt;
+    return std::pair{c->file, std::move(c->log)};
 }
 
 void add_typography_version(int64_t manuscript_id) {
     auto manuscript = ms::get_manuscript(manuscript_id);
     if (!manuscript || manuscript->versions.empty()) return;
     const auto& newest = manuscript->versions.front();
-    auto result = apply_typography_fixes(fs::u8path(newest.stored_path), newest.file_type,
-                                         static_cast<long>(manuscript_id),
-                                         static_cast<long>(newest.version_number));
-    if (!result) return;
-    auto& [corrected, changes] = *result;
+    auto c = correct(fs::u8path(newest.stored_path), newest.file_type,
+                     static_cast<long>(manuscript_id), static_cast<long>(newest.version_number));
+    if (!c) return;
     try {
-        if (!changes.empty())
-            add_version(manuscript_id, corrected, newest.original_filename, newest.file_type);
+        // The pass gives the corrected text too: the file it wrote is not read again.
+        if (!c->log.empty())
+            ms::add_version(manuscript_id, {c->file, newest.file_type, std::move(c->plain_text)},
+                            newest.original_filename);
     } catch (...) {
-        remove_quietly(corrected);
+        remove_quietly(c->file);
         throw;
     }
-    remove_quietly(corrected);
+    remove_quietly(c->file);
 }
 
 }  // namespace skribon::ingest

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage =
+const char* const USAGE =
     "analyze SOUBOR [--type docx|txt|doc] [--crutch SLOVO]... [--cliche SPOJENÍ]...  "
     "vypíše rozbor rukopisu jako JSON";
 
@@ -112,7 +112,7 @@ int analyze(const Invocation& inv) {
     Options opt;
     std::string error;
     if (!parse_args(inv.args, opt, error)) {
-        std::cerr << error << "\nPoužití: skribon " << kUsage << "\n";
+        std::cerr << error << "\nPoužití: skribon " << USAGE << "\n";
         return 2;
     }
     try {
@@ -140,7 +140,7 @@ int analyze(const Invocation& inv) {
     }
 }
 
-CommandRegistrar reg("analyze", kUsage, analyze);
+CommandRegistrar reg("analyze", USAGE, analyze);
 
 }  // namespace
 

@@ -9,11 +9,11 @@
 namespace skribon::cli {
 namespace {
 
-constexpr const char* kUsage = "diff STARÝ NOVÝ  porovnání dvou verzí rukopisu jako JSON";
+constexpr const char* USAGE = "diff STARÝ NOVÝ  porovnání dvou verzí rukopisu jako JSON";
 
 int run(const Invocation& inv) {
     if (inv.args.size() != 2) {
-        std::cerr << "Použití: skribon " << kUsage << "\n";
+        std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
     auto a = read_version_file(inv.args[0]);
@@ -24,7 +24,7 @@ int run(const Invocation& inv) {
     return std::cout ? 0 : 1;
 }
 
-CommandRegistrar reg("diff", kUsage, run);
+CommandRegistrar reg("diff", USAGE, run);
 
 }  // namespace
 }  // namespace skribon::cli

@@ -15,11 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace es = skribon::editor_service;
 
-constexpr const char* kUsage = "html SOUBOR  HTML rukopisu se značkami pravopisu a typografie";
+constexpr const char* USAGE = "html SOUBOR  HTML rukopisu se značkami pravopisu a typografie";
 
 int run(const Invocation& inv) {
     if (inv.args.size() != 1) {
-        std::cerr << "Použití: skribon " << kUsage << "\n";
+        std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
     intake::Document doc = intake::read_file(inv.args[0]);
@@ -39,7 +39,7 @@ int run(const Invocation& inv) {
     return 0;
 }
 
-CommandRegistrar reg("html", kUsage, run);
+CommandRegistrar reg("html", USAGE, run);
 
 }  // namespace
 }  // namespace skribon::cli

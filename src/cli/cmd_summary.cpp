@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace ms = skribon::manuscript_service;
 namespace pdf = skribon::pdf_summary_service;
 
-constexpr const char* kUsage = "summary SOUBOR VÝSTUP.pdf  jednostránkové PDF shrnutí rukopisu";
+constexpr const char* USAGE = "summary SOUBOR VÝSTUP.pdf  jednostránkové PDF shrnutí rukopisu";
 
 std::string utf8(const fs::path& p) {
     auto u = p.u8string();
@@ -28,7 +28,7 @@ std::string utf8(const fs::path& p) {
 
 int run(const Invocation& inv) {
     if (inv.args.size() != 2) {
-        std::cerr << "Použití: skribon " << kUsage << "\n";
+        std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
     const fs::path file = inv.args[0];
@@ -56,7 +56,7 @@ int run(const Invocation& inv) {
     return 0;
 }
 
-CommandRegistrar reg("summary", kUsage, run);
+CommandRegistrar reg("summary", USAGE, run);
 
 }  // namespace
 }  // namespace skribon::cli

@@ -5,7 +5,7 @@
 
 #include "cli/command.hpp"
 #include "core/error.hpp"
-#include "documents/document_parser.hpp"
+#include "documents/intake.hpp"
 #include "documents/typography_files.hpp"
 
 namespace skribon::cli {
@@ -14,32 +14,30 @@ namespace {
 namespace fs = std::filesystem;
 namespace ts = skribon::typography_service;
 
-constexpr const char* kUsage = "typography VSTUP VÝSTUP  typografická úprava souboru DOCX nebo TXT";
+constexpr const char* USAGE = "typography VSTUP VÝSTUP  typografická úprava souboru DOCX nebo TXT";
 
 int run(const Invocation& inv) {
     if (inv.args.size() != 2) {
-        std::cerr << "Použití: skribon " << kUsage << "\n";
+        std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
     fs::path in = inv.args[0];
     fs::path out = inv.args[1];
-    std::optional<std::string> type = document_parser::detect_file_type(in.string());
     if (!fs::is_regular_file(in))
         throw SkribonError("Soubor „" + in.string() + "“ neexistuje.");
     std::error_code ec;
     if (fs::equivalent(in, out, ec))
         throw SkribonError("Výstupní soubor musí být jiný než vstupní, zdroj se nemění.");
 
-    ts::ChangeLog log;
-    if (!type)
-        throw SkribonError("Nepodporovaný formát souboru: " + in.filename().string());
-    // A "doc" here is read as DOCX, as the pass does for stored versions.
-    log = *type == "txt" ? ts::fix_txt_file(in, out) : ts::fix_docx_file(in, out);
+    // Read the way every front end reads a file: a DOC is converted on a private copy first.
+    intake::Document doc = intake::read_file(in);
+    ts::ChangeLog log = doc.file_type == "txt" ? ts::fix_txt_file(doc.file, out)
+                                               : ts::fix_docx_file(doc.file, out);
     std::cout << ts::to_json(log).dump(2) << "\n";
     return 0;
 }
 
-CommandRegistrar reg("typography", kUsage, run);
+CommandRegistrar reg("typography", USAGE, run);
 
 }  // namespace
 }  // namespace skribon::cli

@@ -10,16 +10,16 @@ namespace skribon {
 
 namespace {
 
-constexpr std::u32string_view kSpaceMembers =
+constexpr std::u32string_view SPACE_MEMBERS =
     U"\\t-\\r\\x{1C}-\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
     U"\\x{202F}\\x{205F}\\x{3000}";
-constexpr std::u32string_view kWordMembers = U"\\p{L}\\p{N}_";
-constexpr std::u32string_view kDigitMembers = U"\\p{Nd}";
+constexpr std::u32string_view WORD_MEMBERS = U"\\p{L}\\p{N}_";
+constexpr std::u32string_view DIGIT_MEMBERS = U"\\p{Nd}";
 
 }  // namespace
 
 std::u32string translate_pattern(std::u32string_view p) {
-    const std::u32string W = U"[" + std::u32string(kWordMembers) + U"]";
+    const std::u32string W = U"[" + std::u32string(WORD_MEMBERS) + U"]";
     std::u32string out;
     bool in_class = false;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -29,12 +29,12 @@ std::u32string translate_pattern(std::u32string_view p) {
             std::u32string_view members;
             bool negated = false;
             switch (n) {
-                case U's': members = kSpaceMembers; break;
-                case U'S': members = kSpaceMembers, negated = true; break;
-                case U'w': members = kWordMembers; break;
-                case U'W': members = kWordMembers, negated = true; break;
-                case U'd': members = kDigitMembers; break;
-                case U'D': members = kDigitMembers, negated = true; break;
+                case U's': members = SPACE_MEMBERS; break;
+                case U'S': members = SPACE_MEMBERS, negated = true; break;
+                case U'w': members = WORD_MEMBERS; break;
+                case U'W': members = WORD_MEMBERS, negated = true; break;
+                case U'd': members = DIGIT_MEMBERS; break;
+                case U'D': members = DIGIT_MEMBERS, negated = true; break;
                 case U'b':
                     if (!in_class) {
                         out += U"(?:(?<=" + W + U")(?!" + W + U")|(?<!" + W + U")(?=" + W + U"))";

@@ -12,6 +12,24 @@ std::u32string from_utf8(std::string_view s);
 std::u32string from_utf8_lossy(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 std::string to_utf8(std::u32string_view s);
+// Appends one code point as UTF-8 without a temporary string (hot in rendering and writing).
+inline void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
 std::string to_utf8(char32_t c);
 
 // Unicode whitespace as the product defines it (U+001C–U+001F included, U+200B not).

@@ -14,7 +14,7 @@ namespace {
 const WindowOptions* g_options = nullptr;
 
 // Injected into every page: promise-returning bridge calls over the toolkit's message channel.
-const char* kBridgeScript = R"JS(
+const char* BRIDGE_SCRIPT = R"JS(
 (function () {
   if (window.skribonApi) return;
   var pending = {}, next = 1;
@@ -69,7 +69,7 @@ public:
           options_(o) {
         view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(o.url));
         view_->AddScriptMessageHandler("skribonBridge");
-        view_->AddUserScript(kBridgeScript);
+        view_->AddUserScript(BRIDGE_SCRIPT);
         view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &Frame::on_message, this);
         view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &Frame::on_navigating, this);
         if (o.maximized) Maximize(true);

@@ -31,7 +31,7 @@ std::string read_file(const fs::path& path) {
 }
 
 // Windows-1250 from 0x80 on; 0 marks the five unassigned bytes.
-constexpr char16_t kCp1250High[128] = {
+constexpr char16_t CP1250_HIGH[128] = {
     0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0,      0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,  // 88
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -51,7 +51,7 @@ constexpr char16_t kCp1250High[128] = {
 };
 
 // ISO-8859-2 from 0xA0 on (0x80-0x9F are the C1 controls).
-constexpr char16_t kLatin2High[96] = {
+constexpr char16_t LATIN2_HIGH[96] = {
     0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,  // A0
     0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,  // A8
     0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,  // B0
@@ -74,7 +74,7 @@ bool decode_cp1250(std::string_view bytes, std::u32string& out) {
         if (b < 0x80) {
             out.push_back(b);
         } else {
-            char16_t c = kCp1250High[b - 0x80];
+            char16_t c = CP1250_HIGH[b - 0x80];
             if (c == 0) return false;
             out.push_back(c);
         }
@@ -87,7 +87,7 @@ std::u32string decode_latin2(std::string_view bytes) {
     out.reserve(bytes.size());
     for (char ch : bytes) {
         auto b = static_cast<unsigned char>(ch);
-        out.push_back(b < 0xA0 ? char32_t(b) : char32_t(kLatin2High[b - 0xA0]));
+        out.push_back(b < 0xA0 ? char32_t(b) : char32_t(LATIN2_HIGH[b - 0xA0]));
     }
     return out;
 }

@@ -117,13 +117,13 @@ void Package::save(const std::filesystem::path& path) const {
 }
 
 std::string main_document_part(const Package& package) {
-    static constexpr std::string_view kOfficeDocumentRel =
+    static constexpr std::string_view OFFICE_DOCUMENT_REL =
         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
     if (auto rels = package.try_read("_rels/.rels")) {
         pugi::xml_document doc;
         if (doc.load_buffer(rels->data(), rels->size())) {
             for (pugi::xml_node rel : doc.document_element().children()) {
-                if (rel.attribute("Type").value() != kOfficeDocumentRel) continue;
+                if (rel.attribute("Type").value() != OFFICE_DOCUMENT_REL) continue;
                 std::string target = rel.attribute("Target").value();
                 // Targets are relative to the package root, with or without a leading slash.
                 while (!target.empty() && target.front() == '/') target.erase(0, 1);

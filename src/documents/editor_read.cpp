@@ -1,6 +1,7 @@
 // Reading DOCX and TXT manuscripts as formatted paragraphs.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -207,12 +208,10 @@ std::vector<RichParagraph> parse_txt_rich(const fs::path& path) {
     return out;
 }
 
-const std::vector<std::string>& EDITABLE_TYPES() {
-    static const std::vector<std::string> types = {"docx", "txt"};
-    return types;
-}
 
-bool is_editable(std::string_view file_type) { return file_type == "docx" || file_type == "txt"; }
+bool is_editable(std::string_view file_type) {
+    return std::find(EDITABLE_TYPES.begin(), EDITABLE_TYPES.end(), file_type) != EDITABLE_TYPES.end();
+}
 
 std::vector<RichParagraph> get_rich_paragraphs(const fs::path& stored_path,
                                                std::string_view file_type) {

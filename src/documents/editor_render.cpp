@@ -7,25 +7,8 @@
 
 namespace skribon::editor_service {
 
-void append_escaped(std::string& out, std::u32string_view text) {
-    for (char32_t c : text) {
-        switch (c) {
-            case U'&': out += "&amp;"; break;
-            case U'<': out += "&lt;"; break;
-            case U'>': out += "&gt;"; break;
-            case U'"': out += "&quot;"; break;
-            case U'\'': out += "&#x27;"; break;
-            default: _append_utf8(out, c);
-        }
-    }
-}
-
-std::string escape_html(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    append_escaped(out, text);
-    return out;
-}
+using html::append_escaped;
+using html::escape_html;
 
 std::vector<Mark> build_marks(const std::vector<Finding>* spelling) {
     struct NoTypo {

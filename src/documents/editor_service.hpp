@@ -2,6 +2,7 @@
 // The manuscript as formatted paragraphs: reading DOCX/TXT with bold, italic and alignment,
 // rendering them as the editable HTML of the manuscript panel with findings marked, and the way
 // back from edited HTML to a rewritten DOCX or TXT file.
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/escape.hpp"
 #include "html/tokenizer.hpp"
 #include "analysis/finding.hpp"
 #include "analysis/typography_service.hpp"
@@ -46,7 +48,7 @@ std::vector<RichParagraph> parse_docx_rich(const fs::path& path);
 // A TXT file cut at "\n\n"; one plain run per paragraph.
 std::vector<RichParagraph> parse_txt_rich(const fs::path& path);
 
-const std::vector<std::string>& EDITABLE_TYPES();
+inline constexpr std::array<std::string_view, 2> EDITABLE_TYPES = {"docx", "txt"};
 bool is_editable(std::string_view file_type);
 // "docx" or "txt"; other types fail with a Czech message.
 std::vector<RichParagraph> get_rich_paragraphs(const fs::path& stored_path,
@@ -78,28 +80,6 @@ std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::v
 }
 std::vector<Mark> build_marks(const std::vector<Finding>* spelling);
 
-// Appends one code point as UTF-8 without a temporary string (hot in rendering and writing).
-inline void _append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Escapes & < > " ' for HTML content and attribute values alike.
-void append_escaped(std::string& out, std::u32string_view text);
-std::string escape_html(std::u32string_view text);
 
 // One run's text as escaped HTML with the parts of the marks that fall inside it.
 std::string _run_marks(std::u32string_view run_text, long run_start, const std::vector<Mark>& marks);

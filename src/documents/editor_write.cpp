@@ -109,7 +109,7 @@ std::u32string paragraphs_to_plain_text(const std::vector<RichParagraph>& paragr
 
 namespace {
 
-constexpr const char* kContentTypes =
+constexpr const char* CONTENT_TYPES =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     "\n"
     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -119,14 +119,14 @@ constexpr const char* kContentTypes =
     R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
     R"(</Types>)";
 
-constexpr const char* kPackageRels =
+constexpr const char* PACKAGE_RELS =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     "\n"
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
     R"(</Relationships>)";
 
-constexpr const char* kDocumentRels =
+constexpr const char* DOCUMENT_RELS =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     "\n"
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
@@ -135,7 +135,7 @@ constexpr const char* kDocumentRels =
 
 // The template's styles: a serif manuscript face, Czech, "Normal" justified with no space
 // around paragraphs and single line spacing.
-constexpr const char* kStyles =
+constexpr const char* STYLES =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     "\n"
     R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
@@ -148,13 +148,13 @@ constexpr const char* kStyles =
     R"(<w:style w:type="character" w:default="1" w:styleId="DefaultParagraphFont"><w:name w:val="Default Paragraph Font"/><w:uiPriority w:val="1"/><w:semiHidden/><w:unhideWhenUsed/></w:style>)"
     R"(</w:styles>)";
 
-constexpr const char* kDocumentStart =
+constexpr const char* DOCUMENT_START =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     "\n"
     R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)";
 
 // A4 with 2.5 cm margins.
-constexpr const char* kDocumentEnd =
+constexpr const char* DOCUMENT_END =
     R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/>)"
     R"(<w:pgMar w:top="1417" w:right="1417" w:bottom="1417" w:left="1417" w:header="708" w:footer="708" w:gutter="0"/>)"
     R"(</w:sectPr></w:body></w:document>)";
@@ -174,7 +174,7 @@ void append_xml_text(std::string& out, std::u32string_view text) {
         else if (c == U'>')
             out += "&gt;";
         else if (xml_allowed(c))
-            _append_utf8(out, c);
+            append_utf8(out, c);
     }
 }
 
@@ -210,7 +210,7 @@ void append_run_xml(std::string& out, const RichRun& run) {
 }
 
 std::string document_xml(const std::vector<RichParagraph>& paragraphs) {
-    std::string out = kDocumentStart;
+    std::string out = DOCUMENT_START;
     bool no_indent = true;
     for (const auto& para : paragraphs) {
         out += "<w:p><w:pPr>";
@@ -229,7 +229,7 @@ std::string document_xml(const std::vector<RichParagraph>& paragraphs) {
                 if (!run.text.empty()) append_run_xml(out, run);
         out += "</w:p>";
     }
-    out += kDocumentEnd;
+    out += DOCUMENT_END;
     return out;
 }
 
@@ -277,10 +277,10 @@ std::vector<RichParagraph> fit_for_file(std::vector<RichParagraph> paragraphs, b
 
 void write_docx(const std::vector<RichParagraph>& paragraphs, const fs::path& target_path) {
     docx::Package pkg;
-    pkg.write("[Content_Types].xml", kContentTypes);
-    pkg.write("_rels/.rels", kPackageRels);
-    pkg.write("word/_rels/document.xml.rels", kDocumentRels);
-    pkg.write("word/styles.xml", kStyles);
+    pkg.write("[Content_Types].xml", CONTENT_TYPES);
+    pkg.write("_rels/.rels", PACKAGE_RELS);
+    pkg.write("word/_rels/document.xml.rels", DOCUMENT_RELS);
+    pkg.write("word/styles.xml", STYLES);
     pkg.write("word/document.xml", document_xml(paragraphs));
     pkg.save(target_path);
 }

@@ -233,20 +233,21 @@ TypographyChange blank_lines_change(size_t removed) {
             {std::string(label_of("blank_lines"))}};
 }
 
-constexpr unsigned kParseOptions =
+constexpr unsigned PARSE_OPTIONS =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
-constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
+constexpr unsigned SAVE_OPTIONS = pugi::format_raw | pugi::format_no_declaration;
 
 }  // namespace
 
-ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path) {
+ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path,
+                        std::u32string* plain_text) {
     docx::Package pkg = docx::Package::open(source_path);
     const std::string part = docx::main_document_part(pkg);
     const std::string& xml = pkg.read(part);
     // Parsed with its declaration and all whitespace, so that it is written back as it came.
     pugi::xml_document doc;
     pugi::xml_parse_result parsed =
-        doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8);
+        doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_utf8);
     if (!parsed || !doc.child("w:document").child("w:body"))
         throw SkribonError("Soubor „" + source_path.filename().string() +
                            "“ není platný dokument DOCX: poškozený text dokumentu.");
@@ -274,10 +275,19 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
 
     if (!log.empty()) {
         std::ostringstream out;
-        doc.save(out, "", kSaveOptions, pugi::encoding_utf8);
+        doc.save(out, "", SAVE_OPTIONS, pugi::encoding_utf8);
         pkg.write(part, out.str());
     }
     pkg.save(output_path);
+    if (plain_text) {
+        plain_text->clear();
+        bool first = true;
+        for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
+            if (!first) *plain_text += U"\n\n";
+            *plain_text += document_parser::_paragraph_text(p);
+            first = false;
+        }
+    }
     return log;
 }
 
@@ -303,7 +313,8 @@ void write_text_file(const fs::path& path, std::u32string_view text) {
 
 }  // namespace
 
-ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path) {
+ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path,
+                       std::u32string* plain_text) {
     std::u32string text = document_parser::parse_txt(source_path);
     ChangeLog log;
     std::u32string joined;
@@ -321,6 +332,7 @@ ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path)
     auto [collapsed, removed] = _collapse_blank_paragraphs_txt(joined);
     if (removed > 0) log.push_back(blank_lines_change(removed));
     write_text_file(output_path, collapsed);
+    if (plain_text) *plain_text = std::move(collapsed);
     return log;
 }
 

@@ -15,10 +15,10 @@ struct Entity {
     const char32_t* value;
 };
 
-constexpr Entity kEntities[] = {
+constexpr Entity ENTITIES[] = {
 #include "html/entities_table.inc"
 };
-constexpr size_t kLongestEntity = 32;
+constexpr size_t LONGEST_ENTITY = 32;
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -28,9 +28,9 @@ bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 const char32_t* find_entity(std::string_view name) {
-    auto it = std::lower_bound(std::begin(kEntities), std::end(kEntities), name,
+    auto it = std::lower_bound(std::begin(ENTITIES), std::end(ENTITIES), name,
                                [](const Entity& e, std::string_view n) { return e.name < n; });
-    if (it != std::end(kEntities) && it->name == name) return it->value;
+    if (it != std::end(ENTITIES) && it->name == name) return it->value;
     return nullptr;
 }
 
@@ -67,7 +67,7 @@ size_t decode_one(std::string_view s, size_t i, bool in_attribute, std::string& 
         return j - i;
     }
     // Named: the longest name in the table that the text continues with.
-    size_t limit = std::min(s.size() - j, kLongestEntity);
+    size_t limit = std::min(s.size() - j, LONGEST_ENTITY);
     size_t avail = 0;
     while (avail < limit && is_alnum(s[j + avail])) ++avail;
     if (avail == 0) return 0;

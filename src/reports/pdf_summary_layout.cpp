@@ -35,7 +35,7 @@ PangoFontMap* g_fontmap = nullptr;
 
 // Every face scanned into the private configuration answers to the family "Arial"; weight and
 // slant come from the files, so "Arial" bold is the bold file and "Arial" italic the italic one.
-constexpr const char* kScanRules =
+constexpr const char* SCAN_RULES =
     "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
     "<match target=\"scan\"><edit name=\"family\" mode=\"assign_replace\">"
     "<string>Arial</string></edit></match></fontconfig>";
@@ -48,7 +48,7 @@ void register_locked() {
         FcConfigDestroy(cfg);
         throw SkribonError(message);
     };
-    if (!FcConfigParseAndLoadFromMemory(cfg, reinterpret_cast<const FcChar8*>(kScanRules), FcTrue))
+    if (!FcConfigParseAndLoadFromMemory(cfg, reinterpret_cast<const FcChar8*>(SCAN_RULES), FcTrue))
         fail("Písma pro PDF shrnutí nelze připravit.");
     const char* names[] = {"Arial", "Arial-Bold", "Arial-Italic"};
     const std::string* files[] = {&g_settings.regular, &g_settings.bold, &g_settings.italic};
@@ -77,11 +77,11 @@ void register_locked() {
 
 // ---- Styles --------------------------------------------------------------------------------
 
-constexpr double kMm = 72.0 / 25.4;
-constexpr double kPageWidth = 210 * kMm, kPageHeight = 297 * kMm;
-constexpr double kTop = 16 * kMm, kBottom = 14 * kMm, kLeft = 18 * kMm, kRight = 18 * kMm;
-constexpr double kFrameWidth = kPageWidth - kLeft - kRight;
-constexpr double kCellSidePadding = 6;
+constexpr double MM = 72.0 / 25.4;
+constexpr double PAGE_WIDTH = 210 * MM, PAGE_HEIGHT = 297 * MM;
+constexpr double TOP = 16 * MM, BOTTOM = 14 * MM, LEFT = 18 * MM, RIGHT = 18 * MM;
+constexpr double FRAME_WIDTH = PAGE_WIDTH - LEFT - RIGHT;
+constexpr double CELL_SIDE_PADDING = 6;
 
 struct Rgb {
     double r, g, b;
@@ -89,7 +89,7 @@ struct Rgb {
 constexpr Rgb hex(unsigned v) {
     return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
 }
-constexpr Rgb kBlack = hex(0x000000);
+constexpr Rgb BLACK = hex(0x000000);
 
 enum class Face { kRegular, kBold, kItalic };
 
@@ -104,20 +104,20 @@ struct TextStyle {
 };
 
 TextStyle style_named(const std::string& name) {
-    if (name == "title") return {Face::kBold, 16, 19, 0, 2, kBlack};
+    if (name == "title") return {Face::kBold, 16, 19, 0, 2, BLACK};
     if (name == "subtitle") return {Face::kRegular, 9, 9 * 1.2, 0, 10, hex(0x808080)};
     if (name == "heading") return {Face::kBold, 11, 11 * 1.2, 10, 4, hex(0x6b4f3a)};
-    if (name == "body") return {Face::kRegular, 9, 12.5, 0, 0, kBlack};
+    if (name == "body") return {Face::kRegular, 9, 12.5, 0, 0, BLACK};
     if (name == "small") return {Face::kRegular, 8.5, 11.5, 0, 0, hex(0x444444)};
     if (name == "empty") return {Face::kItalic, 9, 9 * 1.2, 0, 0, hex(0x808080)};
     throw SkribonError("Neznámý styl odstavce: " + name);
 }
-const TextStyle kStatsCell = {Face::kBold, 10, 12, 0, 0, hex(0x6b4f3a), true};
-constexpr Rgb kStatsBackground = hex(0xf4f1ec);
-constexpr double kStatsPadding = 6;
-constexpr Rgb kGridColour = hex(0xe8e0d5);
-constexpr double kGridWidth = 0.4;
-constexpr double kTablePadding = 3;
+const TextStyle STATS_CELL = {Face::kBold, 10, 12, 0, 0, hex(0x6b4f3a), true};
+constexpr Rgb STATS_BACKGROUND = hex(0xf4f1ec);
+constexpr double STATS_PADDING = 6;
+constexpr Rgb GRID_COLOUR = hex(0xe8e0d5);
+constexpr double GRID_WIDTH = 0.4;
+constexpr double TABLE_PADDING = 3;
 
 // ---- Markup --------------------------------------------------------------------------------
 
@@ -247,35 +247,35 @@ public:
 
     void paragraph(const Paragraph& p) {
         TextStyle st = style_named(p.style);
-        auto t = page_.text(parse_markup(p.markup), st, kFrameWidth);
+        auto t = page_.text(parse_markup(p.markup), st, FRAME_WIDTH);
         make_room((at_top_ ? 0 : st.space_before) + t.height());
         // Space before a paragraph is dropped at the top of a page.
         y_ += at_top_ ? 0 : st.space_before;
-        page_.draw(t, kLeft, y_);
+        page_.draw(t, LEFT, y_);
         y_ += t.height() + st.space_after;
         at_top_ = false;
     }
 
     void stats_row(const StatsRow& row) {
-        const double cw = kFrameWidth / static_cast<double>(row.cells.size());
+        const double cw = FRAME_WIDTH / static_cast<double>(row.cells.size());
         std::vector<Page::Text> cells;
         double content = 0;
         for (const auto& cell : row.cells) {
-            cells.push_back(page_.text(Styled{cell, {}}, kStatsCell, cw - 2 * kCellSidePadding));
+            cells.push_back(page_.text(Styled{cell, {}}, STATS_CELL, cw - 2 * CELL_SIDE_PADDING));
             content = std::max(content, cells.back().height());
         }
-        const double h = kStatsPadding + content + kStatsPadding;
+        const double h = STATS_PADDING + content + STATS_PADDING;
         make_room(h);
-        page_.fill(kLeft, y_, kFrameWidth, h, kStatsBackground);
+        page_.fill(LEFT, y_, FRAME_WIDTH, h, STATS_BACKGROUND);
         for (size_t i = 0; i < cells.size(); ++i)
-            page_.draw(cells[i], kLeft + static_cast<double>(i) * cw + kCellSidePadding,
-                       y_ + kStatsPadding);
+            page_.draw(cells[i], LEFT + static_cast<double>(i) * cw + CELL_SIDE_PADDING,
+                       y_ + STATS_PADDING);
         y_ += h;
         at_top_ = false;
     }
 
     void style_table(const StyleTable& table) {
-        const double w0 = kFrameWidth * 0.8, w1 = kFrameWidth * 0.2;
+        const double w0 = FRAME_WIDTH * 0.8, w1 = FRAME_WIDTH * 0.2;
         TextStyle label = style_named("small"), count = label;
         count.centred = true;
         struct Row {
@@ -285,43 +285,43 @@ public:
         std::vector<Row> rows;
         double total = 0;
         for (const auto& [left, right] : table.rows) {
-            auto a = page_.text(parse_markup(left), label, w0 - 2 * kCellSidePadding);
-            auto b = page_.text(parse_markup(right), count, w1 - 2 * kCellSidePadding);
-            double h = kTablePadding + std::max(a.height(), b.height()) + kTablePadding;
+            auto a = page_.text(parse_markup(left), label, w0 - 2 * CELL_SIDE_PADDING);
+            auto b = page_.text(parse_markup(right), count, w1 - 2 * CELL_SIDE_PADDING);
+            double h = TABLE_PADDING + std::max(a.height(), b.height()) + TABLE_PADDING;
             total += h;
             rows.push_back({std::move(a), std::move(b), h});
         }
         make_room(total);
         double y = y_;
         for (const auto& r : rows) {
-            page_.draw(r.a, kLeft + kCellSidePadding, y + kTablePadding);
-            page_.draw(r.b, kLeft + w0 + kCellSidePadding, y + kTablePadding);
+            page_.draw(r.a, LEFT + CELL_SIDE_PADDING, y + TABLE_PADDING);
+            page_.draw(r.b, LEFT + w0 + CELL_SIDE_PADDING, y + TABLE_PADDING);
             y += r.h;
         }
         // The grid around and between all cells.
         double gy = y_;
-        page_.line(kLeft, gy, kLeft + kFrameWidth, gy, kGridWidth, kGridColour);
+        page_.line(LEFT, gy, LEFT + FRAME_WIDTH, gy, GRID_WIDTH, GRID_COLOUR);
         for (const auto& r : rows) {
             gy += r.h;
-            page_.line(kLeft, gy, kLeft + kFrameWidth, gy, kGridWidth, kGridColour);
+            page_.line(LEFT, gy, LEFT + FRAME_WIDTH, gy, GRID_WIDTH, GRID_COLOUR);
         }
-        for (double x : {kLeft, kLeft + w0, kLeft + kFrameWidth})
-            page_.line(x, y_, x, y_ + total, kGridWidth, kGridColour);
+        for (double x : {LEFT, LEFT + w0, LEFT + FRAME_WIDTH})
+            page_.line(x, y_, x, y_ + total, GRID_WIDTH, GRID_COLOUR);
         y_ += total;
         at_top_ = false;
     }
 
 private:
     void make_room(double needed) {
-        if (!at_top_ && y_ + needed > kPageHeight - kBottom) {
+        if (!at_top_ && y_ + needed > PAGE_HEIGHT - BOTTOM) {
             page_.next_page();
-            y_ = kTop;
+            y_ = TOP;
             at_top_ = true;
         }
     }
 
     Page& page_;
-    double y_ = kTop;
+    double y_ = TOP;
     bool at_top_ = true;
 };
 
@@ -351,7 +351,7 @@ using ContextPtr = std::unique_ptr<PangoContext, Deleter<PangoContext, unref_con
 
 void render(const SummaryContent& content, std::ofstream& out) {
     SurfacePtr surface(
-        cairo_pdf_surface_create_for_stream(write_to_stream, &out, kPageWidth, kPageHeight));
+        cairo_pdf_surface_create_for_stream(write_to_stream, &out, PAGE_WIDTH, PAGE_HEIGHT));
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
                                    content.document_title.c_str());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Beta Skribon");

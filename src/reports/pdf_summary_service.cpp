@@ -88,15 +88,10 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
                     "</b>/1000 slov · Přídavná jména (odhad): <b>" +
                     density_text(style.adjective_density) + "</b>/1000 slov"});
     StyleTable table;
-    auto row = [&](const char* label, const std::vector<Finding>& list) {
-        table.rows.emplace_back(label, std::to_string(list.size()));
-    };
-    row("Opakování slov nablízko", style.repetitions);
-    row("Berličková slova", style.crutch_words);
-    row("Slohová klišé", style.cliches);
-    row("Návykové dialogové značky", style.dialogue_tags);
-    row("Možný trpný rod", style.passive_voice);
-    row("Konzistence jmen postav/míst", style.name_consistency);
+    for (const auto& check : style_service::STYLE_CHECKS)
+        if (!check.pdf_label.empty())
+            table.rows.emplace_back(std::string(check.pdf_label),
+                                    std::to_string(check.located(style).size()));
     b.push_back(std::move(table));
     b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});
     b.push_back(terms_paragraph(v.plain_text));

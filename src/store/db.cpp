@@ -9,7 +9,7 @@ namespace skribon::db {
 
 namespace {
 
-const char* kSchema = R"SQL(
+const char* SCHEMA = R"SQL(
 CREATE TABLE IF NOT EXISTS manuscript (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL,
@@ -165,7 +165,7 @@ std::optional<int64_t> Statement::get_optional_int(const std::string& column) co
 void init_db() {
     Connection conn;
     conn.exec("BEGIN");
-    conn.exec(kSchema);
+    conn.exec(SCHEMA);
     conn.commit();
 }
 

@@ -58,7 +58,6 @@ void load(const fs::path& project_dir, const fs::path& resource_dir) {
     }
 }
 
-const fs::path& backend_dir() { return g_backend; }
 const fs::path& project_dir() { return g_project; }
 fs::path data_dir() { return g_project / "data"; }
 fs::path db_path() { return data_dir() / "app.db"; }

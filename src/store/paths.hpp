@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 // `resource_dir` empty: the directory holding app/templates (source tree or beside the executable).
 void load(const fs::path& project_dir = {}, const fs::path& resource_dir = {});
 
-const fs::path& backend_dir();  // resource directory (BACKEND_DIR)
 const fs::path& project_dir();  // PROJECT_DIR
 fs::path data_dir();
 fs::path db_path();

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <regex>
 
+#include "html/escape.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 #include "web/routes.hpp"
@@ -52,7 +53,7 @@ void error_page(const httplib::Request& req, httplib::Response& res, const std::
     } catch (const std::exception&) {
         // Without the templates the writer still gets the message.
         res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><title>Chyba – Beta Skribon</title>"
-                        "<p>" + templates::html_escape(message) + "</p><p><a href=\"" +
+                        "<p>" + html::escape_html(std::string_view(message)) + "</p><p><a href=\"" +
                             back_url_for(req) + "\">Zpět</a></p>",
                         "text/html; charset=utf-8");
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP application: a local server on 127.0.0.1 that renders the pages, serves app/static
 // under /static and refuses requests a foreign web page could have sent.
+#include "core/version.hpp"
 #include <httplib.h>
 
 #include <functional>
@@ -11,8 +12,6 @@ namespace skribon::http_app {
 inline constexpr const char* HOST = "127.0.0.1";
 inline constexpr int PORT = 8767;
 inline constexpr const char* APP_TITLE = "Beta Skribon";
-inline constexpr const char* APP_VERSION = "1.11";
-
 // Everything before the server may start: data directories (paths::load must have run) and the
 // database schema. A failure here ends start-up before any request can arrive.
 void setup();

@@ -3,6 +3,7 @@
 
 #include "store/paths.hpp"
 #include "web/route_support.hpp"
+#include "web/page_views.hpp"
 #include "web/routes.hpp"
 #include "core/error.hpp"
 #include "core/regex.hpp"
@@ -49,12 +50,9 @@ std::string stem_of(const std::string& filename) {
 }
 
 void home(const httplib::Request& req, httplib::Response& res) {
-    Json list = Json::array();
-    for (const auto& m : ms::list_manuscripts()) list.push_back(ms::to_json(m));
-    Json ctx;
-    ctx["manuscripts"] = list;
-    ctx["error"] = req.has_param("error") ? Json(req.get_param_value("error")) : Json(nullptr);
-    send_page(res, "index.html", ctx);
+    std::optional<std::string> error;
+    if (req.has_param("error")) error = req.get_param_value("error");
+    send_page(res, "index.html", page_views::library_page(ms::list_manuscripts(), error));
 }
 
 void manuscript_create(const httplib::Request& req, httplib::Response& res) {

@@ -4,6 +4,7 @@
 
 #include "app/manuscript_analysis.hpp"
 #include "web/route_support.hpp"
+#include "web/page_views.hpp"
 #include "web/routes.hpp"
 #include "core/error.hpp"
 #include "app/editing.hpp"
@@ -53,14 +54,9 @@ void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
     if (!b) b = &manuscript->versions[0];
     const auto* a = version_numbered(*manuscript, a_number);
     if (!a) a = &manuscript->versions[1];
-    Json ctx;
-    Json manuscript_json = ms::to_json(*manuscript);
-    ctx["manuscript"] = manuscript_json;
-    ctx["versions"] = manuscript_json["versions"];
-    ctx["diff"] = history_service::to_json(history_service::diff_versions({a->plain_text, ms::stats_of(*a)}, {b->plain_text, ms::stats_of(*b)}));
-    ctx["version_a_number"] = a->version_number;
-    ctx["version_b_number"] = b->version_number;
-    send_page(res, "diff.html", ctx);
+    auto diff = history_service::diff_versions({a->plain_text, ms::stats_of(*a)},
+                                               {b->plain_text, ms::stats_of(*b)});
+    send_page(res, "diff.html", page_views::diff_page(*manuscript, *a, *b, diff));
 }
 
 void manuscript_frequency(const httplib::Request& req, httplib::Response& res) {

@@ -2,19 +2,19 @@
 
 #include <fstream>
 #include <sstream>
-#include <unordered_set>
+#include <map>
+#include <mutex>
 
 #include "store/paths.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
+#include "html/escape.hpp"
 
 namespace skribon::templates {
 
 namespace mstch = kainjow::mustache;
 
 namespace {
-
-using Names = std::unordered_set<std::string>;
 
 std::string read_template(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -28,12 +28,12 @@ std::string read_template(const fs::path& file) {
 // parsed: the engine would parse a partial anew for every item of a list.
 std::string load_template(const fs::path& file) {
     std::string text = read_template(file);
-    static const std::string kOpen = "{{> _";
+    static const std::string OPEN = "{{> _";
     size_t at = 0;
-    while ((at = text.find(kOpen, at)) != std::string::npos) {
+    while ((at = text.find(OPEN, at)) != std::string::npos) {
         size_t close = text.find("}}", at);
         if (close == std::string::npos) break;
-        std::string name = "_" + text.substr(at + kOpen.size(), close - at - kOpen.size());
+        std::string name = "_" + text.substr(at + OPEN.size(), close - at - OPEN.size());
         while (!name.empty() && name.back() == ' ') name.pop_back();
         if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
             throw SkribonError("Neplatný název části šablony: " + name);
@@ -45,46 +45,21 @@ std::string load_template(const fs::path& file) {
     return text;
 }
 
-// Every name a template refers to, dotted names split into their parts. Context keys that no
-// template names are not converted at all (a version's plain text, lists shown only in groups).
-// `raw` receives the names inserted unescaped ({{{name}}}, {{&name}}), `escaped` those inserted
-// escaped ({{name}}).
-void collect_names(const std::string& text, Names& names, Names& raw, Names& escaped) {
-    size_t at = 0;
-    while ((at = text.find("{{", at)) != std::string::npos) {
-        size_t close = text.find("}}", at);
-        if (close == std::string::npos) break;
-        size_t from = at + 2;
-        const char sigil = from < close ? text[from] : ' ';
-        if (std::string("#^/&{!>").find(sigil) != std::string::npos) {
-            if (text[from] == '!') {
-                at = close + 2;
-                continue;
-            }
-            ++from;
-        }
-        std::string name = text.substr(from, close - from);
-        size_t b = name.find_first_not_of(" {");
-        size_t e = name.find_last_not_of(" }");
-        name = b == std::string::npos ? "" : name.substr(b, e - b + 1);
-        if (sigil == '{' || sigil == '&') raw.insert(name);
-        if (std::string("#^/&{!>").find(sigil) == std::string::npos) escaped.insert(name);
-        size_t part = 0;
-        while (part <= name.size()) {
-            size_t dot = name.find('.', part);
-            if (dot == std::string::npos) dot = name.size();
-            names.insert(name.substr(part, dot - part));
-            part = dot + 1;
-        }
-        at = close + 2;
-    }
+// Template texts with their partials put in, read once per file for the life of the process.
+const std::string& cached_template(const fs::path& file) {
+    static std::mutex lock;
+    static std::map<fs::path, std::string> texts;
+    std::lock_guard guard(lock);
+    auto it = texts.find(file);
+    if (it == texts.end()) it = texts.emplace(file, load_template(file)).first;
+    return it->second;
 }
 
 mstch::mustache parse(const std::string& text, const std::string& file) {
     mstch::mustache tmpl(text);
     if (!tmpl.is_valid())
         throw SkribonError("Šablona „" + file + "“ je chybná: " + tmpl.error_message());
-    tmpl.set_custom_escape(html_escape);
+    tmpl.set_custom_escape([](const std::string& text) { return html::escape_html(std::string_view(text)); });
     return tmpl;
 }
 
@@ -134,37 +109,30 @@ mstch::data empty_like(const Json& v) {
                                                           : mstch::data::type::list);
 }
 
-// `names` null: convert everything.
-void fill(mstch::data& target, const Json& value, const Names* names);
+void fill(mstch::data& target, const Json& value);
 
-void fill_member(mstch::data& obj, const std::string& key, const Json& value, const Names* names) {
+void fill_member(mstch::data& obj, const std::string& key, const Json& value) {
     if (!is_composite(value)) {
         obj.set(key, scalar(value));
         return;
     }
     obj.set(key, empty_like(value));
-    fill(*const_cast<mstch::data*>(obj.get(key)), value, names);
+    fill(*const_cast<mstch::data*>(obj.get(key)), value);
 }
 
-bool wanted(const Names* names, const std::string& key) {
-    return names == nullptr || names->count(key) > 0;
-}
-
-void fill_object(mstch::data& target, const Json& value, const Names* names) {
+void fill_object(mstch::data& target, const Json& value) {
     for (const auto& [k, v] : value.items()) {
-        if (wanted(names, k)) fill_member(target, k, v, names);
+        fill_member(target, k, v);
         if (!v.is_array()) continue;
-        if (wanted(names, k + "_count") && !value.contains(k + "_count"))
-            target.set(k + "_count", std::to_string(v.size()));
-        if (wanted(names, k + "_any") && !value.contains(k + "_any"))
-            target.set(k + "_any", mstch::data(!v.empty()));
+        if (!value.contains(k + "_count")) target.set(k + "_count", std::to_string(v.size()));
+        if (!value.contains(k + "_any")) target.set(k + "_any", mstch::data(!v.empty()));
     }
 }
 
-void fill(mstch::data& target, const Json& value, const Names* names) {
+void fill(mstch::data& target, const Json& value) {
     if (is_group_pair(value)) {
-        fill_member(target, "title", value[0], names);
-        fill_member(target, "findings", value[1], names);
+        fill_member(target, "title", value[0]);
+        fill_member(target, "findings", value[1]);
         target.set("count", std::to_string(value[1].size()));
         return;
     }
@@ -174,61 +142,19 @@ void fill(mstch::data& target, const Json& value, const Names* names) {
         // Filled only now: adding to the list may move (copy) its earlier elements.
         auto& items = const_cast<mstch::list&>(target.list_value());
         for (size_t i = 0; i < value.size(); ++i)
-            if (is_composite(value[i])) fill(items[i], value[i], names);
+            if (is_composite(value[i])) fill(items[i], value[i]);
         return;
     }
-    fill_object(target, value, names);
-}
-
-// Long texts (the manuscript panel, the page inside the layout) do not go through the engine,
-// which would copy them several times: a marker stands in their place and the text is put in
-// when the page is complete.
-constexpr size_t kSpliceMin = 4096;
-
-std::string marker(const std::string& key) { return "\x02" + key + "\x03"; }
-
-using LongTexts = std::vector<std::pair<std::string, const std::string*>>;
-
-// Appends `text` to `out` with every marker of `parts` replaced by its text.
-void splice_into(std::string& out, const std::string& text, const LongTexts& parts) {
-    size_t at = 0;
-    while (!parts.empty()) {
-        size_t open = text.find('\x02', at);
-        if (open == std::string::npos) break;
-        size_t close = text.find('\x03', open);
-        if (close == std::string::npos) break;
-        const std::string* value = nullptr;
-        for (const auto& p : parts)
-            if (text.compare(open, close + 1 - open, p.first) == 0) value = p.second;
-        out.append(text, at, (value ? open : close + 1) - at);
-        if (value) out += *value;
-        at = close + 1;
-    }
-    out.append(text, at, std::string::npos);
+    fill_object(target, value);
 }
 
 }  // namespace
 
-std::string html_escape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#x27;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 mstch::data to_data(const Json& value) {
     if (!is_composite(value)) return scalar(value);
     mstch::data out = empty_like(value);
-    fill(out, value, nullptr);
+    fill(out, value);
     return out;
 }
 
@@ -245,36 +171,13 @@ std::string render(const std::string& page, const Json& context, const Globals& 
     if (!context.is_object() && !context.is_null())
         throw SkribonError("Kontext šablony musí být objekt.");
 
-    const std::string page_text = load_template(templates_dir / page);
-    const std::string base_text = load_template(templates_dir / "base.html");
-    Names names, raw, escaped;
-    collect_names(page_text, names, raw, escaped);
-    collect_names(base_text, names, raw, escaped);
+    const std::string& page_text = cached_template(templates_dir / page);
+    const std::string& base_text = cached_template(templates_dir / "base.html");
     mstch::mustache page_tmpl = parse(page_text, page);
     mstch::mustache base_tmpl = parse(base_text, "base.html");
 
     mstch::data data{mstch::data::type::object};
-    LongTexts long_texts;
-    if (context.is_object()) {
-        for (const auto& [k, v] : context.items()) {
-            if (v.is_string() && v.get_ref<const std::string&>().size() >= kSpliceMin &&
-                raw.count(k) && !escaped.count(k)) {
-                data.set(k, marker(k));
-                long_texts.emplace_back(marker(k), &v.get_ref<const std::string&>());
-            }
-        }
-        for (const auto& [k, v] : context.items()) {
-            bool spliced = false;
-            for (const auto& t : long_texts) spliced = spliced || t.first == marker(k);
-            if (spliced) continue;
-            if (names.count(k)) fill_member(data, k, v, &names);
-            if (!v.is_array()) continue;
-            if (names.count(k + "_count") && !context.contains(k + "_count"))
-                data.set(k + "_count", std::to_string(v.size()));
-            if (names.count(k + "_any") && !context.contains(k + "_any"))
-                data.set(k + "_any", mstch::data(!v.empty()));
-        }
-    }
+    if (context.is_object()) fill_object(data, context);
     data.set("app_version", std::string(APP_VERSION));
     data.set("night_mode_enabled",
              mstch::data(globals.night_mode_enabled && globals.night_mode_enabled()));
@@ -285,25 +188,10 @@ std::string render(const std::string& page, const Json& context, const Globals& 
     data.set("page_" + stem, mstch::data(true));
     data.set("page_name", stem);
 
-    const std::string body = render_parsed(page_tmpl, data, page, 256 * 1024);
-    data.set("content", marker("content"));
-    const std::string layout = render_parsed(base_tmpl, data, "base.html", 8 * 1024);
-
-    // One allocation for the finished page: layout, page and long texts put together.
-    size_t total = layout.size() + body.size();
-    for (const auto& t : long_texts) total += t.second->size();
-    std::string out;
-    out.reserve(total);
-    const std::string content = marker("content");
-    size_t at = layout.find(content);
-    if (at == std::string::npos) {
-        splice_into(out, layout, {});
-        return out;
-    }
-    out.append(layout, 0, at);
-    splice_into(out, body, long_texts);
-    out.append(layout, at + content.size(), std::string::npos);
-    return out;
+    std::string body = render_parsed(page_tmpl, data, page, 256 * 1024);
+    const size_t body_size = body.size();
+    data.set("content", std::move(body));
+    return render_parsed(base_tmpl, data, "base.html", body_size + 8 * 1024);
 }
 
 std::string render(const std::string& page, const Json& context) {

@@ -1,6 +1,7 @@
 #pragma once
 // Page rendering: mustache templates from app/templates with the globals every page gets.
 // The layout convention (base.html wraps every page) is described at the top of base.html.
+#include "core/version.hpp"
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,8 +13,6 @@
 namespace skribon::templates {
 
 namespace fs = std::filesystem;
-
-inline constexpr const char* APP_VERSION = "1.11";
 
 // The two switch globals are asked anew on every render; the answer is never cached.
 struct Globals {
@@ -38,7 +37,5 @@ std::string render(const std::string& page, const Json& context, const Globals& 
 // The same with the resource directory's templates and the flag-file globals.
 std::string render(const std::string& page, const Json& context);
 
-// Escapes & < > " ' as &amp; &lt; &gt; &quot; &#x27; (the escaping of every shown value).
-std::string html_escape(const std::string& text);
 
 }  // namespace skribon::templates

@@ -9,13 +9,13 @@ using namespace skribon;
 using namespace skribon::frequency_service;
 
 namespace {
-const std::string kStateShortLow =
+const std::string STATE_SHORT_LOW =
     "Rychlé střídání myšlenek či dialogů bez fyzické akce. Text působí úsečně a zrychluje tempo "
     "vyprávění i ve zcela nedějových momentech.";
-const std::string kStateMidLow =
+const std::string STATE_MID_LOW =
     "Klidnější vyprávění. Převažují úvahy, reflexe nebo pomalejší scény. Průměrná délka vět "
     "dodává textu rozvahu, aniž by se zbytečně vlekl.";
-const std::string kTrendFlat =
+const std::string TREND_FLAT =
     "Stabilní a neměnné tempo. Křivky nevykazují téměř žádné výkyvy, text si drží stejný rytmus "
     "od začátku do konce. Pozor na případnou stereotypii.";
 }  // namespace
@@ -125,13 +125,13 @@ TEST(FrequencyPace, AssessmentUsesCompensatedAverages) {
     const std::vector<double> pace = {8.33, 7.67, 8.9, 7.3, 8.4, 8.33, 8.1, 7.2, 8.1, 7.67};
     const std::vector<double> flat(10, 5.0);
     std::string got = assess_pace(pace, flat, 5000);
-    EXPECT_EQ(got.substr(0, kStateMidLow.size()), kStateMidLow);
+    EXPECT_EQ(got.substr(0, STATE_MID_LOW.size()), STATE_MID_LOW);
 
     EXPECT_EQ(assess_pace(pace, flat, 4999), "Text je příliš krátký na toto hodnocení");
     EXPECT_EQ(assess_pace({}, {}, 4999), "Text je příliš krátký na toto hodnocení");
     EXPECT_EQ(assess_pace({}, flat, 5000), "");
     std::vector<double> zeros(10, 0.0);
-    EXPECT_EQ(assess_pace(zeros, zeros, 5000), kStateShortLow + " " + kTrendFlat);
+    EXPECT_EQ(assess_pace(zeros, zeros, 5000), STATE_SHORT_LOW + " " + TREND_FLAT);
 }
 
 TEST(FrequencyPace, LongTextWithoutLettersGetsTheQuietestAssessment) {
@@ -140,7 +140,7 @@ TEST(FrequencyPace, LongTextWithoutLettersGetsTheQuietestAssessment) {
     auto density = event_density(text);
     EXPECT_EQ(pace, std::vector<double>(10, 0.0));
     EXPECT_EQ(density, std::vector<double>(10, 0.0));
-    EXPECT_EQ(assess_pace(pace, density, text.size()), kStateShortLow + " " + kTrendFlat);
+    EXPECT_EQ(assess_pace(pace, density, text.size()), STATE_SHORT_LOW + " " + TREND_FLAT);
 }
 
 TEST(FrequencyPace, EmptySegmentsCountAsZeroInAverages) {

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The dictionary that the build lays out under the source tree.
-const fs::path kDictionaryDir = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
+const fs::path DICTIONARY_DIR = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
 
 struct TempDir {
     fs::path path;
@@ -33,10 +33,10 @@ struct TempDir {
 class SpellcheckWithDictionary : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kDictionaryDir / "cs_CZ.dic"))
+        if (!fs::exists(DICTIONARY_DIR / "cs_CZ.dic"))
             GTEST_SKIP() << "dictionary missing: run scripts/build.sh";
     }
-    SpellChecker checker{kDictionaryDir / "cs_CZ"};
+    SpellChecker checker{DICTIONARY_DIR / "cs_CZ"};
 };
 
 std::vector<std::string> texts(const std::vector<skribon::Finding>& fs) {
@@ -128,13 +128,13 @@ TEST(Spellcheck, WithoutDictionaryNothingIsFoundOrCachedUntilFilesAppear) {
     EXPECT_EQ(checker.load_count(), 0u);
     EXPECT_EQ(checker.search_count(), 0u);
 
-    if (!fs::exists(kDictionaryDir / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    if (!fs::exists(DICTIONARY_DIR / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
     // One file is not enough.
-    fs::copy_file(kDictionaryDir / "cs_CZ.aff", dir.path / "cs_CZ.aff");
+    fs::copy_file(DICTIONARY_DIR / "cs_CZ.aff", dir.path / "cs_CZ.aff");
     EXPECT_FALSE(checker.is_available());
     EXPECT_TRUE(checker.check_spelling(U"babčka").empty());
 
-    fs::copy_file(kDictionaryDir / "cs_CZ.dic", dir.path / "cs_CZ.dic");
+    fs::copy_file(DICTIONARY_DIR / "cs_CZ.dic", dir.path / "cs_CZ.dic");
     EXPECT_TRUE(checker.is_available());
     EXPECT_EQ(texts(checker.check_spelling(U"babčka")), std::vector<std::string>{"babčka"});
     EXPECT_EQ(checker.load_count(), 1u);

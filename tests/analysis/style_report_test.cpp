@@ -10,7 +10,7 @@ using skribon::dismiss_service::apply_dismissals;
 using skribon::dismiss_service::make_key;
 
 namespace {
-const std::vector<std::string> kKeys = {
+const std::vector<std::string> KEYS = {
     "repetitions",     "phrase_repetitions", "crutch_words",           "cliches",
     "dialogue_tags",   "passive_voice",      "sentence_monotony",      "long_sentences",
     "demonstrative_pronouns", "being_verb",  "adjective_density",      "name_consistency"};
@@ -28,7 +28,7 @@ std::u32string long_sentence() {
 }
 
 // One text that gives at least one finding of every kind.
-const std::u32string kBusy =
+const std::u32string BUSY =
     U"Stará lampa svítila. Stará lampa zhasla. Prostě zavrtěl hlavou. Řekla smutně. "
     U"Dům byl postaven.\n\n"
     U"Ten dům, ta žena a ten muž. Krásný zelený a červený strom byl.\n\n"
@@ -40,8 +40,8 @@ const std::u32string kBusy =
 
 TEST(StyleReport, EmptyText) {
     Json j = to_json(analyze_style(U""));
-    EXPECT_EQ(keys_of(j), kKeys);
-    for (const auto& key : kKeys) {
+    EXPECT_EQ(keys_of(j), KEYS);
+    for (const auto& key : KEYS) {
         if (j[key].is_array()) {
             EXPECT_TRUE(j[key].empty()) << key;
         } else {
@@ -52,10 +52,10 @@ TEST(StyleReport, EmptyText) {
 }
 
 TEST(StyleReport, KeysAndFieldsInOrder) {
-    StyleResults r = analyze_style(kBusy);
+    StyleResults r = analyze_style(BUSY);
     Json j = to_json(r);
-    EXPECT_EQ(keys_of(j), kKeys);
-    for (const auto& key : kKeys) {
+    EXPECT_EQ(keys_of(j), KEYS);
+    for (const auto& key : KEYS) {
         const Json& list = j[key].is_array() ? j[key] : j[key]["spikes"];
         EXPECT_FALSE(list.empty()) << key;
     }
@@ -72,7 +72,7 @@ TEST(StyleReport, KeysAndFieldsInOrder) {
     EXPECT_TRUE(j["being_verb"]["spikes"][0]["start"].is_null());
     // Every detector's own result is what the report holds.
     StyleResults only_monotony;
-    only_monotony.sentence_monotony = detect_sentence_monotony(kBusy);
+    only_monotony.sentence_monotony = detect_sentence_monotony(BUSY);
     EXPECT_EQ(j["sentence_monotony"], to_json(only_monotony)["sentence_monotony"]);
 }
 
@@ -106,7 +106,7 @@ TEST(FindingKeys, MakeKey) {
 }
 
 TEST(FindingKeys, DismissalsDropFindingsAndKeyTheRest) {
-    StyleResults r = analyze_style(kBusy);
+    StyleResults r = analyze_style(BUSY);
     const Finding lampa = r.repetitions[0];
     const Finding spike = r.being_verb.spikes[0];
     const long count = r.being_verb.overall_count;
@@ -116,7 +116,7 @@ TEST(FindingKeys, DismissalsDropFindingsAndKeyTheRest) {
     apply_dismissals(nothing_dismissed, {});
     Json all = to_json(nothing_dismissed);
     size_t keyed = 0;
-    for (const auto& key : kKeys) {
+    for (const auto& key : KEYS) {
         const Json& list = all[key].is_array() ? all[key] : all[key]["spikes"];
         for (const auto& f : list) {
             auto names = keys_of(f);

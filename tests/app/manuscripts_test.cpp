@@ -139,11 +139,11 @@ TEST_F(ManuscriptStore, VersionsAreNumberedOnFromTheHighestAndListedNewestFirst)
 
 TEST_F(ManuscriptStore, ConcurrentAdditionsNeverShareANumber) {
     int64_t id = create_txt("Kniha", "jedna");
-    constexpr int kThreads = 4, kEach = 5;
+    constexpr int THREADS = 4, EACH = 5;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < THREADS; ++t)
         threads.emplace_back([&, t] {
-            for (int k = 0; k < kEach; ++k) {
+            for (int k = 0; k < EACH; ++k) {
                 std::string name = "t" + std::to_string(t) + "_" + std::to_string(k) + ".txt";
                 fs::path p = paths::upload_staging_dir() / name;
                 write_file(p, "text " + name);
@@ -154,8 +154,8 @@ TEST_F(ManuscriptStore, ConcurrentAdditionsNeverShareANumber) {
     std::set<int64_t> numbers;
     auto m = get_manuscript(id);
     for (const auto& v : m->versions) numbers.insert(v.version_number);
-    EXPECT_EQ(numbers.size(), size_t(1 + kThreads * kEach));
-    EXPECT_EQ(*numbers.rbegin(), 1 + kThreads * kEach);
+    EXPECT_EQ(numbers.size(), size_t(1 + THREADS * EACH));
+    EXPECT_EQ(*numbers.rbegin(), 1 + THREADS * EACH);
 }
 
 TEST_F(ManuscriptStore, FailedIngestStoresNothingAndUsesNoId) {

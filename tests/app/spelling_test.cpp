@@ -9,11 +9,11 @@ namespace fs = std::filesystem;
 
 namespace {
 // The dictionary that the build lays out under the source tree.
-const fs::path kDictionaryDir = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
+const fs::path DICTIONARY_DIR = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
 }  // namespace
 
 TEST(Spellcheck, ProgramDictionaryLivesUnderTheProjectDirectory) {
-    if (!fs::exists(kDictionaryDir / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    if (!fs::exists(DICTIONARY_DIR / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
     struct Dir {
         fs::path path = test_support::make_temp_dir("skribon-spell");
         ~Dir() { std::error_code ec; fs::remove_all(path, ec); }
@@ -25,7 +25,7 @@ TEST(Spellcheck, ProgramDictionaryLivesUnderTheProjectDirectory) {
 
     fs::create_directories(dir.path / "runtime" / "hunspell");
     for (const char* f : {"cs_CZ.aff", "cs_CZ.dic"})
-        fs::copy_file(kDictionaryDir / f, dir.path / "runtime" / "hunspell" / f);
+        fs::copy_file(DICTIONARY_DIR / f, dir.path / "runtime" / "hunspell" / f);
     EXPECT_TRUE(spelling::is_available());
     auto found = spelling::check_spelling(std::string_view("Kde je babčka?"));
     ASSERT_EQ(found.size(), 1u);

@@ -44,7 +44,7 @@ void write_bytes(const fs::path& p, const std::string& s) {
     out << s;
 }
 
-constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char* W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 // A minimal DOCX whose body and styles are given as WordprocessingML fragments.
 fs::path make_docx(const fs::path& dir, const std::string& body, const std::string& styles = "") {
@@ -53,10 +53,10 @@ fs::path make_docx(const fs::path& dir, const std::string& body, const std::stri
               "<?xml version=\"1.0\"?><Types "
               "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
     pkg.write("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") +
-                                       kW + "\"><w:body>" + body + "</w:body></w:document>");
+                                       W + "\"><w:body>" + body + "</w:body></w:document>");
     if (!styles.empty())
         pkg.write("word/styles.xml",
-                  std::string("<?xml version=\"1.0\"?><w:styles xmlns:w=\"") + kW + "\">" +
+                  std::string("<?xml version=\"1.0\"?><w:styles xmlns:w=\"") + W + "\">" +
                       styles + "</w:styles>");
     static int n = 0;
     fs::path p = dir / ("f" + std::to_string(n++) + ".docx");

@@ -129,4 +129,16 @@ TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
     EXPECT_EQ(v.plain_text, U"Příliš žluťoučký kůň\n\núpěl ďábelské ódy.");
     EXPECT_TRUE(fs::exists(staged));
     EXPECT_FALSE(fs::exists(paths::upload_staging_dir() / "Kapitola.docx"));
+
+    // Every command reads a DOC the same way, the panel's HTML included.
+    std::string cmd = std::string(SKRIBON_BINARY) + " html '" + (work / "Kniha.doc").string() +
+                      "' --project-dir '" + root.string() + "' 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(::pclose(p)), 0) << out;
+    EXPECT_NE(out.find("Příliš žluťoučký kůň"), std::string::npos) << out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);
 }

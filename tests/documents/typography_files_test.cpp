@@ -51,13 +51,13 @@ std::string docx_plain_text(const fs::path& p) {
     return to_utf8(skribon::document_parser::parse_docx(p));
 }
 
-const fs::path kFixtures = SKRIBON_FIXTURES_DIR;
+const fs::path FIXTURES = SKRIBON_FIXTURES_DIR;
 
 }  // namespace
 
 TEST(TypographyFiles, DocxKeepsFormattingLinksBreaksAndPageSetup) {
     TempDir dir;
-    fs::path source = kFixtures / "typo_formatting.docx";
+    fs::path source = FIXTURES / "typo_formatting.docx";
     std::string source_bytes = read_bytes(source);
     fs::path out = dir.path / "out.docx";
     ChangeLog log = fix_docx_file(source, out);
@@ -151,7 +151,7 @@ TEST(TypographyFiles, DocxKeepsFormattingLinksBreaksAndPageSetup) {
 TEST(TypographyFiles, DocxNeedingNoFixIsCopiedUnchanged) {
     TempDir dir;
     // Build a package whose only paragraphs need nothing.
-    skribon::docx::Package src = skribon::docx::Package::open(kFixtures / "typo_formatting.docx");
+    skribon::docx::Package src = skribon::docx::Package::open(FIXTURES / "typo_formatting.docx");
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -167,7 +167,7 @@ TEST(TypographyFiles, DocxNeedingNoFixIsCopiedUnchanged) {
 
 TEST(TypographyFiles, DocxBlankSeriesCollapsesToOne) {
     TempDir dir;
-    skribon::docx::Package src = skribon::docx::Package::open(kFixtures / "typo_formatting.docx");
+    skribon::docx::Package src = skribon::docx::Package::open(FIXTURES / "typo_formatting.docx");
     auto para = [](const std::string& t) {
         return "<w:p><w:r><w:t xml:space=\"preserve\">" + t + "</w:t></w:r></w:p>";
     };
@@ -229,7 +229,7 @@ TEST(TypographyFiles, TxtLinesAndBlankParagraphs) {
 TEST(TypographyFiles, TxtInWindows1250ComesOutAsUtf8) {
     TempDir dir;
     fs::path out = dir.path / "out.txt";
-    ChangeLog log = fix_txt_file(kFixtures / "typo_cp1250.txt", out);
+    ChangeLog log = fix_txt_file(FIXTURES / "typo_cp1250.txt", out);
     EXPECT_EQ(read_bytes(out),
               "Příliš žluťoučký kůň úpěl „ďábelské“ ódy…\r\n"
               "Šárka a\u00A0Ťuk – 5 %.\r\n");
@@ -254,7 +254,7 @@ TEST(TypographyFiles, ApplyWritesToExportsAndDispatchesOnType) {
     EXPECT_TRUE(r->second.empty());
     EXPECT_EQ(read_bytes(r->first), "Bez chyby.");
 
-    auto d = apply_typography_fixes(kFixtures / "typo_formatting.docx", "doc", 7, 4);
+    auto d = apply_typography_fixes(FIXTURES / "typo_formatting.docx", "doc", 7, 4);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->first.filename(), "manuscript_7_v4_typografie.docx");
     EXPECT_FALSE(d->second.empty());
@@ -308,7 +308,7 @@ TEST(TypographyFiles, RunRewriteKeepsNonTextContentInPlace) {
     for (const auto& c : cases) {
         TempDir dir;
         skribon::docx::Package src =
-            skribon::docx::Package::open(kFixtures / "typo_formatting.docx");
+            skribon::docx::Package::open(FIXTURES / "typo_formatting.docx");
         src.write("word/document.xml",
                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                   "<w:body><w:p><w:r><w:rPr><w:i/></w:rPr>" + c.run +
@@ -390,7 +390,7 @@ TEST(TypographyFiles, RewrittenRunsReadAsTheirFixedText) {
     }
 
     TempDir dir;
-    skribon::docx::Package src = skribon::docx::Package::open(kFixtures / "typo_formatting.docx");
+    skribon::docx::Package src = skribon::docx::Package::open(FIXTURES / "typo_formatting.docx");
     src.write("word/document.xml",
               "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
               "<w:body>" + body + "</w:body></w:document>");
@@ -424,4 +424,16 @@ TEST(TypographyFiles, RewrittenRunsReadAsTheirFixedText) {
         }
     }
     EXPECT_EQ(i, before.size());
+}
+
+// The pass hands back the corrected text, so an upload need not read the file it wrote again:
+// it must be exactly what the reader finds in that file.
+TEST(TypographyFiles, HandedBackTextIsWhatTheWrittenFileReads) {
+    TempDir dir;
+    std::u32string docx_text, txt_text;
+    fix_docx_file(FIXTURES / "typo_formatting.docx", dir.path / "out.docx", &docx_text);
+    EXPECT_EQ(docx_text, skribon::document_parser::parse_docx(dir.path / "out.docx"));
+    write_bytes(dir.path / "in.txt", "\xEF\xBB\xBF\"Ahoj\" - rekl...\r\n\r\n\r\n\r\nKonec  tady.");
+    fix_txt_file(dir.path / "in.txt", dir.path / "out.txt", &txt_text);
+    EXPECT_EQ(txt_text, skribon::document_parser::parse_txt(dir.path / "out.txt"));
 }

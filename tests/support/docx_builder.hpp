@@ -7,13 +7,13 @@
 
 namespace skribon::test_support {
 
-inline constexpr const char* kWordNs =
+inline constexpr const char* WORD_NS =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 
 inline std::string document_xml(const std::string& body) {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document ") +
-           kWordNs + "><w:body>" + body + "</w:body></w:document>";
+           WORD_NS + "><w:body>" + body + "</w:body></w:document>";
 }
 
 // A package whose main part is `main_part` holding `xml`.

@@ -11,8 +11,8 @@ namespace ms = manuscript_service;
 namespace {
 
 // A TXT manuscript that the typography pass corrects (straight quotes, three dots).
-const std::string kNeedsTypography = "Řekl: \"Pojď sem...\"\n\nA šel k oknu.";
-const std::string kClean = "Ráno bylo tiché.\n\nDen šel dál.";
+const std::string NEEDS_TYPOGRAPHY = "Řekl: \"Pojď sem...\"\n\nA šel k oknu.";
+const std::string CLEAN = "Ráno bylo tiché.\n\nDen šel dál.";
 
 class Routes : public test_support::AppServer {
 protected:
@@ -24,7 +24,7 @@ protected:
         if (auto_typography) items.push_back({"auto_typography", "on", "", ""});
         return client().Post(path.c_str(), items);
     }
-    int64_t create(const std::string& content = kClean, const std::string& filename = "Kniha.txt",
+    int64_t create(const std::string& content = CLEAN, const std::string& filename = "Kniha.txt",
                    bool auto_typography = false) {
         auto res = upload("/manuscripts", filename, content, "", auto_typography);
         EXPECT_TRUE(res);
@@ -81,13 +81,13 @@ TEST_F(Routes, StatusesAndRedirectsOfMissingOrMalformedAddresses) {
 TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     // A refused type stores nothing.
     for (std::string name : {"Kniha.PDF", "Kniha.odt", "Kniha", ""}) {
-        auto res = upload("/manuscripts", name, kClean);
+        auto res = upload("/manuscripts", name, CLEAN);
         EXPECT_EQ(location(res), "/?error=nepodporovany_format") << name;
     }
     EXPECT_TRUE(ms::list_manuscripts().empty());
 
     // With the pass and a text that needs it: versions 1 and 2; the name comes from the file.
-    auto res = upload("/manuscripts", "C:\\texty\\Román.TxT", kNeedsTypography, "  ");
+    auto res = upload("/manuscripts", "C:\\texty\\Román.TxT", NEEDS_TYPOGRAPHY, "  ");
     ASSERT_EQ(res->status, 303);
     auto list = ms::list_manuscripts();
     ASSERT_EQ(list.size(), 1u);
@@ -101,9 +101,9 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
 
     // Without the tick box, or with a text needing nothing: one version; a typed name is trimmed.
-    create(kNeedsTypography, "a/b/Druhá.txt", false);
+    create(NEEDS_TYPOGRAPHY, "a/b/Druhá.txt", false);
     EXPECT_EQ(ms::get_manuscript(ms::list_manuscripts().front().id)->versions.size(), 1u);
-    upload("/manuscripts", "Třetí.txt", kClean, "  Můj román  ", true);
+    upload("/manuscripts", "Třetí.txt", CLEAN, "  Můj román  ", true);
     auto third = ms::get_manuscript(ms::list_manuscripts().front().id);
     EXPECT_EQ(third->name, "Můj román");
     EXPECT_EQ(third->versions.size(), 1u);
@@ -111,10 +111,10 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
 
     // A further version always runs the pass: one upload may add two versions.
     std::string page = "/manuscripts/" + std::to_string(third->id);
-    auto added = upload(page + "/versions", "Třetí.txt", kNeedsTypography, std::nullopt, false);
+    auto added = upload(page + "/versions", "Třetí.txt", NEEDS_TYPOGRAPHY, std::nullopt, false);
     EXPECT_EQ(location(added), page);
     EXPECT_EQ(ms::get_manuscript(third->id)->versions.size(), 3u);
-    EXPECT_EQ(location(upload(page + "/versions", "x.pdf", kClean, std::nullopt, false)),
+    EXPECT_EQ(location(upload(page + "/versions", "x.pdf", CLEAN, std::nullopt, false)),
               page + "?error=nepodporovany_format");
 }
 
@@ -175,8 +175,8 @@ TEST_F(Routes, ComparisonPicksVersionsWithFallbacks) {
     int64_t id = create();
     std::string base = "/manuscripts/" + std::to_string(id);
     EXPECT_EQ(location(client().Get((base + "/diff").c_str())), base) << "one version only";
-    upload(base + "/versions", "Kniha.txt", kClean + "\n\nNový konec.", std::nullopt, false);
-    upload(base + "/versions", "Kniha.txt", kClean + "\n\nJiný konec.", std::nullopt, false);
+    upload(base + "/versions", "Kniha.txt", CLEAN + "\n\nNový konec.", std::nullopt, false);
+    upload(base + "/versions", "Kniha.txt", CLEAN + "\n\nJiný konec.", std::nullopt, false);
     struct Case {
         std::string query;
         std::string shown;  // "verze A → verze B" as the page states it
@@ -202,7 +202,7 @@ TEST_F(Routes, DownloadsCarryTheirNames) {
     std::string base = "/manuscripts/" + std::to_string(id);
     auto file = client().Get((base + "/export").c_str());
     ASSERT_EQ(file->status, 200);
-    EXPECT_EQ(file->body, kClean);
+    EXPECT_EQ(file->body, CLEAN);
     EXPECT_EQ(file->get_header_value("Content-Type"), "text/plain");
     // The client here decodes the header's percent-escapes; the name is the safe one.
     EXPECT_NE(file->get_header_value("Content-Disposition").find("UTF-8''Můj_ román_.txt"),

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "html/escape.hpp"
 #include "web/templates.hpp"
 #include "core/error.hpp"
 
@@ -17,11 +18,11 @@ namespace tpl = skribon::templates;
 
 namespace {
 
-const fs::path kTemplates = fs::path(SKRIBON_SOURCE_DIR) / "app" / "templates";
-const fs::path kPages = fs::path(SKRIBON_FIXTURES_DIR) / "pages";
+const fs::path TEMPLATES = fs::path(SKRIBON_SOURCE_DIR) / "app" / "templates";
+const fs::path PAGES = fs::path(SKRIBON_FIXTURES_DIR) / "pages";
 
 Json fixture(const std::string& name) {
-    std::ifstream in(kPages / (name + ".json"));
+    std::ifstream in(PAGES / (name + ".json"));
     return Json::parse(in);
 }
 
@@ -30,7 +31,7 @@ tpl::Globals day() {
 }
 
 std::string page(const std::string& name, const Json& ctx, const tpl::Globals& g = day()) {
-    return tpl::render(name, ctx, g, kTemplates);
+    return tpl::render(name, ctx, g, TEMPLATES);
 }
 
 // Renders a one-off template through the same conversion and globals as the pages.
@@ -47,12 +48,15 @@ protected:
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name) << text;
     }
+    // Templates are read once per process, so every body gets a file of its own.
     std::string render(const std::string& body, const Json& ctx,
                        const tpl::Globals& g = day()) {
-        write("t.html", body);
-        return tpl::render("t.html", ctx, g, dir_);
+        std::string name = "t" + std::to_string(count_++) + ".html";
+        write(name, body);
+        return tpl::render(name, ctx, g, dir_);
     }
     fs::path dir_;
+    int count_ = 0;
 };
 
 }  // namespace
@@ -178,7 +182,7 @@ TEST(PageTemplates, FindingGroupsKeepTheServersOrderAndCounts) {
     ASSERT_EQ(shown.size(), 12u);  // nine groups, then dialogue tags, passive voice, names
     for (size_t i = 0; i < 9; ++i) {
         const auto& group = ctx["accordions"][i];
-        EXPECT_EQ(shown[i].first, tpl::html_escape(group[0].get<std::string>()));
+        EXPECT_EQ(shown[i].first, skribon::html::escape_html(std::string_view(group[0].get<std::string>())));
         EXPECT_EQ(shown[i].second, std::to_string(group[1].size()));
     }
     EXPECT_EQ(shown[9].second, "1");
@@ -242,7 +246,7 @@ TEST(PageTemplates, ComparisonListsEveryDiffLineAndVersionChoice) {
     Json ctx = fixture("diff");
     std::string html = page("diff.html", ctx);
     for (const auto& line : ctx["diff"]["paragraph_diff"])
-        EXPECT_NE(html.find("<div class=\"diff-line\">" + tpl::html_escape(line.get<std::string>()) +
+        EXPECT_NE(html.find("<div class=\"diff-line\">" + skribon::html::escape_html(std::string_view(line.get<std::string>())) +
                             "</div>"),
                   std::string::npos)
             << line;
@@ -260,8 +264,8 @@ TEST_F(ScratchTemplates, LongTextsKeepTheirEscapingWherever) {
     } cases[] = {
         {"{{{panel}}}", markup},
         {"{{&panel}}|{{> _part}}", markup + "|[" + markup + "]"},
-        {"{{panel}}", tpl::html_escape(markup)},
-        {"{{{panel}}}/{{panel}}", markup + "/" + tpl::html_escape(markup)},
+        {"{{panel}}", skribon::html::escape_html(std::string_view(markup))},
+        {"{{{panel}}}/{{panel}}", markup + "/" + skribon::html::escape_html(std::string_view(markup))},
         {"{{#panel}}x{{/panel}}", "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(render(c.tmpl, Json{{"panel", markup}}), c.expected) << c.tmpl;
@@ -292,11 +296,11 @@ TEST(RenderPageCommand, RendersAFixtureAndRefusesBadInputInCzech) {
         int status;
         const char* output;
     } cases[] = {
-        {"index.html " + (kPages / "index.json").string(), 0, "<!DOCTYPE html>"},
+        {"index.html " + (PAGES / "index.json").string(), 0, "<!DOCTYPE html>"},
         {"index.html", 2, "Použití"},
         {"index.html /nonexistent/context.json", 1, "nelze otevřít"},
         {"index.html " + bad.string(), 1, "není platný JSON"},
-        {"nothing.html " + (kPages / "index.json").string(), 1, "nelze načíst"},
+        {"nothing.html " + (PAGES / "index.json").string(), 1, "nelze načíst"},
     };
     for (const auto& c : cases) {
         auto [status, out] = render_page_cli(c.args);
