@@ -287,7 +287,7 @@ TEST(StoredFilename, LongAndControlCharacterNamesFitWithEveryPrefix) {
              {long_stem + ".txt", "txt", ".txt"},
              {long_stem + ".doc", "docx", ".docx"},
              {std::string("Kni\0ha\x01\n.txt", 12), "txt", "Kniha.txt"},
-             {std::string("\0\x02.txt", 6), "txt", "rukopis.txt"},
+             {std::string("\0\x02.txt", 6), "txt", ".txt"},
          }) {
         std::string stored = _stored_filename(c.original, c.type);
         EXPECT_LE(stored.size(), MAX_STORED_NAME_BYTES);

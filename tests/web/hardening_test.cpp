@@ -82,7 +82,7 @@ TEST_F(Hardening, JsonRoutesAnswerJsonErrorsAndLimitsAreCzech) {
         EXPECT_TRUE(Json::parse(res->body).contains("detail")) << res->body;
     }
     auto phrase = client().Post("/settings/custom-words",
-                                "category=crutch&phrase=" + std::string(400, 'x'),
+                                "category=berlickove_slovo&phrase=" + std::string(400, 'x'),
                                 "application/x-www-form-urlencoded");
     EXPECT_EQ(phrase->get_header_value("Location"), "/settings?error=dlouhe");
 }
