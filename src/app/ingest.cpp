@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "core/error.hpp"
+#include "core/io_error.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/intake.hpp"
 #include "documents/typography_files.hpp"
@@ -36,12 +37,21 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     std::string name = final_component(filename);
     auto type = document_parser::detect_file_type(name);
     if (!type) return std::nullopt;
+    intake::check_upload_size(content.size(), name);
     fs::create_directories(paths::upload_staging_dir());
-    fs::path staged = paths::upload_staging_dir() / fs::u8path(name);
+    // The staged copy's name must fit the file system whatever the upload was called.
+    fs::path staged = paths::upload_staging_dir() /
+                      fs::u8path(ms::_fit_filename(name, ms::MAX_STORED_NAME_BYTES));
     std::ofstream out(staged, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
-    if (!out) throw SkribonError("Nahraný soubor „" + name + "“ se nepodařilo uložit.");
+    if (!out) {
+        int err = errno;
+        remove_quietly(staged);
+        throw SkribonError("Nahraný soubor „" + name + "“ se nepodařilo uložit" +
+                           (is_disk_full(err) ? ": " + describe_io_error(err) : std::string()) +
+                           ".");
+    }
     return Staged{staged, *type};
 }
 
@@ -91,7 +101,7 @@ std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typograp
 }
 
 void add_typography_version(int64_t manuscript_id) {
-    auto manuscript = ms::get_manuscript(manuscript_id);
+    auto manuscript = ms::get_manuscript_outline(manuscript_id);
     if (!manuscript || manuscript->versions.empty()) return;
     const auto& newest = manuscript->versions.front();
     auto c = correct(fs::u8path(newest.stored_path), newest.file_type,
@@ -107,6 +117,18 @@ void add_typography_version(int64_t manuscript_id) {
         throw;
     }
     remove_quietly(c->file);
+}
+
+void add_typography_version_or_explain(int64_t manuscript_id, int64_t kept_version_number) {
+    try {
+        add_typography_version(manuscript_id);
+    } catch (const std::exception& e) {
+        // The upload itself is stored; saying so keeps the writer from uploading it twice.
+        throw SkribonError("Rukopis byl uložen jako verze " + std::to_string(kept_version_number) +
+                           ", ale automatickou typografickou úpravu se nepodařilo uložit: " +
+                           e.what() + " Verzi " + std::to_string(kept_version_number) +
+                           " znovu nenahrávejte, je už v knihovně.");
+    }
 }
 
 }  // namespace skribon::ingest

@@ -40,5 +40,8 @@ std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typograp
 // Stores the typography pass's corrections of the newest version as a further version when it
 // changed anything.
 void add_typography_version(int64_t manuscript_id);
+// The same for an upload just stored as `kept_version_number`: a failure says that this version
+// was kept and only the typography version is missing.
+void add_typography_version_or_explain(int64_t manuscript_id, int64_t kept_version_number);
 
 }  // namespace skribon::ingest

@@ -11,8 +11,27 @@ namespace skribon::manuscript_view {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<ManuscriptView> compose(int64_t id) {
-    auto manuscript = manuscript_service::get_manuscript(id);
+    // The page shows the newest version's text; the others only by their numbers and counts.
+    auto manuscript = manuscript_service::get_manuscript_with_newest_text(id);
     if (!manuscript || manuscript->versions.empty()) return std::nullopt;
     ManuscriptView v;
     v.manuscript = std::move(*manuscript);
@@ -27,14 +46,26 @@ std::optional<ManuscriptView> compose(int64_t id) {
     v.typography = typography_service::find_typography_issues(text);
     v.editable = editor_service::is_editable(latest.file_type);
     std::vector<editor_service::RichParagraph> paragraphs;
-    if (v.editable)
-        paragraphs =
-            editor_service::get_rich_paragraphs(fs::u8path(latest.stored_path), latest.file_type);
+    std::string unreadable;
+    if (v.editable) {
+        try {
+            paragraphs = editor_service::get_rich_paragraphs(fs::u8path(latest.stored_path),
+                                                             latest.file_type);
+        } catch (const std::exception& e) {
+            // The stored text still shows, read-only, with what went wrong with the file.
+            v.editable = false;
+            unreadable = e.what();
+        }
+    }
     v.lexical_diversity = frequency_service::lexical_diversity(text);
     v.spelling = spelling_job.get();
     v.panel_html =
         v.editable ? editor_service::render_editable_html(paragraphs, &v.spelling, &v.typography)
                    : editor_service::render_inline_html(text, v.spelling);
+    if (!unreadable.empty())
+        v.panel_html = "<p class=\"read-error\" role=\"alert\">Uložený soubor rukopisu nelze "
+                       "přečíst, proto jej nyní nelze upravovat; níže je jeho text z knihovny. "
+                       "Důvod: " + escape(unreadable) + "</p>" + v.panel_html;
     v.spellcheck_available = spelling::is_available();
     v.whitelist_entries = whitelist_service::list_entries(id);
     return v;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/startup.hpp"
 #include "web/http_app.hpp"
 #include "store/paths.hpp"
 #include "web/route_support.hpp"
@@ -30,7 +31,7 @@ std::optional<export_bridge::NewestVersion> newest_version(long manuscript_id) {
 int run_desktop(const Invocation& inv, int port) {
     paths::load(inv.project_dir);
     http_app::setup();
-    httplib::Server server;
+    http_app::Server server;
     http_app::configure(server, port);
     if (!server.bind_to_port(http_app::HOST, port)) {
         // Whatever else answers on the port must not be shown as if it were this program.
@@ -42,6 +43,7 @@ int run_desktop(const Invocation& inv, int port) {
         desktop::show_error("Beta Skribon", msg);
         return 3;
     }
+    startup::clean_start();
     // The socket listens from the bind on, so the window's first request already queues.
     std::thread server_thread([&server] { server.listen_after_bind(); });
     server_thread.detach();
@@ -54,6 +56,7 @@ int run_desktop(const Invocation& inv, int port) {
     // A form post still writing a manuscript gets a few seconds to finish before the process
     // ends; nothing else is waited for.
     routes::wait_for_form_posts(std::chrono::seconds(10));
+    startup::end_children();
     std::cout.flush();
     std::cerr.flush();
     std::_Exit(0);

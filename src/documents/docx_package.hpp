@@ -1,26 +1,42 @@
 #pragma once
-// A DOCX file as a ZIP package held in memory: read parts, replace parts, save. Entries keep
-// their order, so a saved copy differs from the original only in the parts that were replaced.
+// A DOCX file as a ZIP package: read parts, replace parts, save. A part is unpacked only when it
+// is read, within the size limits, so pictures and fonts cost nothing and a damaged picture does
+// not stop the text from being read. Entries keep their order, and a saved copy takes the parts
+// that were not replaced over from the original unchanged.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/limits.hpp"
+
 namespace skribon::docx {
+
+// How much of a package may be unpacked: per part and in all for the parts read.
+struct UnpackLimits {
+    std::size_t part_bytes = limits::MAX_DOCX_PART_BYTES;
+    std::size_t total_bytes = limits::MAX_DOCX_TOTAL_BYTES;
+};
 
 class Package {
 public:
+    Package() = default;
     // Throws SkribonError (Czech message naming the file) when the file is not a ZIP package.
-    static Package open(const std::filesystem::path& path);
-    static Package from_bytes(std::string bytes, const std::string& display_name);
-    // Reads only the parts whose names `wanted` accepts (for readers that need a few XML parts
-    // and not the pictures). Such a package is for reading; saving it would drop the rest.
+    static Package open(const std::filesystem::path& path, UnpackLimits limits = {});
     static Package from_bytes(std::string bytes, const std::string& display_name,
-                              const std::function<bool(const std::string&)>& wanted);
+                              UnpackLimits limits = {});
+    // Shows only the parts whose names `wanted` accepts. Such a package is for reading; saving
+    // it would drop the rest.
+    static Package from_bytes(std::string bytes, const std::string& display_name,
+                              const std::function<bool(const std::string&)>& wanted,
+                              UnpackLimits limits = {});
 
     bool has(const std::string& name) const;
-    // Throws SkribonError when the part is missing.
+    // Unpacks the part on first use. Throws SkribonError when the part is missing, damaged or
+    // larger than the limits allow.
     const std::string& read(const std::string& name) const;
     std::optional<std::string> try_read(const std::string& name) const;
     void write(const std::string& name, std::string data);
@@ -30,12 +46,20 @@ public:
     void save(const std::filesystem::path& path) const;
 
 private:
+    struct Source;
     struct Entry {
         std::string name;
-        std::string data;
+        long long index = -1;  // in the source archive; -1 for a part written here
+        mutable std::optional<std::string> data;
     };
+    const Entry* find(const std::string& name) const;
+    void unpack(const Entry& e) const;
+
     std::vector<Entry> entries_;
+    std::shared_ptr<Source> source_;
     std::string display_name_;
+    UnpackLimits limits_;
+    mutable std::size_t unpacked_bytes_ = 0;
 };
 
 // The main document part, where the package's relationships point ("word/document.xml" when

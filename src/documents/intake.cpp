@@ -1,8 +1,14 @@
 #include "documents/intake.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "core/error.hpp"
+#include "core/limits.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/legacy_converter.hpp"
 
@@ -15,25 +21,62 @@ std::string utf8(const fs::path& p) {
     return std::string(u.begin(), u.end());
 }
 
+constexpr const char* kWorkDirPrefix = "skribon-version-";
+// Held locked while the directory is in use: a directory whose lock can be taken belongs to a
+// process that has ended.
+constexpr const char* kLockName = ".pouziva-se";
+
 std::shared_ptr<const fs::path> make_work_dir() {
-    std::string pattern = (fs::temp_directory_path() / "skribon-version-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / (std::string(kWorkDirPrefix) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
-    return std::shared_ptr<const fs::path>(new fs::path(pattern), [](const fs::path* p) {
+    int lock = ::open((fs::path(pattern) / kLockName).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    return std::shared_ptr<const fs::path>(new fs::path(pattern), [lock](const fs::path* p) {
         std::error_code ec;
         fs::remove_all(*p, ec);
+        if (lock >= 0) ::close(lock);
         delete p;
     });
 }
 
+[[noreturn]] void text_too_long(const fs::path& file) {
+    throw SkribonError("Text souboru „" + utf8(file.filename()) + "“ je delší než " +
+                       limits::grouped(limits::MAX_TEXT_CHARS) +
+                       " znaků, což je víc, než program zpracuje (běžný román má kolem "
+                       "500 000 znaků). Rozdělte jej prosím na menší části.");
+}
+
+std::u32string parse_within_limits(const fs::path& file, const std::string& type) {
+    // No encoding takes more than four bytes per character, so a larger file is refused
+    // before it is decoded.
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    if (!ec && type == "txt" && size / 4 > limits::MAX_TEXT_CHARS) text_too_long(file);
+    std::u32string text = document_parser::parse(file, type);
+    if (text.size() > limits::MAX_TEXT_CHARS) text_too_long(file);
+    return text;
+}
+
 }  // namespace
+
+void check_upload_size(std::uintmax_t bytes, const std::string& display_name) {
+    if (bytes > limits::MAX_UPLOAD_BYTES)
+        throw SkribonError("Soubor „" + display_name + "“ je větší než " +
+                           limits::megabytes(limits::MAX_UPLOAD_BYTES) +
+                           " a nelze jej nahrát. Tak velký rukopis nebývá; obsahuje-li mnoho "
+                           "obrázků, uložte jej prosím bez nich.");
+}
 
 Document read_document(const fs::path& file, const std::string& type) {
     Document d;
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    if (!ec) check_upload_size(size, utf8(file.filename()));
     if (type != "doc") {
         d.file = file;
         d.file_type = type;
-        d.plain_text = document_parser::parse(file, type);
+        d.plain_text = parse_within_limits(file, type);
         return d;
     }
     // The converter writes beside its source: a copy keeps the writer's folder untouched.
@@ -42,8 +85,29 @@ Document read_document(const fs::path& file, const std::string& type) {
     fs::copy_file(file, copy);
     d.file = legacy_converter::convert_doc_to_docx(copy);
     d.file_type = "docx";
-    d.plain_text = document_parser::parse(d.file, d.file_type);
+    d.plain_text = parse_within_limits(d.file, d.file_type);
     return d;
+}
+
+int remove_stale_work_dirs() {
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(kWorkDirPrefix, 0) != 0 || !entry.is_directory(ec)) continue;
+        int lock = ::open((entry.path() / kLockName).c_str(), O_RDWR | O_CLOEXEC);
+        bool stale;
+        if (lock >= 0) {
+            stale = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+            ::close(lock);
+        } else {
+            // Killed between creating the directory and locking it: old enough is stale.
+            auto age = fs::file_time_type::clock::now() - fs::last_write_time(entry.path(), ec);
+            stale = !ec && age > std::chrono::minutes(5);
+        }
+        if (stale && fs::remove_all(entry.path(), ec) > 0) ++removed;
+    }
+    return removed;
 }
 
 Document read_file(const fs::path& file) {

@@ -1,6 +1,7 @@
 #pragma once
 // The one way into a manuscript file for every front end: its type by name, a DOC converted on a
 // private copy (never beside the writer's own file), and the plain text read once.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,11 +19,18 @@ struct Document {
     std::shared_ptr<const fs::path> work_dir;  // removed with everything in it at the end
 };
 
+// Refuses (SkribonError, Czech) a file larger than an upload may be.
+void check_upload_size(std::uintmax_t bytes, const std::string& display_name);
+
 // Reads a file whose type is already known ("doc", "docx", "txt" or "pdf"). Throws SkribonError
-// with a Czech message when it cannot be read.
+// with a Czech message when it cannot be read or exceeds the size limits.
 Document read_document(const fs::path& file, const std::string& type);
 
 // The same, with the type taken from the file name; refuses unsupported names and missing files.
 Document read_file(const fs::path& file);
+
+// Removes the conversion directories that processes no longer running left behind (a killed
+// upload); returns how many.
+int remove_stale_work_dirs();
 
 }  // namespace skribon::intake

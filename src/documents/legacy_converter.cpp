@@ -15,8 +15,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cctype>
 #include <cstring>
@@ -50,6 +53,8 @@ fs::path _target_path(const fs::path& source) {
 }
 
 #ifdef _WIN32
+
+void end_all_conversions() {}
 
 // Word's automation server, driven late-bound through IDispatch. Every acquired object is
 // released in the nested order document -> application -> COM apartment, also on failure.
@@ -264,6 +269,26 @@ std::string file_url(const fs::path& p) {
     return url;
 }
 
+// The process groups of the conversions running now, in fixed slots so that a signal handler
+// can read them.
+std::atomic<pid_t> g_running[32];
+
+struct RunningConversion {
+    std::atomic<pid_t>* slot = nullptr;
+    explicit RunningConversion(pid_t pgid) {
+        for (auto& s : g_running) {
+            pid_t none = 0;
+            if (s.compare_exchange_strong(none, pgid)) {
+                slot = &s;
+                break;
+            }
+        }
+    }
+    ~RunningConversion() {
+        if (slot) slot->store(0);
+    }
+};
+
 // Runs the argument vector (no shell), its output discarded. Returns the exit status, or -1 when
 // the time limit ran out and the process group was killed.
 int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds limit) {
@@ -274,11 +299,15 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
     long max_fd = ::sysconf(_SC_OPEN_MAX);
     if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
 
+    pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
         ::setpgid(0, 0);
+        // Killed with the server, even when the server is killed outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
             ::dup2(null, 0);
@@ -291,6 +320,7 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
         ::_exit(127);
     }
     ::setpgid(pid, pid);  // also from the parent, so the group exists before any kill
+    RunningConversion running(pid);
 
     auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
@@ -310,6 +340,13 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
 }
 
 }  // namespace
+
+void end_all_conversions() {
+    for (auto& s : g_running) {
+        pid_t pgid = s.load();
+        if (pgid > 0) ::kill(-pgid, SIGKILL);
+    }
+}
 
 fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds time_limit) {
     fs::path source = fs::absolute(source_path);

@@ -20,6 +20,10 @@ inline constexpr std::chrono::seconds CONVERSION_TIME_LIMIT{120};
 fs::path convert_doc_to_docx(const fs::path& source_path,
                              std::chrono::seconds time_limit = CONVERSION_TIME_LIMIT);
 
+// Ends every conversion still running (its whole process group). Safe to call from a signal
+// handler; the server calls it when it ends, so no office process outlives it.
+void end_all_conversions();
+
 // The target name: `source` with its last suffix replaced by ".docx" ("Kniha.DOC" -> "Kniha.docx").
 fs::path _target_path(const fs::path& source);
 

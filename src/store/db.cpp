@@ -4,6 +4,7 @@
 
 #include "store/paths.hpp"
 #include "core/error.hpp"
+#include "core/io_error.hpp"
 
 namespace skribon::db {
 
@@ -50,8 +51,18 @@ CREATE TABLE IF NOT EXISTS custom_style_word (
 );
 )SQL";
 
+// SQLite's own text for most failures; a full disk in Czech, as the writer can act on it.
+std::string reason(sqlite3* db, const char* message) {
+    if (db) {
+        int code = sqlite3_errcode(db) & 0xff;
+        if (code == SQLITE_FULL || (code == SQLITE_IOERR && is_disk_full(sqlite3_system_errno(db))))
+            return describe_io_error(ENOSPC);
+    }
+    return message ? message : "?";
+}
+
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw SkribonError("Chyba databáze (" + what + "): " + (db ? sqlite3_errmsg(db) : "?"));
+    throw SkribonError("Chyba databáze (" + what + "): " + reason(db, db ? sqlite3_errmsg(db) : nullptr));
 }
 
 }  // namespace
@@ -84,7 +95,7 @@ Connection::~Connection() {
 void Connection::exec(const std::string& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "?";
+        std::string msg = reason(db_, err);
         sqlite3_free(err);
         throw SkribonError("Chyba databáze: " + msg);
     }

@@ -5,6 +5,7 @@
 #include "store/db.hpp"
 #include "store/paths.hpp"
 #include "core/error.hpp"
+#include "core/io_error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
 
@@ -40,9 +41,42 @@ void remove_tree_quietly(const fs::path& p) {
 void store_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec)
+    if (ec) {
+        remove_quietly(to);  // a half-copied file on a full disk is no version
         throw SkribonError("Soubor „" + utf8(from.filename()) + "“ nelze uložit jako „" +
-                           utf8(to) + "“: " + ec.message() + ".");
+                           utf8(to) + "“: " + describe_io_error(ec) + ".");
+    }
+}
+
+// The columns of a version row without its text.
+constexpr const char* kOutlineColumns =
+    "id, manuscript_id, version_number, created_at, original_filename, file_type, stored_path, "
+    "word_count, char_count, normostrana_count";
+
+VersionRecord read_version_outline(const db::Statement& st) {
+    VersionRecord v;
+    v.id = st.get_int("id");
+    v.manuscript_id = st.get_int("manuscript_id");
+    v.version_number = st.get_int("version_number");
+    v.created_at = st.get_text("created_at");
+    v.original_filename = st.get_text("original_filename");
+    v.file_type = st.get_text("file_type");
+    v.stored_path = st.get_text("stored_path");
+    v.word_count = st.get_int("word_count");
+    v.char_count = st.get_int("char_count");
+    v.normostrana_count = st.get_double("normostrana_count");
+    return v;
+}
+
+std::optional<ManuscriptRecord> read_manuscript_row(db::Connection& conn, int64_t manuscript_id) {
+    db::Statement st(conn, "SELECT id, name, created_at FROM manuscript WHERE id = ?");
+    st.bind(1, manuscript_id);
+    if (!st.step()) return std::nullopt;
+    ManuscriptRecord m;
+    m.id = st.get_int("id");
+    m.name = st.get_text("name");
+    m.created_at = st.get_text("created_at");
+    return m;
 }
 
 VersionRecord read_version(const db::Statement& st) {
@@ -137,17 +171,48 @@ Json to_json(const ManuscriptSummary& s) {
 
 std::string _now() { return db::now_timestamp(); }
 
+namespace {
+
+// The longest prefix of `s` that is at most `max_bytes` long and ends on a character boundary.
+std::string_view utf8_prefix(std::string_view s, size_t max_bytes) {
+    if (s.size() <= max_bytes) return s;
+    size_t cut = max_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return s.substr(0, cut);
+}
+
+}  // namespace
+
+std::string _fit_filename(std::string_view name, size_t max_bytes) {
+    // Control characters (a NUL would cut the name short) and invalid UTF-8 go first.
+    std::string clean;
+    for (char32_t c : from_utf8_lossy(name))
+        if (c >= 0x20 && c != 0x7F && c != U'/' && c != U'\\') clean += to_utf8(c);
+    size_t dot = clean.rfind('.');
+    std::string ext;
+    // An extension of reasonable length is kept whole; the shortening takes from the stem.
+    if (dot != std::string::npos && dot != 0 && clean.size() - dot <= 16) ext = clean.substr(dot);
+    std::string stem = clean.substr(0, clean.size() - ext.size());
+    stem = std::string(utf8_prefix(stem, max_bytes > ext.size() ? max_bytes - ext.size() : 0));
+    std::string out = stem + ext;
+    if (stem.empty() || out == "." || out == "..") out = "rukopis" + ext;
+    return std::string(utf8_prefix(out, max_bytes));
+}
+
 std::string _stored_filename(std::string_view original_filename, std::string_view effective_type) {
     size_t slash = original_filename.find_last_of("/\\");
     std::string name(slash == std::string_view::npos ? original_filename
                                                      : original_filename.substr(slash + 1));
-    if (effective_type != "docx") return name;
-    std::string lower = to_lower_utf8(name);
-    if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".docx") == 0) return name;
-    // The last extension is the part from the last "." that is neither first nor last.
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot != 0 && dot + 1 != name.size()) name.erase(dot);
-    return name + ".docx";
+    if (effective_type == "docx") {
+        std::string lower = to_lower_utf8(name);
+        if (!(lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".docx") == 0)) {
+            // The last extension is the part from the last "." that is neither first nor last.
+            size_t dot = name.rfind('.');
+            if (dot != std::string::npos && dot != 0 && dot + 1 != name.size()) name.erase(dot);
+            name += ".docx";
+        }
+    }
+    return _fit_filename(name, MAX_STORED_NAME_BYTES);
 }
 
 int64_t create_manuscript(const std::string& name, const NewVersion& ex,
@@ -282,6 +347,36 @@ std::optional<ManuscriptRecord> get_manuscript(int64_t manuscript_id) {
                      "ORDER BY version_number DESC, id DESC");
     st.bind(1, manuscript_id);
     while (st.step()) m.versions.push_back(read_version(st));
+    return m;
+}
+
+bool manuscript_exists(int64_t manuscript_id) {
+    db::Connection conn;
+    return read_manuscript_row(conn, manuscript_id).has_value();
+}
+
+std::optional<ManuscriptRecord> get_manuscript_outline(int64_t manuscript_id) {
+    db::Connection conn;
+    auto m = read_manuscript_row(conn, manuscript_id);
+    if (!m) return std::nullopt;
+    db::Statement st(conn, std::string("SELECT ") + kOutlineColumns +
+                               " FROM manuscript_version WHERE manuscript_id = ? "
+                               "ORDER BY version_number DESC, id DESC");
+    st.bind(1, manuscript_id);
+    while (st.step()) m->versions.push_back(read_version_outline(st));
+    return m;
+}
+
+void load_text(VersionRecord& version) {
+    db::Connection conn;
+    db::Statement st(conn, "SELECT plain_text FROM manuscript_version WHERE id = ?");
+    st.bind(1, version.id);
+    if (st.step()) version.plain_text = from_utf8_lossy(st.get_text("plain_text"));
+}
+
+std::optional<ManuscriptRecord> get_manuscript_with_newest_text(int64_t manuscript_id) {
+    auto m = get_manuscript_outline(manuscript_id);
+    if (m && !m->versions.empty()) load_text(m->versions.front());
     return m;
 }
 

@@ -84,13 +84,30 @@ void update_version_content(int64_t version_id, std::u32string_view plain_text);
 
 // Newest manuscript first.
 std::vector<ManuscriptSummary> list_manuscripts();
+// Every version with its full text: for a few versions only (a request should take the outline).
 std::optional<ManuscriptRecord> get_manuscript(int64_t manuscript_id);
+// The manuscript with its versions' rows and statistics but without their texts (plain_text
+// empty), newest first: what lists and choices need, at a cost independent of the texts.
+std::optional<ManuscriptRecord> get_manuscript_outline(int64_t manuscript_id);
+// The outline with the newest version's text loaded.
+std::optional<ManuscriptRecord> get_manuscript_with_newest_text(int64_t manuscript_id);
+// Fills in the text of a version taken from an outline.
+void load_text(VersionRecord& version);
+bool manuscript_exists(int64_t manuscript_id);
 // Removes the rows (versions, own whitelist entries and dismissals cascade) and the files.
 void delete_manuscript(int64_t manuscript_id);
 // Removes every manuscript; global whitelist entries and custom style words stay.
 void delete_all_manuscripts();
 
+// The longest stored file name without the prefixes the program puts before it ("v12_",
+// "backup_", save histories, temporary names): names are shortened to this so that every
+// derived name still fits the file system's 255 bytes.
+inline constexpr size_t MAX_STORED_NAME_BYTES = 150;
+
 // Internal steps, exposed for tests.
+// `name` without control characters, shortened to `max_bytes` (UTF-8, whole characters) with
+// its extension kept; "rukopis" with the extension when nothing else is left.
+std::string _fit_filename(std::string_view name, size_t max_bytes);
 std::string _stored_filename(std::string_view original_filename, std::string_view effective_type);
 std::string _now();
 

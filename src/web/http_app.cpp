@@ -1,9 +1,14 @@
 #include "web/http_app.hpp"
 
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <regex>
 
+#include <csignal>
+
+#include "app/startup.hpp"
+#include "core/limits.hpp"
 #include "html/escape.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
@@ -45,9 +50,10 @@ std::string back_url_for(const httplib::Request& req) {
     return "/";
 }
 
-void error_page(const httplib::Request& req, httplib::Response& res, const std::string& message) {
-    res.status = 500;
-    Json ctx{{"message", message}, {"back_url", back_url_for(req)}, {"status", 500}};
+void error_page(const httplib::Request& req, httplib::Response& res, const std::string& message,
+                int status = 500) {
+    res.status = status;
+    Json ctx{{"message", message}, {"back_url", back_url_for(req)}, {"status", status}};
     try {
         res.set_content(templates::render("error.html", ctx), "text/html; charset=utf-8");
     } catch (const std::exception&) {
@@ -101,11 +107,26 @@ void configure(httplib::Server& server, int port) {
 #endif
     });
     server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
-        if (_is_trusted_request(req, port)) return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 403;
-        res.set_content("Požadavek byl odmítnut: nepřišel z aplikace Beta Skribon.\n",
-                        "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
+        if (!_is_trusted_request(req, port)) {
+            res.status = 403;
+            res.set_content("Požadavek byl odmítnut: nepřišel z aplikace Beta Skribon.\n",
+                            "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // A body over the limit is refused from its stated length, before it is read.
+        if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
+            limits::MAX_REQUEST_BYTES) {
+            Server::close_after_this_request();
+            res.set_header("Connection", "close");
+            error_page(req, res,
+                       "Odeslaný soubor je příliš velký: požadavek může mít nejvýš " +
+                           limits::megabytes(limits::MAX_REQUEST_BYTES) +
+                           " a nahrávaný soubor nejvýš " +
+                           limits::megabytes(limits::MAX_UPLOAD_BYTES) + ".",
+                       413);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
@@ -127,20 +148,30 @@ void configure(httplib::Server& server, int port) {
         server.set_mount_point("/static", std::string(dir.begin(), dir.end()));
     }
     // An edited manuscript posts its whole HTML; novels run to several megabytes.
-    server.set_payload_max_length(512u * 1024 * 1024);
+    server.set_payload_max_length(limits::MAX_REQUEST_BYTES);
     register_routes(server);
 }
 
 bool start_server(int port, const std::function<void()>& on_listening) {
-    httplib::Server server;
+    Server server;
     configure(server, port);
     if (!server.bind_to_port(HOST, port)) {
         std::cerr << "Server nelze spustit na adrese " << HOST << ":" << port
                   << " (port je možná obsazen jiným programem)." << std::endl;
         return false;
     }
+    startup::clean_start();
+    // Stopped by a signal, the server takes its document conversions with it.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, [](int s) {
+            startup::end_children();
+            std::signal(s, SIG_DFL);
+            std::raise(s);
+        });
     if (on_listening) on_listening();
-    return server.listen_after_bind();
+    bool ok = server.listen_after_bind();
+    startup::end_children();
+    return ok;
 }
 
 }  // namespace skribon::http_app

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "web/connections.hpp"
+
 namespace skribon::http_app {
 
 inline constexpr const char* HOST = "127.0.0.1";

@@ -45,7 +45,8 @@ void redirect(httplib::Response& res, const std::string& location) {
 
 void send_json(httplib::Response& res, const Json& body, int status) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // Text echoed from a request may be invalid UTF-8; it is replaced rather than failing.
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
 void send_page(httplib::Response& res, const std::string& page, const Json& context) {
@@ -79,6 +80,29 @@ httplib::Server::Handler checked(httplib::Server::Handler handler) {
             send_json(res, Json{{"detail", e.what()}}, 422);
         }
     };
+}
+
+httplib::Server::Handler json_errors(httplib::Server::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const UnprocessableRequest& e) {
+            res = httplib::Response();
+            send_json(res, Json{{"detail", e.what()}}, 422);
+        } catch (const std::exception& e) {
+            res = httplib::Response();
+            send_json(res, Json{{"detail", e.what()}}, 500);
+        }
+    };
+}
+
+bool wants_json(const httplib::Request& req) {
+    return req.get_header_value("Accept").find("application/json") != std::string::npos;
+}
+
+void answer_missing_manuscript(const httplib::Request& req, httplib::Response& res) {
+    if (wants_json(req)) return send_json(res, Json{{"detail", "Rukopis neexistuje."}}, 404);
+    redirect(res, "/");
 }
 
 }  // namespace skribon::routes

@@ -42,5 +42,14 @@ bool wait_for_form_posts(std::chrono::milliseconds limit);
 httplib::Server::Handler serialized(httplib::Server::Handler handler);
 // Wraps any handler so a missing or malformed parameter answers 422.
 httplib::Server::Handler checked(httplib::Server::Handler handler);
+// Wraps a handler that answers JSON so every failure is answered as JSON too ({"detail": ...},
+// 422 for a bad request, 500 otherwise), whatever the client accepts.
+httplib::Server::Handler json_errors(httplib::Server::Handler handler);
+
+// Whether the client asked for JSON (the page's scripts) rather than a page (a form).
+bool wants_json(const httplib::Request& req);
+// The answer about a manuscript that does not exist: 404 with JSON to a JSON client, the
+// library to a form.
+void answer_missing_manuscript(const httplib::Request& req, httplib::Response& res);
 
 }  // namespace skribon::routes

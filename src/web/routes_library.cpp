@@ -65,19 +65,22 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
         return ingest::create_manuscript(name, staged->path, upload.filename, staged->type);
     });
     remove_quietly(staged->path);
-    if (has_form_field(req, "auto_typography")) ingest::add_typography_version(id);
+    if (has_form_field(req, "auto_typography")) ingest::add_typography_version_or_explain(id, 1);
     redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded");
 }
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
+    if (!ms::manuscript_exists(id)) return answer_missing_manuscript(req, res);
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!staged) return redirect(res, page + "?error=nepodporovany_format");
     read_or_refuse(*staged, [&] { return ingest::add_version(id, staged->path, upload.filename, staged->type); });
     remove_quietly(staged->path);
-    ingest::add_typography_version(id);
+    auto stored = ms::get_manuscript_outline(id);
+    ingest::add_typography_version_or_explain(
+        id, stored && !stored->versions.empty() ? stored->versions.front().version_number : 0);
     redirect(res, page);
 }
 
@@ -117,7 +120,7 @@ std::string attachment_header(const std::string& filename) {
 }
 
 void manuscript_export_file(const httplib::Request& req, httplib::Response& res) {
-    auto manuscript = ms::get_manuscript(path_id(req, 1, "manuscript_id"));
+    auto manuscript = ms::get_manuscript_outline(path_id(req, 1, "manuscript_id"));
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
     const auto& newest = manuscript->versions.front();
     std::ifstream in(fs::u8path(newest.stored_path), std::ios::binary);

@@ -8,6 +8,9 @@
 #include "store/dismiss_service.hpp"
 #include "app/spelling.hpp"
 #include "store/whitelist_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "core/limits.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::routes {
 
@@ -58,16 +61,22 @@ void typewriter_sound_toggle(const httplib::Request&, httplib::Response& res) {
 void spellcheck_suggest(const httplib::Request& req, httplib::Response& res) {
     if (!req.has_param("word")) throw UnprocessableRequest("Chybí slovo (parametr word).");
     std::string word = req.get_param_value("word");
+    if (!is_valid_utf8(word)) throw UnprocessableRequest("Slovo není platný text v UTF-8.");
+    if (from_utf8(word).size() > limits::MAX_WHITELIST_WORD_CHARS)
+        throw UnprocessableRequest("Slovo je příliš dlouhé.");
     send_json(res, Json{{"word", word}, {"suggestions", spelling::get_suggestions(word)}});
 }
 
 void whitelist_add(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     std::string word = form_field(req, "word").value_or("");
+    if (!is_valid_utf8(word) || from_utf8(word).size() > limits::MAX_WHITELIST_WORD_CHARS)
+        throw UnprocessableRequest("Do slovníku lze přidat slovo nejvýš o " +
+                                   std::to_string(limits::MAX_WHITELIST_WORD_CHARS) + " znacích.");
+    if (!manuscript_service::manuscript_exists(id)) return answer_missing_manuscript(req, res);
     bool global = form_field(req, "scope") == std::optional<std::string>("global");
     whitelist_service::add_word(word, global ? std::nullopt : std::optional<int64_t>(id));
-    if (req.get_header_value("Accept").find("application/json") != std::string::npos)
-        return send_json(res, Json{{"ok", true}});
+    if (wants_json(req)) return send_json(res, Json{{"ok", true}});
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 
@@ -79,22 +88,26 @@ void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
 
 void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    dismiss_service::add_dismissal(id, form_field(req, "key").value_or(""));
+    std::string key = form_field(req, "key").value_or("");
+    if (key.size() > limits::MAX_DISMISS_KEY_BYTES)
+        throw UnprocessableRequest("Klíč skrývaného nálezu je příliš dlouhý.");
+    if (!manuscript_service::manuscript_exists(id)) return answer_missing_manuscript(req, res);
+    dismiss_service::add_dismissal(id, key);
     send_json(res, Json{{"ok", true}});
 }
 
 }  // namespace
 
 void register_preference_routes(httplib::Server& server) {
-    server.Post("/welcome/dismiss", checked(welcome_dismiss));
-    server.Get("/skribon/state", checked(skribon_state));
-    server.Post("/skribon/toggle", checked(skribon_toggle));
-    server.Post("/night-mode/toggle", checked(night_mode_toggle));
-    server.Post("/typewriter-sound/toggle", checked(typewriter_sound_toggle));
-    server.Get("/spellcheck/suggest", checked(spellcheck_suggest));
+    server.Post("/welcome/dismiss", json_errors(checked(welcome_dismiss)));
+    server.Get("/skribon/state", json_errors(checked(skribon_state)));
+    server.Post("/skribon/toggle", json_errors(checked(skribon_toggle)));
+    server.Post("/night-mode/toggle", json_errors(checked(night_mode_toggle)));
+    server.Post("/typewriter-sound/toggle", json_errors(checked(typewriter_sound_toggle)));
+    server.Get("/spellcheck/suggest", json_errors(checked(spellcheck_suggest)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(whitelist_delete));
-    server.Post(R"(/manuscripts/([^/]+)/dismiss)", checked(serialized(manuscript_dismiss_finding)));
+    server.Post(R"(/manuscripts/([^/]+)/dismiss)", json_errors(checked(serialized(manuscript_dismiss_finding))));
 }
 
 }  // namespace skribon::routes

@@ -1,6 +1,8 @@
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 #include "store/custom_style_service.hpp"
+#include "core/limits.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::routes {
 
@@ -18,6 +20,7 @@ Json words_json(const char* category) {
 const char* message_for(const std::string& code) {
     if (code == "duplicitni") return "Toto slovo nebo fráze už v seznamu je.";
     if (code == "prazdne") return "Zadejte slovo nebo frázi.";
+    if (code == "dlouhe") return "Slovo nebo fráze může mít nejvýš 300 znaků.";
     if (code == "pridano") return "Přidáno. Projeví se při dalším otevření rukopisu.";
     if (code == "odebrano") return "Odebráno.";
     return nullptr;
@@ -42,7 +45,10 @@ void custom_word_add(const httplib::Request& req, httplib::Response& res) {
     auto category = form_field(req, "category");
     if (!category || (*category != cs::CRUTCH_CATEGORY && *category != cs::CLICHE_CATEGORY))
         throw UnprocessableRequest("Neznámý druh vlastního slova.");
-    switch (cs::add_word(*category, form_field(req, "phrase").value_or(""))) {
+    std::string phrase = form_field(req, "phrase").value_or("");
+    if (!is_valid_utf8(phrase) || from_utf8(phrase).size() > limits::MAX_CUSTOM_PHRASE_CHARS)
+        return redirect(res, "/settings?error=dlouhe");
+    switch (cs::add_word(*category, phrase)) {
         case cs::AddResult::kAdded: return redirect(res, "/settings?notice=pridano");
         case cs::AddResult::kDuplicate: return redirect(res, "/settings?error=duplicitni");
         case cs::AddResult::kEmpty: return redirect(res, "/settings?error=prazdne");

@@ -36,9 +36,9 @@ void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     redirect(res, page + "?skribon_event=saved");
 }
 
-const ms::VersionRecord* version_numbered(const ms::ManuscriptRecord& m, std::optional<int64_t> n) {
+ms::VersionRecord* version_numbered(ms::ManuscriptRecord& m, std::optional<int64_t> n) {
     if (!n) return nullptr;
-    for (const auto& v : m.versions)
+    for (auto& v : m.versions)
         if (v.version_number == *n) return &v;
     return nullptr;
 }
@@ -47,20 +47,23 @@ void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     auto a_number = optional_query_number(req, "a");
     auto b_number = optional_query_number(req, "b");
-    auto manuscript = ms::get_manuscript(id);
+    // Only the two compared versions' texts are loaded; the choice lists need none.
+    auto manuscript = ms::get_manuscript_outline(id);
     if (!manuscript) return redirect(res, "/");
     if (manuscript->versions.size() < 2) return redirect(res, "/manuscripts/" + std::to_string(id));
-    const auto* b = version_numbered(*manuscript, b_number);
+    auto* b = version_numbered(*manuscript, b_number);
     if (!b) b = &manuscript->versions[0];
-    const auto* a = version_numbered(*manuscript, a_number);
+    auto* a = version_numbered(*manuscript, a_number);
     if (!a) a = &manuscript->versions[1];
+    ms::load_text(*a);
+    if (b != a) ms::load_text(*b);
     auto diff = history_service::diff_versions({a->plain_text, ms::stats_of(*a)},
                                                {b->plain_text, ms::stats_of(*b)});
     send_page(res, "diff.html", page_views::diff_page(*manuscript, *a, *b, diff));
 }
 
 void manuscript_frequency(const httplib::Request& req, httplib::Response& res) {
-    auto manuscript = ms::get_manuscript(path_id(req, 1, "manuscript_id"));
+    auto manuscript = ms::get_manuscript_with_newest_text(path_id(req, 1, "manuscript_id"));
     if (!manuscript || manuscript->versions.empty())
         return send_json(res, Json{{"terms", Json::array()}, {"trends", Json::object()}, {"segment_count", 0}},
                          404);
@@ -70,7 +73,7 @@ void manuscript_frequency(const httplib::Request& req, httplib::Response& res) {
 
 void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    auto manuscript = ms::get_manuscript(id);
+    auto manuscript = ms::get_manuscript_with_newest_text(id);
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
     const auto& latest = manuscript->versions.front();
     auto spelling_job = std::async(std::launch::async, [&] {
@@ -91,7 +94,7 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
 void register_work_routes(httplib::Server& server) {
     server.Post(R"(/manuscripts/([^/]+)/edit)", checked(serialized(manuscript_edit_save)));
     server.Get(R"(/manuscripts/([^/]+)/diff)", checked(manuscript_diff));
-    server.Get(R"(/manuscripts/([^/]+)/frequency)", checked(manuscript_frequency));
+    server.Get(R"(/manuscripts/([^/]+)/frequency)", json_errors(checked(manuscript_frequency)));
     server.Get(R"(/manuscripts/([^/]+)/summary\.pdf)", checked(manuscript_summary_pdf));
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/ingest.hpp"
 #include "core/error.hpp"
+#include "core/unicode.hpp"
 #include "support/docx_builder.hpp"
 #include "support/temp_project.hpp"
 
@@ -272,4 +273,29 @@ TEST_F(ManuscriptStore, RecordsSerialiseWithKeysInColumnOrder) {
                                         "latest_word_count"}));
     EXPECT_EQ(keys(to_json(compute_stats(U"a"))),
               (std::vector<std::string>{"word_count", "char_count", "normostrana_count"}));
+}
+
+TEST(StoredFilename, LongAndControlCharacterNamesFitWithEveryPrefix) {
+    // 300 bytes of two-byte letters: a cut in the middle of one would leave invalid UTF-8.
+    std::string long_stem;
+    while (long_stem.size() < 300) long_stem += "ř";
+    struct Case {
+        std::string original, type, ending;
+    };
+    for (const auto& c : std::vector<Case>{
+             {long_stem + ".docx", "docx", ".docx"},
+             {long_stem + ".txt", "txt", ".txt"},
+             {long_stem + ".doc", "docx", ".docx"},
+             {std::string("Kni\0ha\x01\n.txt", 12), "txt", "Kniha.txt"},
+             {std::string("\0\x02.txt", 6), "txt", ".txt"},
+         }) {
+        std::string stored = _stored_filename(c.original, c.type);
+        EXPECT_LE(stored.size(), MAX_STORED_NAME_BYTES);
+        // With the longest prefixes and suffixes the program puts around it, it still fits.
+        EXPECT_LE((".history_9999999999_v9999999999_" + stored + ".novy.XXXXXX").size(), 255u);
+        EXPECT_TRUE(is_valid_utf8(stored));
+        EXPECT_EQ(stored.find('\0'), std::string::npos);
+        ASSERT_GE(stored.size(), c.ending.size());
+        EXPECT_EQ(stored.substr(stored.size() - c.ending.size()), c.ending) << stored;
+    }
 }

@@ -1,18 +1,65 @@
 #!/usr/bin/env bash
-# Builds the HTML tokenizer fuzz target with clang (libFuzzer + AddressSanitizer) and runs it.
-# Usage: tests/fuzz/run.sh [SECONDS]   (default 60). Not part of ctest.
+# Builds the fuzz targets with clang (libFuzzer + AddressSanitizer) and runs each for a bounded
+# time. Usage: tests/fuzz/run.sh [SECONDS] [TARGET...]   (default 60 s each; targets:
+# html_tokenizer docx_reader txt_decoder). Not part of ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_OUT:-"$root/build/fuzz"}
 secs=${1:-60}
-mkdir -p "$out/corpus"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src" \
-  "$root/tests/fuzz/html_tokenizer_fuzz.cpp" "$root/src/html/tokenizer.cpp" "$root/src/core/unicode.cpp" \
-  $(pkg-config --cflags --libs icu-uc) -o "$out/html_tokenizer_fuzz"
-# Seeds: the shapes the manuscript panel produces and the tokenizer's hard corners.
-printf '%s' '<p class="no-indent" style="text-align: center;">Ahoj <strong><mark class="spell-error" data-word="svete">svete</mark></strong></p><p class="blank-line"><br></p>' >"$out/corpus/seed1"
-printf '%s' '<p>&lt;b&gt; a&nbsp;b &notit; &#x1F600; &#128;</p><br/><!-- x --><!DOCTYPE html><?pi?><style>a<b></style>' >"$out/corpus/seed2"
-# -timeout catches hangs; -max_len keeps inputs big enough to reach quadratic behaviour.
-"$out/html_tokenizer_fuzz" "$out/corpus" -max_total_time="$secs" -timeout=5 -max_len=65536 \
-  -print_final_stats=1
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(html_tokenizer docx_reader txt_decoder)
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root/src")
+
+build_and_run() {
+  local name=$1
+  shift
+  local corpus="$out/corpus_$name"
+  mkdir -p "$corpus"
+  local sources=() libs=()
+  case $name in
+    html_tokenizer)
+      sources=("$root/src/html/tokenizer.cpp" "$root/src/core/unicode.cpp")
+      libs=($(pkg-config --cflags --libs icu-uc))
+      # Seeds: the shapes the manuscript panel produces and the tokenizer's hard corners.
+      printf '%s' '<p class="no-indent" style="text-align: center;">Ahoj <strong><mark class="spell-error" data-word="svete">svete</mark></strong></p><p class="blank-line"><br></p>' >"$corpus/seed1"
+      printf '%s' '<p>&lt;b&gt; a&nbsp;b &notit; &#x1F600; &#128;</p><br/><!-- x --><!DOCTYPE html><?pi?><style>a<b></style>' >"$corpus/seed2"
+      ;;
+    docx_reader)
+      sources=("$root/src/documents/docx_package.cpp" "$root/src/documents/document_parser.cpp" "$root/src/core/unicode.cpp")
+      libs=($(pkg-config --cflags --libs libzip pugixml poppler-cpp icu-uc))
+      # Seeds: a package made by the program's own test builder is not at hand here, so a small
+      # one is written with python's zipfile (odd first byte: whole file), and document XML
+      # (even first byte) with the run elements the reader knows.
+      python3 - "$corpus" <<'PY'
+import io, sys, zipfile
+xml = ('<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+       '<w:body><w:p><w:r><w:t xml:space="preserve">Ahoj </w:t><w:tab/><w:br/><w:cr/><w:noBreakHyphen/></w:r>'
+       '<w:hyperlink><w:r><w:t>odkaz</w:t></w:r></w:hyperlink></w:p></w:body></w:document>')
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+    z.writestr("word/document.xml", xml)
+    z.writestr("word/media/image1.png", b"\x89PNG" + b"x" * 200)
+open(sys.argv[1] + "/seed_zip", "wb").write(b"\x01" + buf.getvalue())
+open(sys.argv[1] + "/seed_xml", "wb").write(b"\x00" + xml.encode())
+PY
+      ;;
+    txt_decoder)
+      sources=("$root/src/documents/document_parser.cpp" "$root/src/documents/docx_package.cpp" "$root/src/core/unicode.cpp")
+      libs=($(pkg-config --cflags --libs libzip pugixml poppler-cpp icu-uc))
+      printf 'P\xf8\xedli\x9a \xbelu\x9dou\xe8k\xfd k\xf9\xf2\r\n\r\n' >"$corpus/seed_cp1250"
+      printf 'Příliš žluťoučký kůň\r\núpěl ďábelské ódy.\n' >"$corpus/seed_utf8"
+      printf '\xef\xbb\xbf\xff\xfe\x00\xc3' >"$corpus/seed_odd"
+      ;;
+    *) echo "unknown target $name" >&2; return 2 ;;
+  esac
+  clang++ "${flags[@]}" "$root/tests/fuzz/${name}_fuzz.cpp" "${sources[@]}" "${libs[@]}" -o "$out/${name}_fuzz"
+  # -timeout catches hangs; -rss_limit_mb catches unbounded memory; -max_len keeps inputs big
+  # enough to reach quadratic behaviour.
+  "$out/${name}_fuzz" "$corpus" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 \
+    -max_len=65536 -print_final_stats=1
+}
+
+mkdir -p "$out"
+for t in "${targets[@]}"; do build_and_run "$t"; done

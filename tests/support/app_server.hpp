@@ -36,7 +36,7 @@ protected:
     }
     std::string own(const std::string& host) const { return host + ":" + std::to_string(port); }
 
-    httplib::Server server;
+    http_app::Server server;
     std::thread thread;
     int port = 0;
 };

@@ -295,7 +295,9 @@ TEST_F(Routes, WhitelistAndDismissalFollowAcceptAndScope) {
     for (const char* body : {"key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=", ""})
         EXPECT_EQ(post_form(base + "/dismiss", body)->body, R"({"ok":true})");
     EXPECT_EQ(count("dismissed_finding"), 1);
-    EXPECT_EQ(post_form("/manuscripts/999/dismiss", "key=a")->status, 500) << "no such manuscript";
+    auto missing = post_form("/manuscripts/999/dismiss", "key=a");
+    EXPECT_EQ(missing->status, 303) << "no such manuscript: a form goes back to the library";
+    EXPECT_EQ(location(missing), "/");
 }
 
 TEST_F(Routes, CustomWordsAreTrimmedAndDuplicatesRefused) {

@@ -1,0 +1,66 @@
+#include "store/startup_cleanup.hpp"
+
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "store/db.hpp"
+#include "store/paths.hpp"
+
+namespace skribon::startup_cleanup {
+
+namespace {
+
+bool remove_entry(const fs::path& p) {
+    std::error_code ec;
+    return fs::remove_all(p, ec) > 0 && !ec;
+}
+
+// A file being written beside a stored one: ".{name}.novy" or ".{name}.novy.XXXXXX".
+bool is_temporary(const std::string& name) {
+    return name.size() > 1 && name[0] == '.' &&
+           (name.size() >= 5 && (name.compare(name.size() - 5, 5, ".novy") == 0 ||
+                                 name.find(".novy.") != std::string::npos));
+}
+
+std::string utf8(const fs::path& p) {
+    auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+}  // namespace
+
+Report clean_data_dir() {
+    Report report;
+    std::error_code ec;
+    // Nothing is staged between runs: every upload is read and stored or refused in one request.
+    for (const auto& e : fs::directory_iterator(paths::upload_staging_dir(), ec))
+        if (remove_entry(e.path())) ++report.removed;
+    // Typography copies live only while their version is being added.
+    for (const auto& e : fs::directory_iterator(paths::exports_dir(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.find("_typografie") != std::string::npos && remove_entry(e.path())) ++report.removed;
+    }
+    std::set<std::string> known;
+    {
+        db::Connection conn;
+        db::Statement st(conn, "SELECT stored_path FROM manuscript_version");
+        while (st.step()) known.insert(st.get_text("stored_path"));
+    }
+    for (const auto& dir : fs::directory_iterator(paths::manuscripts_dir(), ec)) {
+        if (!dir.is_directory(ec)) continue;
+        std::error_code inner;
+        for (const auto& e : fs::directory_iterator(dir.path(), inner)) {
+            std::string name = e.path().filename().string();
+            if (is_temporary(name)) {
+                if (remove_entry(e.path())) ++report.removed;
+            } else if (name.size() > 1 && name[0] == 'v' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+                       !known.count(utf8(e.path()))) {
+                report.orphans.push_back(e.path());
+            }
+        }
+    }
+    return report;
+}
+
+}  // namespace skribon::startup_cleanup

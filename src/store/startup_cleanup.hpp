@@ -1,0 +1,19 @@
+#pragma once
+// What an earlier run may have left in the data directory when it was killed or the disk ran
+// full: half-written files, staged uploads, temporary exports. Removed at start-up, before any
+// request; version files without a database row are only reported, never deleted.
+#include <filesystem>
+#include <vector>
+
+namespace skribon::startup_cleanup {
+
+namespace fs = std::filesystem;
+
+struct Report {
+    int removed = 0;                 // temporary and staged files removed
+    std::vector<fs::path> orphans;   // stored files no version row names
+};
+
+Report clean_data_dir();
+
+}  // namespace skribon::startup_cleanup

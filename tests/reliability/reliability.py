@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""The reliability cases against the real server on 127.0.0.1, each bounded in time and count.
+Prints one line of figures per case; exits non-zero when an expectation fails."""
+import http.client, io, os, random, re, shutil, signal, socket, sqlite3, subprocess, sys
+import tempfile, threading, time, zipfile
+
+ROOT, MODE = sys.argv[1], sys.argv[2]
+QUICK = MODE == "quick"
+BIN = os.path.join(ROOT, "build", "skribon")
+CORPUS = os.path.join(ROOT, "..", "shared", "corpus", "babicka.txt")
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("  CHYBA:", what, flush=True)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    p = s.getsockname()[1]
+    s.close()
+    return p
+
+
+class Server:
+    def __init__(self, project):
+        self.project, self.port = project, free_port()
+        self.proc = subprocess.Popen([BIN, "--project-dir", project, "serve", "--port", str(self.port)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        for _ in range(200):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 0.2).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("server did not start")
+
+    def status(self, key):
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return int(line.split()[1]) // 1024  # MiB
+        return 0
+
+    def request(self, method, path, body=None, headers=None, timeout=600):
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        h = {"Host": f"127.0.0.1:{self.port}"}
+        h.update(headers or {})
+        c.request(method, path, body=body, headers=h)
+        r = c.getresponse()
+        data = r.read()
+        c.close()
+        return r.status, r.getheader("Location") or "", data
+
+    def upload(self, filename, content, path="/manuscripts", typography=True, timeout=600):
+        b = "skribonhranice"
+        parts = [f'--{b}\r\nContent-Disposition: form-data; name="file"; filename="{filename}"\r\n'
+                 "Content-Type: application/octet-stream\r\n\r\n".encode() + content + b"\r\n"]
+        if typography:
+            parts.append(f'--{b}\r\nContent-Disposition: form-data; name="auto_typography"\r\n\r\non\r\n'.encode())
+        body = b"".join(parts) + f"--{b}--\r\n".encode()
+        return self.request("POST", path, body, {"Content-Type": f"multipart/form-data; boundary={b}"}, timeout)
+
+    def stop(self, sig=signal.SIGTERM):
+        self.proc.send_signal(sig)
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def docx(xml_body, extra=None):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+        with z.open("word/document.xml", "w", force_zip64=True) as f:
+            f.write(b'<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>')
+            for chunk in xml_body:
+                f.write(chunk)
+            f.write(b"</w:body></w:document>")
+        for name, chunks in (extra or {}).items():
+            with z.open(name, "w", force_zip64=True) as f:
+                for chunk in chunks:
+                    f.write(chunk)
+    return buf.getvalue()
+
+
+def repeated(unit, total):
+    for _ in range(total // len(unit)):
+        yield unit
+
+
+def word_paragraphs(words):
+    """Paragraphs as a word processor writes them (properties, rsid attributes), `words` long."""
+    text = open(CORPUS, encoding="utf-8").read().split()
+    para, count = [], 0
+    while count < words:
+        n = min(120, words - count)
+        w = " ".join(text[(count + i) % len(text)] for i in range(n))
+        para.append(('<w:p w:rsidR="00A1B2C3" w:rsidRDefault="00A1B2C3"><w:pPr><w:spacing w:after="120"/>'
+                     '<w:rPr><w:lang w:val="cs-CZ"/></w:rPr></w:pPr><w:r><w:rPr><w:lang w:val="cs-CZ"/></w:rPr>'
+                     f'<w:t xml:space="preserve">{w}</w:t></w:r></w:p>').encode())
+        count += n
+        if len(para) >= 200:
+            yield b"".join(para)
+            para = []
+    yield b"".join(para)
+
+
+def fresh_project():
+    return tempfile.mkdtemp(prefix="skribon-spolehlivost-")
+
+
+def timed_upload(name, content, typography=False):
+    project = fresh_project()
+    srv = Server(project)
+    try:
+        base = srv.status("VmRSS")
+        t = time.time()
+        st, loc, body = srv.upload(name, content, typography=typography)
+        took = time.time() - t
+        hwm = srv.status("VmHWM")
+        return srv, project, st, loc, body, took, hwm, base
+    except Exception:
+        srv.stop()
+        raise
+
+
+def case_bombs():
+    print("== Bomby a velké vstupy (VmHWM serveru)", flush=True)
+    cases = [
+        ("bomba v textu (300 MB po rozbalení)", "bomba.docx",
+         docx([b'<w:p><w:r><w:t>'] + list(repeated(b"a" * 1048576, 300 * 1048576)) + [b"</w:t></w:r></w:p>"]), False),
+        ("bomba v nečtené části (1 GB)", "obrazek.docx",
+         docx(word_paragraphs(50), {"word/media/image1.bin": repeated(b"\0" * 1048576, 1024 * 1048576)}), True),
+    ]
+    if not QUICK:
+        cases.append(("těsně pod limitem části (~120 MB XML)", "pod_limitem.docx",
+                      docx([b'<w:p><w:pPr><w:rPr><w:lang w:val="cs-CZ"/></w:rPr></w:pPr>' + b"<w:r><w:t>x</w:t></w:r>" * 40000 + b"</w:p>"] * 148), True))
+        cases.append(("text těsně pod limitem znaků (15,9 M znaků TXT)", "dlouhy.txt",
+                      ("slovo " * (15_900_000 // 6)).encode(), True))
+        cases.append(("text nad limitem znaků (17 M znaků TXT)", "nad_limitem.txt",
+                      ("slovo " * (17_000_000 // 6)).encode(), False))
+    for title, name, content, ok in cases:
+        srv, project, st, loc, body, took, hwm, base = timed_upload(name, content)
+        accepted = st == 303 and loc.startswith("/manuscripts/")
+        msg = re.sub(r"<[^>]+>", " ", body.decode("utf-8", "replace"))
+        m = re.search(r"(Soubor[^<]{0,200}?(příliš velký|delší než)[^.]*\.)", msg)
+        print(f"  {title}: {len(content)//1024} KiB, status {st}, {took:.2f} s, VmHWM {hwm} MiB "
+              f"(klidový {base} MiB){'' if accepted else ' — ' + (m.group(1) if m else msg.strip()[:160])}", flush=True)
+        check(accepted == ok, f"{title}: přijato={accepted}, čekáno {ok}")
+        if not ok:
+            check(hwm < 300, f"{title}: VmHWM {hwm} MiB ≥ 300 MiB")
+            check(took < 2.0 or "pod" in title or "nad" in title, f"{title}: odmítnutí trvalo {took:.1f} s")
+        srv.stop()
+        shutil.rmtree(project, ignore_errors=True)
+
+
+def case_million_words():
+    words = 100_000 if QUICK else 1_000_000
+    print(f"== Rukopis o {words} slovech z textového editoru", flush=True)
+    content = docx(word_paragraphs(words))
+    srv, project, st, loc, body, took, hwm, base = timed_upload("milion.docx", content)
+    check(st == 303, f"nahrání {words} slov: status {st} {body[:200]!r}")
+    print(f"  nahrání: {len(content)//1024} KiB DOCX, {took:.1f} s, VmHWM {hwm} MiB", flush=True)
+    t = time.time()
+    st, _, page = srv.request("GET", loc.split("?")[0])
+    print(f"  stránka: status {st}, {time.time()-t:.1f} s, {len(page)//1024} KiB HTML, "
+          f"VmHWM {srv.status('VmHWM')} MiB, VmRSS po stránce {srv.status('VmRSS')} MiB", flush=True)
+    check(st == 200, f"stránka {words} slov: status {st}")
+    srv.stop()
+    shutil.rmtree(project, ignore_errors=True)
+
+
+def drip(port, stop):
+    s = socket.create_connection(("127.0.0.1", port))
+    try:
+        s.sendall(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n".encode())
+        while not stop.is_set():
+            s.sendall(b"X")
+            stop.wait(0.5)
+    except OSError:
+        pass
+    finally:
+        s.close()
+
+
+def case_slow_clients():
+    print("== 50 pomalých spojení (bajt za 0,5 s)", flush=True)
+    project = fresh_project()
+    srv = Server(project)
+    stop = threading.Event()
+    threads = [threading.Thread(target=drip, args=(srv.port, stop), daemon=True) for _ in range(50)]
+    for t in threads:
+        t.start()
+    time.sleep(1.0)
+    times = []
+    for _ in range(10 if QUICK else 40):
+        t = time.time()
+        st, _, _ = srv.request("GET", "/", timeout=10)
+        times.append(time.time() - t)
+        check(st == 200, f"knihovna při pomalých klientech: status {st}")
+        time.sleep(0.2)
+    stop.set()
+    print(f"  odezva „/“: nejdéle {max(times)*1000:.0f} ms, medián {sorted(times)[len(times)//2]*1000:.0f} ms", flush=True)
+    check(max(times) < 1.0, f"knihovna odpověděla až za {max(times):.2f} s")
+    srv.stop()
+    shutil.rmtree(project, ignore_errors=True)
+
+
+def case_idle_memory():
+    secs = 10 if QUICK else 60
+    print(f"== Klidová paměť po {secs} s osmi klientů", flush=True)
+    project = fresh_project()
+    srv = Server(project)
+    st, loc, _ = srv.upload("babicka.txt", open(CORPUS, "rb").read())
+    page = loc.split("?")[0]
+    base = srv.status("VmRSS")
+    end = time.time() + secs
+    errors = []
+
+    def client(i):
+        paths = [page, page + "/frequency", page + "/diff", "/", page + "/summary.pdf"]
+        while time.time() < end:
+            try:
+                s, _, _ = srv.request("GET", paths[i % len(paths)], timeout=120)
+                if s >= 500:
+                    errors.append(s)
+            except Exception as e:
+                errors.append(str(e))
+            i += 1
+
+    ts = [threading.Thread(target=client, args=(i,)) for i in range(8)]
+    for t in ts:
+        t.start()
+    for t in ts:
+        t.join()
+    time.sleep(4)
+    idle = srv.status("VmRSS")
+    print(f"  VmRSS před {base} MiB, špička {srv.status('VmHWM')} MiB, v klidu po zátěži {idle} MiB, chyb {len(errors)}", flush=True)
+    check(idle < 300, f"klidová paměť {idle} MiB")
+    check(not errors, f"chyby při zátěži: {errors[:3]}")
+    srv.stop()
+    shutil.rmtree(project, ignore_errors=True)
+
+
+def integrity(project):
+    """(problems, versions): integrity, file text = row text, gap-free numbers, no leftovers."""
+    problems = []
+    db = sqlite3.connect(os.path.join(project, "data", "app.db"))
+    if db.execute("PRAGMA integrity_check").fetchone()[0] != "ok":
+        problems.append("integrity_check")
+    rows = db.execute("SELECT manuscript_id, version_number, stored_path, plain_text FROM manuscript_version "
+                      "ORDER BY manuscript_id, version_number").fetchall()
+    numbers = {}
+    for mid, n, path, text in rows:
+        numbers.setdefault(mid, []).append(n)
+        try:
+            raw = open(path, "rb").read()
+        except OSError:
+            problems.append(f"chybí soubor {path}")
+            continue
+        if raw.decode("utf-8").replace("\r\n", "\n").replace("\r", "\n") != text:
+            problems.append(f"text souboru ≠ text řádku: {path}")
+    for mid, ns in numbers.items():
+        if ns != list(range(1, len(ns) + 1)):
+            problems.append(f"mezery v číslech verzí rukopisu {mid}: {ns}")
+    db.close()
+    staging = os.path.join(project, "data", "upload_staging")
+    if os.path.isdir(staging) and os.listdir(staging):
+        problems.append(f"zbytky ve staging: {os.listdir(staging)}")
+    return problems, len(rows)
+
+
+def case_kill9():
+    trials = 5 if QUICK else 30
+    print(f"== kill -9 během nahrávání ({trials} pokusů)", flush=True)
+    project = fresh_project()
+    text = open(CORPUS, encoding="utf-8").read()
+    splits = 0
+    total = 0
+    for trial in range(trials):
+        srv = Server(project)
+        def uploader():
+            try:
+                for i in range(50):
+                    piece = text[: random.randint(1000, len(text))] + f'\n\n"Pokus {trial}..."'
+                    srv.upload(f"pokus{trial}_{i}.txt", piece.encode(), typography=True, timeout=30)
+            except Exception:
+                pass
+        th = threading.Thread(target=uploader, daemon=True)
+        th.start()
+        time.sleep(random.uniform(0.2, 1.5))
+        srv.stop(signal.SIGKILL)
+        th.join(5)
+        srv = Server(project)  # start-up housekeeping runs here
+        problems, total = integrity(project)
+        splits += len(problems)
+        for p in problems:
+            check(False, f"pokus {trial}: {p}")
+        srv.stop()
+    print(f"  {trials} pokusů, {total} verzí, rozporů soubor/řádek a mezer: {splits}", flush=True)
+    shutil.rmtree(project, ignore_errors=True)
+
+
+def case_full_disk():
+    print("== Plný disk (tmpfs 3 MB)", flush=True)
+    if os.geteuid() != 0:
+        print("  přeskočeno: připojit tmpfs smí jen root")
+        return
+    mnt = tempfile.mkdtemp(prefix="skribon-plny-")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", mnt]).returncode != 0:
+        print("  přeskočeno: tmpfs nelze připojit")
+        os.rmdir(mnt)
+        return
+    try:
+        srv = Server(mnt)
+        piece = open(CORPUS, "rb").read()[:250_000]
+        messages, stored = set(), 0
+        for i in range(30):
+            st, loc, body = srv.upload(f"plny{i}.txt", piece + f"\n\n\"{i}...\"".encode(), typography=True, timeout=60)
+            if st == 303 and loc.startswith("/manuscripts/"):
+                stored += 1
+            else:
+                msg = re.sub(r"\s+", " ", re.sub(r"<[^>]+>", " ", body.decode("utf-8", "replace")))
+                m = re.search(r"(Soubor se nepodařilo[^.]*\.|Rukopis byl uložen[^.]*\.|[^.]*místa[^.]*\.|Chyba databáze[^.]*\.)", msg)
+                messages.add((st, m.group(1).strip() if m else msg[:200]))
+        srv.stop()
+        problems, total = integrity(mnt)
+        print(f"  uloženo {stored} nahrání ({total} verzí), odpovědi po zaplnění:", flush=True)
+        for st, m in sorted(messages)[:5]:
+            print(f"    {st}: {m}")
+        check(messages, "disk se nezaplnil")
+        check(all("místa" in m for _, m in messages), "plný disk nebyl ohlášen jako plný disk")
+        check(not any("Input/output" in m for _, m in messages), "hlášení „Input/output error“")
+        for p in problems:
+            check(False, f"plný disk: {p}")
+    finally:
+        subprocess.run(["umount", mnt])
+        os.rmdir(mnt)
+
+
+for case in (case_bombs, case_slow_clients, case_kill9, case_full_disk, case_idle_memory, case_million_words):
+    t = time.time()
+    case()
+    print(f"  ({time.time()-t:.0f} s)", flush=True)
+print("Selhalo:" if failures else "Vše prošlo.", len(failures) or "")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The reliability suite: bombs and huge inputs with their peak memory, slow clients, kill -9
+# during uploads, a full disk on a small tmpfs, idle memory after a burst of clients, and the
+# fuzz targets, each bounded in time. Only 127.0.0.1 is contacted.
+# Usage: tests/reliability/run.sh [--quick]   (--quick: the reduced run for CI, a couple of
+# minutes). Needs a built build/skribon; the full-disk case needs root for mount (else skipped).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mode=full
+[ "${1:-}" = "--quick" ] && mode=quick
+python3 "$root/tests/reliability/reliability.py" "$root" "$mode"
+if [ "$mode" = quick ]; then
+  bash "$root/tests/fuzz/run.sh" 10 docx_reader txt_decoder
+else
+  bash "$root/tests/fuzz/run.sh" 120
+fi

@@ -1,0 +1,137 @@
+// Answers that tell the truth about missing manuscripts, bad input and oversized requests, and
+// a server that keeps answering while slow clients hold connections open.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "core/limits.hpp"
+#include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
+#include "store/startup_cleanup.hpp"
+#include "support/app_server.hpp"
+
+using namespace skribon;
+namespace fs = std::filesystem;
+namespace ms = manuscript_service;
+
+namespace {
+
+class Hardening : public test_support::AppServer {
+protected:
+    httplib::Result post(const std::string& path, const std::string& body, bool json) {
+        httplib::Headers headers;
+        if (json) headers.emplace("Accept", "application/json");
+        return client().Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
+    }
+    int connect_raw() const {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    }
+};
+
+}  // namespace
+
+TEST_F(Hardening, PostsAboutAMissingManuscriptAnswer404ToScriptsAndTheLibraryToForms) {
+    for (const std::string path : {"/manuscripts/99/whitelist", "/manuscripts/99/dismiss"}) {
+        const std::string body = path.ends_with("dismiss") ? "key=abc" : "word=slovo";
+        auto json = post(path, body, true);
+        ASSERT_TRUE(json);
+        EXPECT_EQ(json->status, 404) << path;
+        EXPECT_EQ(json->get_header_value("Content-Type"), "application/json");
+        EXPECT_NE(json->body.find("Rukopis neexistuje"), std::string::npos);
+        auto form = post(path, body, false);
+        EXPECT_EQ(form->status, 303) << path;
+        EXPECT_EQ(form->get_header_value("Location"), "/");
+    }
+    httplib::MultipartFormDataItems items{{"file", "Text.", "Kniha.txt", "text/plain"}};
+    auto version = client().Post("/manuscripts/99/versions", items);
+    EXPECT_EQ(version->status, 303);
+    EXPECT_EQ(version->get_header_value("Location"), "/");
+    EXPECT_TRUE(ms::list_manuscripts().empty());
+    EXPECT_FALSE(fs::exists(paths::manuscripts_dir() / "99"));
+}
+
+TEST_F(Hardening, JsonRoutesAnswerJsonErrorsAndLimitsAreCzech) {
+    struct Case {
+        std::string method, path, body;
+        int status;
+    };
+    const std::string long_word(limits::MAX_WHITELIST_WORD_CHARS + 1, 'a');
+    const std::string long_key(limits::MAX_DISMISS_KEY_BYTES + 1, 'k');
+    for (const auto& c : std::vector<Case>{
+             {"GET", "/spellcheck/suggest?word=%FF%FE", "", 422},
+             {"GET", "/spellcheck/suggest?word=" + long_word, "", 422},
+             {"POST", "/manuscripts/1/whitelist", "word=" + long_word, 422},
+             {"POST", "/manuscripts/1/dismiss", "key=" + long_key, 422},
+         }) {
+        // No Accept header at all: the answer is JSON because the route answers JSON.
+        auto res = c.method == "GET"
+                       ? client().Get(c.path.c_str())
+                       : client().Post(c.path.c_str(), c.body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << c.path;
+        EXPECT_TRUE(Json::parse(res->body).contains("detail")) << res->body;
+    }
+    auto phrase = client().Post("/settings/custom-words",
+                                "category=berlickove_slovo&phrase=" + std::string(400, 'x'),
+                                "application/x-www-form-urlencoded");
+    EXPECT_EQ(phrase->get_header_value("Location"), "/settings?error=dlouhe");
+}
+
+TEST_F(Hardening, AnOversizedBodyIsRefusedFromItsStatedLength) {
+    int fd = connect_raw();
+    std::string head = "POST /manuscripts HTTP/1.1\r\nHost: " + own("127.0.0.1") +
+                       "\r\nContent-Type: multipart/form-data; boundary=x\r\nContent-Length: " +
+                       std::to_string(limits::MAX_REQUEST_BYTES + 1) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ::close(fd);
+    ASSERT_GT(n, 0);
+    std::string answer(buf, static_cast<size_t>(n));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+}
+
+TEST_F(Hardening, TheLibraryAnswersWhileSlowClientsHoldConnections) {
+    // Connections that send half a request and then nothing, more than a pool of a browser's
+    // connection count would hold.
+    std::vector<int> slow;
+    for (int i = 0; i < 30; ++i) {
+        int fd = connect_raw();
+        std::string part = "GET / HTTP/1.1\r\nHost: " + own("127.0.0.1") + "\r\n";
+        ::send(fd, part.data(), part.size(), 0);
+        slow.push_back(fd);
+    }
+    auto start = std::chrono::steady_clock::now();
+    auto res = client().Get("/");
+    auto took = std::chrono::steady_clock::now() - start;
+    for (int fd : slow) ::close(fd);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(Hardening, StartUpRemovesLeftoversAndReportsOrphans) {
+    fs::path dir = paths::manuscripts_dir() / "7";
+    test_support::write_file(dir / ".v1_Kniha.docx.novy", "half");
+    test_support::write_file(dir / ".v1_Kniha.docx.novy.Ab12Cd", "half");
+    test_support::write_file(dir / "v3_Sirotek.txt", "no row");
+    test_support::write_file(paths::upload_staging_dir() / "Kniha.txt", "staged");
+    test_support::write_file(paths::exports_dir() / "manuscript_7_v1_typografie.txt", "t");
+    auto report = startup_cleanup::clean_data_dir();
+    EXPECT_EQ(report.removed, 4);
+    ASSERT_EQ(report.orphans.size(), 1u);
+    EXPECT_EQ(report.orphans[0].filename(), "v3_Sirotek.txt");
+    EXPECT_TRUE(fs::exists(dir / "v3_Sirotek.txt"));
+    EXPECT_FALSE(fs::exists(dir / ".v1_Kniha.docx.novy"));
+    EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+}
