@@ -163,6 +163,22 @@ TEST(PageTemplates, ManuscriptPanelHoldsTheRenderedTextExactly) {
     EXPECT_EQ(html.find("<u Jana>"), std::string::npos);
 }
 
+// Control characters in a writer's text are text too: a name holding \x02…\x03 once moved the
+// whole page body into the title.
+TEST(PageTemplates, ControlCharactersInNamesAndTextStayWhereTheyAre) {
+    Json ctx = fixture("manuscript");
+    for (const std::string name : {"\x02content\x03", "\x02spelling_html\x03", "a\x02b\x03c"}) {
+        ctx["manuscript"]["name"] = name;
+        ctx["spelling_html"] = "<p>" + name + " konec</p>";
+        std::string html = page("manuscript.html", ctx);
+        size_t title_end = html.find("</title>");
+        ASSERT_NE(title_end, std::string::npos);
+        EXPECT_EQ(html.find("id=\"editor\""), html.rfind("id=\"editor\"")) << name;
+        EXPECT_GT(html.find("id=\"editor\""), title_end) << name;
+        EXPECT_NE(html.find("<p>" + name + " konec</p>"), std::string::npos) << name;
+    }
+}
+
 TEST(PageTemplates, ReadOnlyManuscriptHasNoEditorOrSaveForm) {
     Json ctx = fixture("manuscript");
     ctx["is_editable"] = false;
