@@ -40,4 +40,8 @@ void apply_dismissals(style_service::StyleResults& r, const std::set<std::string
         filter(report->spikes, dismissed);
 }
 
+void apply_dismissals(std::vector<Finding>& findings, const std::set<std::string>& dismissed) {
+    filter(findings, dismissed);
+}
+
 }  // namespace skribon::dismiss_service

@@ -97,6 +97,8 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
     row("Návykové dialogové značky", style.dialogue_tags);
     row("Možný trpný rod", style.passive_voice);
     row("Konzistence jmen postav/míst", style.name_consistency);
+    if (v.grammar_count)
+        table.rows.emplace_back("Mluvnice a interpunkce", std::to_string(*v.grammar_count));
     b.push_back(std::move(table));
     b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});
     b.push_back(terms_paragraph(v.plain_text));

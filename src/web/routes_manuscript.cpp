@@ -58,6 +58,7 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     Json entries = Json::array();
     for (const auto& e : view->whitelist_entries) entries.push_back(whitelist_service::to_json(e));
     ctx["whitelist_entries"] = entries;
+    ctx["grammar"] = findings_json(view->grammar);
     send_page(res, "manuscript.html", ctx);
 }
 
