@@ -201,6 +201,43 @@
     markDirty();
   }
 
+  // A grammar finding's certain correction, typed into the panel as the writer would type it:
+  // unsaved, and undone with Ctrl+Z. Later findings of the same paragraph move with the text.
+  function applyFix(li, fix) {
+    const pos = findingPosition(li);
+    const range = pos.para === null ? null : rangeFor(pos.para, pos.offset, pos.length);
+    const word = li.dataset.word || "";
+    if (!range || range.toString() !== word) {
+      App.toast("Text na tomto místě se mezitím změnil.");
+      return;
+    }
+    editor.focus();
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+    let typed = false;
+    try {
+      typed = document.execCommand("insertText", false, fix);
+    } catch (e) {
+      typed = false;
+    }
+    if (!typed) replaceRange(range, fix);
+    markDirty();
+    const shift = cpLength(fix) - cpLength(word);
+    $$(".finding").forEach((other) => {
+      if (other === li || num(other.dataset.para) !== pos.para) return;
+      const offset = num(other.dataset.offset);
+      if (offset !== null && offset > pos.offset) other.dataset.offset = String(offset + shift);
+    });
+    const details = li.closest("details");
+    clearHighlights();
+    li.classList.add("leaving");
+    setTimeout(() => {
+      li.remove();
+      updateCount(details);
+    }, 250);
+  }
+
   function initSynonyms() {
     const table = window.SKRIBON_SYNONYMA || {};
     $$(".finding[data-category='opakovani']").forEach((li) => {
@@ -256,6 +293,11 @@
           return;
         }
         if (highlight(pos)) li.classList.add("active");
+        return;
+      }
+      const fix = e.target.closest(".finding-fix");
+      if (fix) {
+        applyFix(fix.closest(".finding"), fix.dataset.fix || "");
         return;
       }
       const x = e.target.closest(".finding-dismiss");

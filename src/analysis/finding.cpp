@@ -23,6 +23,7 @@ Json to_json(const Finding& f) {
     }
     j["context"] = f.context;
     j["note"] = f.note;
+    if (f.suggestion) j["suggestion"] = *f.suggestion;
     if (f.key) j["key"] = *f.key;
     return j;
 }

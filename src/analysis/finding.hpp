@@ -27,6 +27,8 @@ struct Finding {
     std::optional<long> prev_len;
     std::string context;
     std::string note;
+    // A certain correction: the text that replaces [start, end). Serialised only when set.
+    std::optional<std::string> suggestion;
     std::optional<std::string> key;  // set by the dismissal filter
 };
 

@@ -35,4 +35,8 @@ void apply_dismissals(style_service::StyleResults& r, const std::set<std::string
     for (const auto& check : style_service::STYLE_CHECKS) filter(check.located(r), dismissed);
 }
 
+void apply_dismissals(std::vector<Finding>& findings, const std::set<std::string>& dismissed) {
+    filter(findings, dismissed);
+}
+
 }  // namespace skribon::dismiss_service

@@ -21,5 +21,7 @@ std::string make_key(const Finding& f);
 // drops those whose key is dismissed, keeping the order. The density figures stay as they are.
 void apply_dismissals(style_service::StyleResults& results,
                       const std::set<std::string>& dismissed_keys);
+// The same for one plain list of findings (the grammar group).
+void apply_dismissals(std::vector<Finding>& findings, const std::set<std::string>& dismissed_keys);
 
 }  // namespace skribon::dismiss_service

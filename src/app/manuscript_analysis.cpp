@@ -1,6 +1,7 @@
 #include "app/manuscript_analysis.hpp"
 
 #include "analysis/finding_keys.hpp"
+#include "analysis/grammar_service.hpp"
 #include "app/spelling.hpp"
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
@@ -23,6 +24,13 @@ style_service::StyleResults style_with_feedback(std::u32string_view text, int64_
 
 std::vector<Finding> spelling_with_whitelist(std::u32string_view text, int64_t manuscript_id) {
     return filter_spelling_findings(spelling::check_spelling(text), manuscript_id);
+}
+
+std::vector<Finding> grammar_with_feedback(std::u32string_view text, int64_t manuscript_id) {
+    auto findings = grammar_service::check_grammar(text);
+    dismiss_service::apply_dismissals(findings,
+                                      dismiss_service::get_dismissed_keys(manuscript_id));
+    return findings;
 }
 
 style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,

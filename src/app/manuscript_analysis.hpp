@@ -13,6 +13,8 @@ namespace skribon::manuscript_analysis {
 
 style_service::StyleResults style_with_feedback(std::u32string_view text, int64_t manuscript_id);
 std::vector<Finding> spelling_with_whitelist(std::u32string_view text, int64_t manuscript_id);
+// The grammar findings with their keys, the manuscript's dismissed ones dropped.
+std::vector<Finding> grammar_with_feedback(std::u32string_view text, int64_t manuscript_id);
 
 // Gives every finding of the twelve lists its key and drops the manuscript's dismissed ones.
 style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,

@@ -44,6 +44,7 @@ std::optional<ManuscriptView> compose(int64_t id) {
         std::launch::async, [&] { return manuscript_analysis::spelling_with_whitelist(text, id); });
     v.style = manuscript_analysis::style_with_feedback(text, id);
     v.typography = typography_service::find_typography_issues(text);
+    v.grammar = manuscript_analysis::grammar_with_feedback(text, id);
     v.editable = editor_service::is_editable(latest.file_type);
     std::vector<editor_service::RichParagraph> paragraphs;
     std::string unreadable;

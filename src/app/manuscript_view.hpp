@@ -20,6 +20,7 @@ struct ManuscriptView {
     style_service::StyleResults style;
     std::vector<Finding> spelling;
     std::vector<typography_service::TypographyFinding> typography;
+    std::vector<Finding> grammar;  // with keys, dismissed ones dropped
     bool editable = false;
     std::string panel_html;  // the text with its marks, editable or read-only
     double lexical_diversity = 0;

@@ -1,5 +1,6 @@
 #include "app/summary.hpp"
 
+#include "app/manuscript_analysis.hpp"
 #include "store/exports.hpp"
 
 namespace skribon::summary {
@@ -11,7 +12,8 @@ pdf_summary_service::SummaryInput summary_input(const manuscript_service::Manusc
             v.original_filename,
             v.created_at,
             manuscript_service::stats_of(v),
-            v.plain_text};
+            v.plain_text,
+            std::nullopt};
 }
 
 std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
@@ -20,8 +22,11 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
                                         const std::vector<Finding>& spelling_findings) {
     // Fonts first: without them nothing touches the disk.
     pdf_summary_service::_register_fonts();
+    auto input = summary_input(manuscript, latest_version);
+    input.grammar_count = static_cast<long>(
+        manuscript_analysis::grammar_with_feedback(latest_version.plain_text, manuscript.id).size());
     return pdf_summary_service::build_summary_pdf(
-        summary_input(manuscript, latest_version), style_results, spelling_findings,
+        input, style_results, spelling_findings,
         exports::summary_path(manuscript.id, latest_version.version_number));
 }
 

@@ -17,6 +17,7 @@
 #include "documents/document_parser.hpp"
 #include "analysis/frequency_service.hpp"
 #include "analysis/finding_keys.hpp"
+#include "analysis/grammar_service.hpp"
 #include "store/manuscript_service.hpp"
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/style_service.hpp"
@@ -105,6 +106,9 @@ Json analysis(std::u32string_view text, const Options& opt) {
         typography_service::to_json(typography_service::find_typography_issues(text));
     out["lexical_diversity"] = frequency_service::lexical_diversity(text);
     out["frequency"] = frequency_service::to_json(frequency_service::build_frequency_data(text));
+    std::vector<Finding> grammar = grammar_service::check_grammar(text);
+    dismiss_service::apply_dismissals(grammar, {});
+    out["grammar"] = grammar_service::to_json(grammar);
     return out;
 }
 

@@ -92,6 +92,8 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
         if (!check.pdf_label.empty())
             table.rows.emplace_back(std::string(check.pdf_label),
                                     std::to_string(check.located(style).size()));
+    if (v.grammar_count)
+        table.rows.emplace_back("Mluvnice a interpunkce", std::to_string(*v.grammar_count));
     b.push_back(std::move(table));
     b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});
     b.push_back(terms_paragraph(v.plain_text));

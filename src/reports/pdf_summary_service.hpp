@@ -2,6 +2,7 @@
 // The one-page A4 summary of a manuscript's newest version: statistics, spelling, style and the
 // most frequent terms, laid out with real fonts and line wrapping.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,8 @@ struct SummaryInput {
     std::string created_at;  // the version's time stamp; its date is printed
     TextStats stats;
     std::u32string_view plain_text;
+    // The grammar findings left after dismissals; no row in the style table when not given.
+    std::optional<long> grammar_count;
 };
 
 // Writes the summary to `path` (through a temporary file beside it) and returns the path.

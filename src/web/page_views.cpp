@@ -82,6 +82,7 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     Json entries = Json::array();
     for (const auto& e : view.whitelist_entries) entries.push_back(whitelist_service::to_json(e));
     ctx["whitelist_entries"] = std::move(entries);
+    ctx["grammar"] = findings_json(view.grammar);
     return ctx;
 }
 

@@ -78,7 +78,9 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     EXPECT_EQ(r.out.back(), '\n');
     Json j = Json::parse(r.out);
     EXPECT_EQ(keys_of(j), (std::vector<std::string>{"stats", "style", "spelling", "typography",
-                                                    "lexical_diversity", "frequency"}));
+                                                    "lexical_diversity", "frequency",
+                                                    "grammar"}));
+    EXPECT_EQ(j["grammar"], Json::array());
     EXPECT_EQ(j["stats"].dump(), R"({"word_count":8,"char_count":48,"normostrana_count":0.0})");
     EXPECT_EQ(keys_of(j["style"]).size(), 12u);
     EXPECT_EQ(j["style"]["repetitions"][0]["key"], "opakovani|0|22|lampa");

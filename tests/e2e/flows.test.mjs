@@ -187,6 +187,44 @@ test("the comparison page shows the typography pass as changed paragraphs", asyn
   await shot(page, "flow-diff", false);
 });
 
+test("a grammar finding is corrected with one click, unsaved and undone like typing", async () => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-flow-")), "Mluvnice.txt");
+  fs.writeFileSync(file, "Přišel ke mě a řekl že zůstane.\n\nŠli bysme domů.\n");
+  await page.goto(BASE + "/");
+  await page.setInputFiles("#file", file);
+  await page.locator("input[name=auto_typography]").uncheck();
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
+  const group = page.locator("#group-grammar");
+  await group.locator("summary").click();
+  assert.equal(await group.locator(".count").textContent(), "3");
+  const first = page.locator("#editor p").first();
+  await group.locator(".finding[data-category=me_mne] .finding-fix").click();
+  assert.equal(await first.textContent(), "Přišel ke mně a řekl že zůstane.");
+  assert.ok(await page.locator("#dirty").isVisible(), "the fix is not marked unsaved");
+  // The comma finding after the fix in the same paragraph still points at its words.
+  await group.locator(".finding[data-category=carka_pred_vedlejsi_vetou] .finding-fix").click();
+  assert.equal(await first.textContent(), "Přišel ke mně a řekl, že zůstane.");
+  await page.waitForTimeout(400);
+  assert.equal(await group.locator(".count").textContent(), "1");
+  await page.locator("#editor").focus();
+  await page.keyboard.press("Control+z");
+  assert.equal(await first.textContent(), "Přišel ke mně a řekl že zůstane.");
+  // Dismissed, the last one stays away after a reload (the edits were never saved).
+  const leave = (d) => d.accept();
+  page.on("dialog", leave);
+  const last = group.locator(".finding").first();
+  const key = await last.getAttribute("data-key");
+  await last.locator(".finding-dismiss").click();
+  await page.waitForTimeout(600);
+  await page.reload();
+  page.off("dialog", leave);
+  const keys = await page.locator("#group-grammar .finding").evaluateAll((els) => els.map((e) => e.dataset.key));
+  assert.equal(keys.length, 2);
+  assert.ok(!keys.includes(key), `still shown: ${key}`);
+  assert.deepEqual(b.errors, []);
+});
+
 test("night mode switched on one page is on for the next", async () => {
   await page.goto(BASE + "/");
   assert.equal(await page.evaluate(() => document.body.classList.contains("night")), false);

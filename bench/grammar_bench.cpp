@@ -1,0 +1,84 @@
+// Times all grammar rules against the whole style analysis on the corpus novel and on it
+// repeated four times, and prints the hits of every rule.
+//   grammar_bench                 timings and hits per rule on the novel
+//   grammar_bench FILE...         hits per rule on these files
+//   grammar_bench --list RULE FILE   every hit of one rule, one line each, for reading
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "analysis/grammar_service.hpp"
+#include "analysis/style_service.hpp"
+#include "bench_support.hpp"
+#include "core/unicode.hpp"
+
+namespace gs = skribon::grammar_service;
+
+namespace {
+
+std::u32string read_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return skribon::from_utf8_lossy(ss.str());
+}
+
+void print_hits(const char* name, const std::u32string& text) {
+    const gs::GrammarText t(text);
+    std::printf("%s (%zu slov)\n", name, t.tokens.size());
+    for (const auto& rule : gs::rules())
+        std::printf("  %-26s %5zu\n", rule.id, gs::run_rule(rule, t).size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--list") == 0) {
+        const std::u32string text = read_file(argv[3]);
+        const gs::GrammarText t(text);
+        for (const auto& rule : gs::rules()) {
+            if (rule.id != std::string(argv[2])) continue;
+            for (const auto& f : gs::run_rule(rule, t))
+                std::printf("%ld\t%s\t%s\t%s\n", *f.start, f.text.c_str(),
+                            f.suggestion ? f.suggestion->c_str() : "-", f.context.c_str());
+        }
+        return 0;
+    }
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) print_hits(argv[i], read_file(argv[i]));
+        return 0;
+    }
+
+    const std::u32string one = skribon::from_utf8(skribon::bench::read_corpus("babicka.txt"));
+    if (one.empty()) {
+        std::fprintf(stderr, "Korpus nenalezen: %s/babicka.txt\n", SKRIBON_CORPUS_DIR);
+        return 1;
+    }
+    std::u32string four;
+    for (int i = 0; i < 4; ++i) four += (i ? U"\n\n" : U"") + one;
+
+    print_hits("babicka.txt", one);
+    const std::u32string* texts[] = {&one, &four};
+    for (const std::u32string* text : texts) {
+        size_t findings = 0;
+        auto g = skribon::bench::best_ms([&] { findings = gs::check_grammar(*text).size(); }, 7);
+        auto s =
+            skribon::bench::best_ms([&] { (void)skribon::style_service::analyze_style(*text); }, 5);
+        std::printf(
+            "%s: %zu znaků, %zu nálezů; mluvnice %.1f ms (CPU %.1f), celý styl %.1f ms "
+            "(CPU %.1f), podíl %.1f %% (CPU %.1f %%)\n",
+            text == &one ? "babicka.txt" : "babicka.txt 4×", text->size(), findings, g.wall_ms,
+            g.cpu_ms, s.wall_ms, s.cpu_ms, 100.0 * g.wall_ms / s.wall_ms,
+            100.0 * g.cpu_ms / s.cpu_ms);
+        auto prep = skribon::bench::best_ms([&] { gs::GrammarText t(*text); }, 5);
+        std::printf("  příprava textu %.1f ms (CPU %.1f)\n", prep.wall_ms, prep.cpu_ms);
+        const gs::GrammarText t(*text);
+        for (const auto& rule : gs::rules()) {
+            auto r = skribon::bench::best_ms([&] { (void)gs::run_rule(rule, t); }, 5);
+            std::printf("  %-26s %.1f ms (CPU %.1f)\n", rule.id, r.wall_ms, r.cpu_ms);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+// Colloquial forms of the conditional in narration. In direct speech they are the character's
+// voice and stay.
+#include <unordered_map>
+
+#include "analysis/grammar_service.hpp"
+
+namespace skribon::grammar_service {
+
+namespace {
+
+const std::unordered_map<std::u32string_view, std::u32string_view>& colloquial_forms() {
+    static const std::unordered_map<std::u32string_view, std::u32string_view> m = {
+        {U"bysme", U"bychom"}, {U"abysme", U"abychom"}, {U"kdybysme", U"kdybychom"},
+        {U"bysem", U"bych"},   {U"abysem", U"abych"},   {U"kdybysem", U"kdybych"},
+    };
+    return m;
+}
+
+}  // namespace
+
+void colloquial_conditional(const GrammarText& t, std::vector<Hit>& hits) {
+    const auto& forms = colloquial_forms();
+    for (size_t i = 0; i < t.tokens.size(); ++i) {
+        const auto form = t.form(i);
+        if (form.size() < 5 || form.size() > 8 || t.in_speech[i]) continue;
+        auto it = forms.find(form);
+        if (it == forms.end()) continue;
+        const auto& w = t.tokens[i];
+        hits.push_back({w.start, w.end, with_case_of(w.word, it->second)});
+    }
+}
+
+}  // namespace skribon::grammar_service

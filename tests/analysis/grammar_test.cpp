@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "analysis/direct_speech.hpp"
+#include "analysis/finding_keys.hpp"
+#include "analysis/grammar_service.hpp"
+#include "core/unicode.hpp"
+
+using namespace skribon;
+using namespace skribon::grammar_service;
+
+namespace {
+
+// One case: the text, and each expected hit as "found text → correction" ("→" alone when the
+// rule offers none). No expected hit: a near miss that must stay quiet.
+struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> hits;
+};
+
+const Rule& rule(const std::string& id) {
+    for (const auto& r : rules())
+        if (id == r.id) return r;
+    throw std::runtime_error("no rule " + id);
+}
+
+void check_table(const std::string& id, const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        const std::u32string text = from_utf8(c.text);
+        const GrammarText t(text);
+        const auto found = run_rule(rule(id), t);
+        SCOPED_TRACE(id + ": " + c.text);
+        ASSERT_EQ(found.size(), c.hits.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].text, c.hits[i].first);
+            EXPECT_EQ(found[i].suggestion.value_or(""), c.hits[i].second);
+            // The finding points at exactly its text.
+            EXPECT_EQ(to_utf8(text.substr(*found[i].start, *found[i].end - *found[i].start)),
+                      found[i].text);
+            EXPECT_EQ(found[i].category, id);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(GrammarRules, MissingCommaBeforeSubordinateClause) {
+    check_table("carka_pred_vedlejsi_vetou",
+                {
+                    {"Věděla že se vrátí.", {{"Věděla že", "Věděla, že"}}},
+                    {"Přišel aby pomohl.", {{"Přišel aby", "Přišel, aby"}}},
+                    {"Zůstal doma protože pršelo.", {{"doma protože", "doma, protože"}}},
+                    {"Zeptala se jestli přijde.", {{"se jestli", "se, jestli"}}},
+                    {"Četl zatímco ona spala.", {{"Četl zatímco", "Četl, zatímco"}}},
+                    {"To je dům který postavil děda.", {{"dům který", "dům, který"}}},
+                    {"Našla dům v němž bydlela.", {{"dům v němž", "dům, v němž"}}},
+                    {"Poznala muže se kterým mluvila.", {{"muže se kterým", "muže, se kterým"}}},
+                    // topic fronted before "že" in older and spoken Czech
+                    {"Tam že se nyní odstěhuje. Pan učitel že přijde.", {}},
+                    // the comma is there, or nothing stands before the conjunction
+                    {"Věděla, že se vrátí.", {}},
+                    {"Že přijde, nikdo nevěřil.", {}},
+                    {"Dům, v němž bydlela, spadl.", {}},
+                    {"Kterou cestou půjdeme?", {}},
+                    {"„Já vím,“ řekla. Že by?", {}},
+                    // coordinating and compound conjunctions
+                    {"Řekl, že přijde a že přinese víno.", {}},
+                    {"Přišel, i když nechtěl, a ani když pršelo, neodešel.", {}},
+                    {"Spíš odejde, než aby prosil.", {}},
+                    {"Mluvil, jen aby nemlčel, a to právě protože se bál.", {}},
+                    {"Přijď pokud možno brzy.", {}},
+                    {"Co že jsi říkal?", {}},
+                    {"Vzal si kdoví který kabát.", {}},
+                    // "již" is mostly the adverb
+                    {"Dávno již tomu.", {}},
+                    // punctuation other than a comma also separates
+                    {"Věděla jedno – že se vrátí.", {}},
+                    // dialogue is checked like narration: punctuation is no voice
+                    {"„Říkal jsem že přijdu,“ řekl.", {{"jsem že", "jsem, že"}}},
+                });
+}
+
+TEST(GrammarRules, MeMneAfterPrepositionsThatDecideTheCase) {
+    check_table("me_mne", {
+                              {"Přišel ke mě.", {{"ke mě", "ke mně"}}},
+                              {"Stál při mě.", {{"při mě", "při mně"}}},
+                              {"Proti mě nic nemá.", {{"Proti mě", "Proti mně"}}},
+                              {"Byl u mně.", {{"u mně", "u mě"}}},
+                              {"Koupil to pro mně.", {{"pro mně", "pro mě"}}},
+                              {"Šel beze mně.", {{"beze mně", "beze mě"}}},
+                              {"Podle mně to nejde.", {{"Podle mně", "Podle mě"}}},
+                              {"Kromě mně tam nikdo nebyl.", {{"Kromě mně", "Kromě mě"}}},
+                              {"Sedl si vedle MNĚ.", {{"vedle MNĚ", "vedle MĚ"}}},
+                              // right forms and ambiguous prepositions
+                              {"Přišel ke mně a u mě zůstal.", {}},
+                              {"Mluvil o mně, myslel na mě, věřil ve mně.", {}},
+                              {"Ten se o mě stará a na mně to nechal.", {}},
+                              {"Teda ne mně osobně.", {}},
+                              // a comma between: the pronoun is not governed by it
+                              {"Dal to k, mě snad.", {}},
+                          });
+}
+
+TEST(GrammarRules, ColloquialConditionalOnlyInNarration) {
+    check_table(
+        "hovorovy_kondicional",
+        {
+            {"Šli bysme domů, kdybysme mohli.", {{"bysme", "bychom"}, {"kdybysme", "kdybychom"}}},
+            {"Abysme to stihli, museli jsme běžet.", {{"Abysme", "Abychom"}}},
+            {"Rád bysem šel.", {{"bysem", "bych"}}},
+            // direct speech keeps the character's voice
+            {"„Šli bysme domů,“ řekl.", {}},
+            {"– Kdybysme věděli, – řekl, – nešli bysme tam.", {}},
+            {"Řekl:\n– Abysme to stihli.\nA šli bysme.", {{"bysme", "bychom"}}},
+            {"Šli bychom domů.", {}},
+        });
+}
+
+TEST(GrammarRules, DialoguePunctuation) {
+    check_table("prima_rec_carka", {
+                                       {"„Pojď sem“ řekl.", {{"sem“", "sem,“"}}},
+                                       {"„Pojď sem.“ řekla tiše.", {{"sem.“", "sem,“"}}},
+                                       {"„Pojď sem,“ řekl.", {}},
+                                       {"„Kdo je tam?“ zeptal se.", {}},
+                                       {"„Pomoc!“ vykřikla.", {}},
+                                       {"„Pojď sem.“ Řekl to tiše.", {}},
+                                       // a quoted name, not speech followed by its verb
+                                       {"Šli do hospody „U Lípy“ a sedli si.", {}},
+                                   });
+    check_table("prima_rec_velke_pismeno",
+                {
+                    {"„Pojď sem,“ Řekl.", {{"Řekl", "řekl"}}},
+                    {"„Ano,“ Odpověděla tiše.", {{"Odpověděla", "odpověděla"}}},
+                    {"„Pojď sem,“ řekl.", {}},
+                    {"„Pojď sem.“ Řekl to tiše.", {}},
+                    {"„Pojď sem,“ Petr řekl.", {}},
+                });
+}
+
+TEST(GrammarRules, DoubledWords) {
+    check_table("zdvojene_slovo", {
+                                      {"Šel a a zpíval.", {{"a a", "a"}}},
+                                      {"Bydlí v v Praze.", {{"v v", "v"}}},
+                                      {"Sedl si na na lavičku.", {{"na na", "na"}}},
+                                      {"Na na stole nic.", {{"Na na", "Na"}}},
+                                      // correct Czech
+                                      {"Musí se se sousedem bavit.", {}},
+                                      {"Je je vidět z dálky.", {}},
+                                      {"Kdo to to udělal?", {}},
+                                      // a refrain, a comma, a content word
+                                      {"Zpívala na na na.", {}},
+                                      {"A, a potom nic.", {}},
+                                      {"Dávno dávno tomu.", {}},
+                                  });
+}
+
+TEST(GrammarRules, SSebou) {
+    check_table("s_sebou", {
+                               {"Vzal sebou deštník.", {{"sebou", "s sebou"}}},
+                               {"Měla sebou jen kabelku.", {{"sebou", "s sebou"}}},
+                               {"Vzal si ho sebou.", {{"sebou", "s sebou"}}},
+                               {"Vzal s sebou deštník.", {}},
+                               {"Trhl sebou a vstal.", {}},
+                               {"Hodila sebou na postel.", {}},
+                               {"Měl před sebou cestu a za sebou les.", {}},
+                           });
+}
+
+TEST(DirectSpeech, QuotationsAndDashLines) {
+    const std::u32string text =
+        U"Vyprávění „řeč“ dál.\n– Pomlčka „a uvozovky“ – řekl.\nA zase „otevřená\n\nDalší.";
+    auto spans = direct_speech::spans(text);
+    std::vector<std::u32string> got;
+    for (const auto& s : spans) got.push_back(text.substr(s.start, s.end - s.start));
+    EXPECT_EQ(got, (std::vector<std::u32string>{U"„řeč“", U"– Pomlčka „a uvozovky“ – řekl.",
+                                                U"„otevřená"}));
+    // A dash mid-line is narration punctuation, not the start of speech.
+    EXPECT_TRUE(direct_speech::spans(U"Dům – ten starý – stál.").empty());
+}
+
+TEST(GrammarService, FindingsAreOrderedLocatedAndDismissable) {
+    const std::u32string text = U"Nadpis\n\nŠli bysme ke mě. Věděla že a a přijde.";
+    auto found = check_grammar(text);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].category, "hovorovy_kondicional");
+    EXPECT_EQ(found[1].category, "me_mne");
+    EXPECT_EQ(found[2].category, "carka_pred_vedlejsi_vetou");
+    EXPECT_EQ(found[3].category, "zdvojene_slovo");
+    EXPECT_EQ(found[0].para, 1);
+    EXPECT_EQ(found[0].para_offset, 4);
+    EXPECT_EQ(dismiss_service::make_key(found[1]), "me_mne|1|10|ke mě");
+    const Json j = to_json(found);
+    EXPECT_EQ(j[1]["suggestion"], "ke mně");
+    EXPECT_EQ(j[1]["note"], rules()[1].note);
+    EXPECT_TRUE(check_grammar(U"").empty());
+}
+
+TEST(GrammarService, FindingsWithoutSuggestionKeepTheirShape) {
+    Finding f;
+    f.category = "x";
+    EXPECT_FALSE(to_json(f).contains("suggestion"));
+}
