@@ -134,11 +134,11 @@ TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
     std::string cmd = std::string(SKRIBON_BINARY) + " html '" + (work / "Kniha.doc").string() +
                       "' --project-dir '" + root.string() + "' 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
+    std::string html;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(WEXITSTATUS(::pclose(p)), 0) << out;
-    EXPECT_NE(out.find("Příliš žluťoučký kůň"), std::string::npos) << out;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) html.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(::pclose(p)), 0) << html;
+    EXPECT_NE(html.find("Příliš žluťoučký kůň"), std::string::npos) << html;
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);
 }
