@@ -6,6 +6,7 @@
 
 #include "store/db.hpp"
 #include "store/paths.hpp"
+#include "store/save_history.hpp"
 #include "web/routes.hpp"
 #include "web/templates.hpp"
 
@@ -77,7 +78,10 @@ bool _is_trusted_request(const httplib::Request& req, int port) {
     return true;
 }
 
-void setup() { db::init_db(); }
+void setup() {
+    db::init_db();
+    save_history::recover_interrupted_saves();
+}
 
 void register_routes(httplib::Server& server) {
     routes::register_library_routes(server);

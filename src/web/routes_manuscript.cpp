@@ -58,6 +58,7 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     Json entries = Json::array();
     for (const auto& e : view->whitelist_entries) entries.push_back(whitelist_service::to_json(e));
     ctx["whitelist_entries"] = entries;
+    add_edit_context(ctx, view->latest());
     send_page(res, "manuscript.html", ctx);
 }
 
