@@ -448,6 +448,7 @@
     const box = $("#save-error");
     box.textContent = message;
     box.hidden = false;
+    App.toast(message, true);  // the box may be scrolled out of sight
   }
 
   // Saves through a request of its own, so that a refused save (the manuscript changed meanwhile,

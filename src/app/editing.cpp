@@ -39,7 +39,8 @@ std::string file_hash(const fs::path& path) {
 
 void check_revision(const manuscript_service::VersionRecord& version,
                     const std::optional<std::string>& revision) {
-    if (revision && *revision != revision_token(version)) throw StaleEdit();
+    // An empty token is a page that had none to give (not a stale one).
+    if (revision && !revision->empty() && *revision != revision_token(version)) throw StaleEdit();
 }
 
 fs::path new_file_beside(const fs::path& stored) {
