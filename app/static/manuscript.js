@@ -6,6 +6,8 @@
 
   let page, editor, wrap, layer, id, editable;
   let dirty = false;
+  let saving = false;
+  const formattingDisabled = () => !!$(".tool[data-cmd][disabled]");
   let submitting = false;
 
   // --- positions in the rendered text -----------------------------------------------------
@@ -471,8 +473,10 @@
   // --- editing -------------------------------------------------------------------------------
   function markDirty() {
     if (!editable) return;
+    const was = dirty;
     dirty = true;
     $("#dirty").hidden = false;
+    if (!was) reportUnsaved();
   }
 
   // Whitespace between paragraphs would come back as text of the paragraph before it.
@@ -482,15 +486,70 @@
     });
   }
 
-  function save(exportAfter) {
-    if (!editable) return;
+  function showSaveError(message) {
+    const box = $("#save-error");
+    box.textContent = message;
+    box.hidden = false;
+    App.toast(message, true);  // the box may be scrolled out of sight
+  }
+
+  // Saves through a request of its own, so that a refused save (the manuscript changed meanwhile,
+  // a full disk) leaves the writer's text in the panel. Resolves to {ok, error}.
+  async function save(exportAfter, stay) {
+    if (!editable || saving) return { ok: false, error: "" };
+    saving = true;
     cleanEditor();
     $("#save-html").value = editor.innerHTML;
     $("#save-export").value = exportAfter ? "1" : "0";
-    submitting = true;
     $("#save-btn").disabled = true;
     $("#save-export-btn").disabled = true;
-    $("#save-form").submit();
+    let result;
+    try {
+      const res = await fetch($("#save-form").action, {
+        method: "POST",
+        body: new FormData($("#save-form")),
+        headers: { Accept: "application/json" },
+      });
+      let body = null;
+      try {
+        body = await res.json();
+      } catch (e) {
+        body = null;
+      }
+      if (res.ok && body && body.ok) {
+        result = { ok: true, redirect: body.redirect };
+      } else {
+        result = { ok: false, error: (body && body.error) || `Úpravy se nepodařilo uložit (kód ${res.status}). Text zůstal v editoru.` };
+      }
+    } catch (e) {
+      result = { ok: false, error: "Úpravy se nepodařilo uložit: server neodpovídá. Text zůstal v editoru." };
+    }
+    saving = false;
+    $("#save-btn").disabled = false;
+    $("#save-export-btn").disabled = false;
+    if (result.ok) {
+      submitting = true;
+      dirty = false;
+      reportUnsaved();
+      if (!stay) location.href = result.redirect;
+    } else {
+      showSaveError(result.error);
+    }
+    return result;
+  }
+
+  // The desktop window asks before closing while the panel holds unsaved changes.
+  function reportUnsaved() {
+    const api = App.bridge && App.bridge();
+    if (api && api.set_unsaved) api.set_unsaved(dirty && editable);
+  }
+
+  // Called by the desktop window when the writer chose "save" in its closing dialog.
+  async function saveForClose() {
+    const result = await save(false, true);
+    const api = App.bridge && App.bridge();
+    if (api && api.close_after_save) api.close_after_save(result.ok, result.ok ? "" : result.error);
+    return result;
   }
 
   function exec(cmd) {
@@ -526,6 +585,7 @@
       layer.textContent = "";
     });
     $$(".tool[data-cmd]").forEach((b) => {
+      if (b.disabled) return;
       b.addEventListener("mousedown", (e) => e.preventDefault());
       b.addEventListener("click", () => exec(b.dataset.cmd));
     });
@@ -542,7 +602,7 @@
         save(false);
       } else if ((k === "b" || k === "i") && editor.contains(e.target)) {
         e.preventDefault();
-        exec(k === "b" ? "bold" : "italic");
+        if (!formattingDisabled()) exec(k === "b" ? "bold" : "italic");
       }
     });
     window.addEventListener("beforeunload", (e) => {
@@ -648,6 +708,16 @@
       submitting = true;
       App.uploadWithProgress($("#version-form"), $("#version-progress"));
     });
+    $$(".state-restore").forEach((f) =>
+      f.addEventListener("submit", (e) => {
+        if (dirty && !window.confirm("Máte neuložené změny. Obnovením dřívějšího stavu o ně přijdete. Pokračovat?")) {
+          e.preventDefault();
+          return;
+        }
+        submitting = true;
+      })
+    );
+    reportUnsaved();
     if (App.query.get("error") === "nepodporovany_format") $("#format-error").hidden = false;
     const wantsExport = App.query.get("export") === "1";
     App.dropQueryKeys(["export", "skribon_event"]);
@@ -671,5 +741,5 @@
     initMisc();
   });
 
-  window.Manuscript = { goToPosition, highlight, showTab };
+  window.Manuscript = { goToPosition, highlight, showTab, saveForClose, hasUnsavedChanges: () => dirty && editable };
 })();

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/finding.hpp"
 #include "analysis/style_service.hpp"
@@ -23,5 +25,14 @@ void apply_dismissals(style_service::StyleResults& results,
                       const std::set<std::string>& dismissed_keys);
 // The same for one plain list of findings (the grammar group).
 void apply_dismissals(std::vector<Finding>& findings, const std::set<std::string>& dismissed_keys);
+
+// Dismissal keys carried through an edit of the text: each key's paragraph follows the paragraph
+// alignment of the two texts, its offset the character alignment inside a changed paragraph,
+// and the key is kept only where the finding it names is found again (its text at the new
+// place; for a shortened text, such as a long sentence's, the part stored). A key without an
+// offset moves with its paragraph. Returns the keys that change: the new key, or none when the
+// finding is gone.
+std::vector<std::pair<std::string, std::optional<std::string>>> carry_keys(
+    std::u32string_view old_text, std::u32string_view new_text, const std::set<std::string>& keys);
 
 }  // namespace skribon::dismiss_service

@@ -1,17 +1,104 @@
 #include "app/editing.hpp"
 
+#include <cstdio>
+#include <fstream>
+
+#include "app/dismissal_carry.hpp"
+#include "documents/document_parser.hpp"
 #include "documents/editor_service.hpp"
+#include "store/save_history.hpp"
 
 namespace skribon::editing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path path_of(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// FNV-1a over the file's bytes: equal contents give equal tokens, and any change (in practice)
+// another.
+std::string file_hash(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "0";
+    uint64_t h = 1469598103934665603ull;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            h ^= static_cast<unsigned char>(buf[i]);
+            h *= 1099511628211ull;
+        }
+        if (!in) break;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+void check_revision(const manuscript_service::VersionRecord& version,
+                    const std::optional<std::string>& revision) {
+    // An empty token is a page that had none to give (not a stale one).
+    if (revision && !revision->empty() && *revision != revision_token(version)) throw StaleEdit();
+}
+
+fs::path new_file_beside(const fs::path& stored) {
+    return stored.parent_path() / ("." + stored.filename().string() + ".novy");
+}
+
+}  // namespace
+
+StaleEdit::StaleEdit()
+    : SkribonError(
+          "Rukopis se mezitím změnil (byl uložen v jiném okně nebo byla nahrána nová verze), "
+          "proto tyto úpravy nebyly uloženy. Váš text zůstal v editoru: zkopírujte si jej, "
+          "načtěte stránku znovu a úpravy vložte do nejnovějšího znění.") {}
 
 bool is_editable(const manuscript_service::VersionRecord& version) {
     return editor_service::is_editable(version.file_type);
 }
 
-std::u32string save(const manuscript_service::VersionRecord& version, const std::string& html) {
-    auto text = editor_service::save_edit(std::filesystem::u8path(version.stored_path),
-                                          version.file_type, html);
-    manuscript_service::update_version_content(version.id, text);
+std::string revision_token(const manuscript_service::VersionRecord& version) {
+    return std::to_string(version.id) + "-" + file_hash(path_of(version.stored_path));
+}
+
+std::u32string save(const manuscript_service::VersionRecord& version, const std::string& html,
+                    const std::optional<std::string>& revision) {
+    check_revision(version, revision);
+    fs::path stored = path_of(version.stored_path);
+    fs::path backup = stored.parent_path() / ("backup_" + stored.filename().string());
+    editor_service::_backup_copy(stored, backup);
+    fs::path temp = new_file_beside(stored);
+    std::u32string text = editor_service::write_edit(stored, version.file_type, html, temp);
+    save_history::replace_version_file(version, temp, text, [&](db::Connection& conn) {
+        dismissal_carry::carry(conn, version.manuscript_id, version.plain_text, text);
+    });
+    return text;
+}
+
+std::u32string restore(const manuscript_service::VersionRecord& version, int64_t state_id,
+                       const std::optional<std::string>& revision) {
+    check_revision(version, revision);
+    auto state = save_history::get_state(state_id);
+    if (!state || state->version_id != version.id)
+        throw SkribonError("Tento dřívější stav rukopisu už neexistuje.");
+    fs::path stored = path_of(version.stored_path);
+    fs::path temp = new_file_beside(stored);
+    std::error_code ec;
+    fs::copy_file(path_of(state->stored_path), temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw SkribonError("Dřívější stav rukopisu nelze načíst, nic nebylo změněno.");
+    std::u32string text;
+    try {
+        editor_service::_sync_file(temp);
+        text = document_parser::parse(temp, version.file_type);
+    } catch (...) {
+        fs::remove(temp, ec);
+        throw;
+    }
+    save_history::replace_version_file(version, temp, text, [&](db::Connection& conn) {
+        dismissal_carry::carry(conn, version.manuscript_id, version.plain_text, text);
+    });
     return text;
 }
 

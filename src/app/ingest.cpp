@@ -1,7 +1,9 @@
 #include "app/ingest.hpp"
 
 #include <fstream>
+#include <iostream>
 
+#include "app/dismissal_carry.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
 #include "documents/document_parser.hpp"
@@ -64,7 +66,21 @@ int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
                     const std::string& original_filename, const std::string& file_type) {
     intake::Document d = intake::read_document(staged_path, file_type);
-    return ms::add_version(manuscript_id, new_version(d), original_filename);
+    std::optional<std::u32string> previous;
+    if (auto m = ms::get_manuscript(manuscript_id); m && !m->versions.empty())
+        previous = std::move(m->versions.front().plain_text);
+    ms::NewVersion content = new_version(d);
+    int64_t id = ms::add_version(manuscript_id, content, original_filename);
+    if (previous) {
+        // The version is stored; dismissals that cannot follow it stay where they were.
+        try {
+            dismissal_carry::carry(manuscript_id, *previous, content.plain_text);
+        } catch (const std::exception& e) {
+            std::cerr << "Skrytá zjištění se nepodařilo přenést do nové verze: " << e.what()
+                      << std::endl;
+        }
+    }
+    return id;
 }
 
 namespace {

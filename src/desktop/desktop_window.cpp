@@ -6,6 +6,7 @@
 #include <wx/wx.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace skribon::desktop {
 
@@ -41,7 +42,9 @@ const char* BRIDGE_SCRIPT = R"JS(
   };
   window.skribonApi = {
     toggle_fullscreen: function () { return call("toggle_fullscreen", []); },
-    export_manuscript: function (id, name) { return call("export_manuscript", [id, name]); }
+    export_manuscript: function (id, name) { return call("export_manuscript", [id, name]); },
+    set_unsaved: function (unsaved) { return call("set_unsaved", [!!unsaved]); },
+    close_after_save: function (ok, message) { return call("close_after_save", [!!ok, String(message || "")]); }
   };
 })();
 )JS";
@@ -67,11 +70,16 @@ public:
         : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(o.title), wxDefaultPosition,
                   wxSize(o.width, o.height)),
           options_(o) {
-        view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(o.url));
+        view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(o.url + test_start_path()));
         view_->AddScriptMessageHandler("skribonBridge");
         view_->AddUserScript(BRIDGE_SCRIPT);
         view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &Frame::on_message, this);
         view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &Frame::on_navigating, this);
+        view_->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& e) {
+            unsaved_ = false;  // a new page reports its own state
+            e.Skip();
+        });
+        Bind(wxEVT_CLOSE_WINDOW, &Frame::on_close, this);
         if (o.maximized) Maximize(true);
     }
 
@@ -86,6 +94,51 @@ private:
     // The window and its bridge belong to the local pages only; other addresses are refused.
     void on_navigating(wxWebViewEvent& e) {
         if (!is_own_page(e.GetURL())) e.Veto();
+    }
+
+    // Closing with unsaved edits in the panel asks first: save (the window closes once the save
+    // has succeeded, and stays open saying why when it was refused), discard, or go back.
+    void on_close(wxCloseEvent& e) {
+        if (!unsaved_ || !e.CanVeto() || closing_) {
+            e.Skip();
+            return;
+        }
+        if (saving_) {
+            e.Veto();
+            return;
+        }
+        wxMessageDialog dlg(this,
+                            wxString::FromUTF8("V rukopisu máte neuložené úpravy. Chcete je před "
+                                               "zavřením okna uložit?"),
+                            wxString::FromUTF8("Neuložené úpravy"),
+                            wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
+        dlg.SetYesNoCancelLabels(wxString::FromUTF8("Uložit"), wxString::FromUTF8("Neukládat"),
+                                 wxString::FromUTF8("Zpět"));
+        int answer = ask_close_ ? ask_close_(dlg) : dlg.ShowModal();
+        if (answer == wxID_NO) {
+            closing_ = true;
+            e.Skip();
+            return;
+        }
+        e.Veto();
+        if (answer != wxID_YES) return;
+        saving_ = true;
+        view_->RunScriptAsync(wxString::FromUTF8(
+            "if (window.Manuscript && window.Manuscript.saveForClose) "
+            "window.Manuscript.saveForClose();"
+            " else window.skribonApi.close_after_save(false, 'Tuto stránku nelze uložit.');"));
+    }
+
+    void after_save(bool ok, const std::string& message) {
+        saving_ = false;
+        if (ok) {
+            closing_ = true;
+            Close(true);
+            return;
+        }
+        wxMessageBox(
+            wxString::FromUTF8("Úpravy se nepodařilo uložit, okno zůstává otevřené.\n\n" + message),
+            wxString::FromUTF8("Neuloženo"), wxOK | wxICON_WARNING, this);
     }
 
     std::optional<std::vector<std::string>> ask_path(const export_bridge::SaveDialogRequest& r) {
@@ -119,6 +172,16 @@ private:
             result = export_bridge::export_manuscript(
                 manuscript_id, name, options_.lookup,
                 [this](const export_bridge::SaveDialogRequest& r) { return ask_path(r); });
+        } else if (method == "set_unsaved") {
+            unsaved_ = !args.empty() && args[0].is_boolean() && args[0].get<bool>();
+            result = {{"ok", true}};
+        } else if (method == "close_after_save") {
+            bool ok = !args.empty() && args[0].is_boolean() && args[0].get<bool>();
+            std::string message =
+                args.size() >= 2 && args[1].is_string() ? args[1].get<std::string>() : "";
+            // After the answer: closing destroys the view that would carry it.
+            CallAfter([this, ok, message] { after_save(ok, message); });
+            result = {{"ok", true}};
         } else {
             result = {{"ok", false}, {"error", "unknown_method"}};
         }
@@ -128,6 +191,29 @@ private:
 
     const WindowOptions& options_;
     wxWebView* view_ = nullptr;
+    bool unsaved_ = false;  // as the page last reported
+    bool saving_ = false;
+    bool closing_ = false;
+    std::function<int(wxMessageDialog&)> ask_close_ = closing_answer_from_environment();
+
+    // For the window test on a virtual display: the page the window opens on (a path of the local
+    // server, nothing else).
+    static std::string test_start_path() {
+        const char* v = std::getenv("SKRIBON_TEST_START_PATH");
+        if (!v || v[0] != '/' || std::string_view(v).find("//") != std::string_view::npos)
+            return "";
+        return v;
+    }
+
+    // For the window test on a virtual display, where no one answers the dialog:
+    // SKRIBON_TEST_CLOSE_ANSWER=save|discard|back answers it.
+    static std::function<int(wxMessageDialog&)> closing_answer_from_environment() {
+        const char* v = std::getenv("SKRIBON_TEST_CLOSE_ANSWER");
+        if (!v || !*v) return {};
+        std::string a = v;
+        int id = a == "save" ? wxID_YES : a == "discard" ? wxID_NO : wxID_CANCEL;
+        return [id](wxMessageDialog&) { return id; };
+    }
 };
 
 class App : public wxApp {

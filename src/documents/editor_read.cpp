@@ -7,8 +7,9 @@
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "documents/docx_package.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/docx_package.hpp"
+#include "documents/docx_rich.hpp"
 #include "documents/editor_service.hpp"
 
 namespace skribon::editor_service {
@@ -74,9 +75,15 @@ std::optional<bool> on_off(const pugi::xml_node& rpr, std::string_view prop) {
 enum class Attr { kBold, kItalic };
 std::string_view prop_name(Attr a) { return a == Attr::kBold ? "b" : "i"; }
 
+}  // namespace
+
+namespace detail {
+
 struct Style {
     std::string type;  // "paragraph", "character", ...
     std::string based_on;
+    std::string next;      // the style of the paragraph that follows, when set
+    bool heading = false;  // has an outline level
     std::optional<bool> bold, italic;
 };
 
@@ -93,6 +100,8 @@ public:
             st.type = std::string(attr(s, "type"));
             if (st.type.empty()) st.type = "paragraph";
             if (auto b = child(s, "basedOn")) st.based_on = std::string(attr(b, "val"));
+            if (auto nx = child(s, "next")) st.next = std::string(attr(nx, "val"));
+            if (auto ppr = child(s, "pPr")) st.heading = bool(child(ppr, "outlineLvl"));
             pugi::xml_node rpr = child(s, "rPr");
             st.bold = on_off(rpr, "b");
             st.italic = on_off(rpr, "i");
@@ -112,6 +121,11 @@ public:
             if (it != styles_.end() && it->second.type == type) return &it->second;
         }
         return type == "character" ? default_character_ : default_paragraph_;
+    }
+
+    const Style* find(std::string_view id) const {
+        auto it = styles_.find(std::string(id));
+        return it == styles_.end() ? nullptr : &it->second;
     }
 
     // The value of the attribute set by the style or its base chain. A chain that loops back
@@ -143,6 +157,13 @@ private:
     mutable std::unordered_map<const Style*, std::optional<bool>> bold_memo_, italic_memo_;
 };
 
+}  // namespace detail
+
+namespace {
+
+using detail::Style;
+using detail::StyleSheet;
+
 // Effective bold/italic of a run: its own value, else its character style chain, else the
 // paragraph style chain; unset means false.
 bool _effective_flag(const StyleSheet& sheet, const pugi::xml_node& run_props,
@@ -168,32 +189,50 @@ RichRun read_run(const StyleSheet& sheet, const pugi::xml_node& run, const Style
 
 }  // namespace
 
+DocxRichReader::DocxRichReader(const docx::Package& package)
+    : sheet_(std::make_unique<StyleSheet>(package.try_read("word/styles.xml"))) {}
+
+DocxRichReader::~DocxRichReader() = default;
+
+RichParagraph DocxRichReader::read(pugi::xml_node p) const {
+    RichParagraph para;
+    pugi::xml_node ppr = child(p, "pPr");
+    std::string_view pstyle;
+    if (ppr) {
+        if (auto ps = child(ppr, "pStyle")) pstyle = attr(ps, "val");
+        if (auto jc = child(ppr, "jc")) {
+            auto it = ALIGNMENT_TO_STR.find(std::string(attr(jc, "val")));
+            if (it != ALIGNMENT_TO_STR.end()) para.alignment = it->second;
+        }
+    }
+    const Style* para_style = sheet_->resolve(pstyle, "paragraph");
+    for (pugi::xml_node r : document_parser::_paragraph_runs(p))
+        para.runs.push_back(read_run(*sheet_, r, para_style));
+    if (para.runs.empty()) para.runs.push_back({});
+    return para;
+}
+
+std::optional<std::string> DocxRichReader::style_after(std::string_view style_id) const {
+    const Style* s = style_id.empty() ? nullptr : sheet_->find(style_id);
+    if (!s || s->type != "paragraph") return std::nullopt;
+    if (!s->next.empty() && s->next != style_id) {
+        const Style* next = sheet_->find(s->next);
+        if (next && next->type == "paragraph") return s->next;
+    }
+    // A heading without a usable "next" style is followed by the default paragraph style.
+    if (s->heading) return std::string();
+    return std::nullopt;
+}
+
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
     // The paragraphs, runs and run texts are those of the flat text reading, so that the texts
     // joined are exactly the plain text the findings point into.
     docx::Package pkg = docx::Package::open(path);
     pugi::xml_document doc;
     document_parser::_load_main_document(pkg, path.filename().string(), doc);
-    StyleSheet sheet(pkg.try_read("word/styles.xml"));
-
+    DocxRichReader reader(pkg);
     std::vector<RichParagraph> out;
-    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
-        RichParagraph para;
-        pugi::xml_node ppr = child(p, "pPr");
-        std::string_view pstyle;
-        if (ppr) {
-            if (auto ps = child(ppr, "pStyle")) pstyle = attr(ps, "val");
-            if (auto jc = child(ppr, "jc")) {
-                auto it = ALIGNMENT_TO_STR.find(std::string(attr(jc, "val")));
-                if (it != ALIGNMENT_TO_STR.end()) para.alignment = it->second;
-            }
-        }
-        const Style* para_style = sheet.resolve(pstyle, "paragraph");
-        for (pugi::xml_node r : document_parser::_paragraph_runs(p))
-            para.runs.push_back(read_run(sheet, r, para_style));
-        if (para.runs.empty()) para.runs.push_back({});
-        out.push_back(std::move(para));
-    }
+    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) out.push_back(reader.read(p));
     return out;
 }
 

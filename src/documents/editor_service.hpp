@@ -132,6 +132,24 @@ std::u32string paragraphs_to_plain_text(const std::vector<RichParagraph>& paragr
 void write_docx(const std::vector<RichParagraph>& paragraphs, const fs::path& target_path);
 // UTF-8 without BOM, CR LF line ends.
 void write_txt(const std::vector<RichParagraph>& paragraphs, const fs::path& target_path);
+// The edit written losslessly into a copy of the stored DOCX at `target_path`: only paragraphs
+// the edit changed change, and they keep their properties and the content the panel does not
+// show; every other part of the package is copied as it is. Returns the new plain text, which
+// is exactly what reading the written file gives. Throws (nothing written) on failure.
+std::u32string write_docx_edit(const fs::path& stored_path,
+                               const std::vector<RichParagraph>& paragraphs,
+                               const fs::path& target_path);
+// The edited content of the stored file written (and flushed to the disk) at `target_path`,
+// DOCX losslessly, TXT whole; returns the new plain text. The stored file is not touched.
+std::u32string write_edit(const fs::path& stored_path, std::string_view file_type,
+                          std::string_view edited_html, const fs::path& target_path);
+// The panel's paragraphs as the file will hold them; fails (Czech message) on a type that
+// cannot be edited or HTML that is not UTF-8.
+std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
+                                              std::string_view edited_html);
+// "backup_" copy with the original's timestamps; flushing a written file to the disk.
+void _backup_copy(const fs::path& from, const fs::path& to);
+void _sync_file(const fs::path& path);
 // Backs the stored file up as "backup_{name}" (timestamps kept), then replaces it with the
 // edited content; the new file is written beside it and renamed over it only when complete.
 // Returns the new plain text.

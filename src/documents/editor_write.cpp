@@ -300,6 +300,36 @@ void write_txt(const std::vector<RichParagraph>& paragraphs, const fs::path& tar
     if (!out) write_failed(target_path);
 }
 
+std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
+                                              std::string_view edited_html) {
+    bool docx = file_type == "docx";
+    if (!docx && file_type != "txt")
+        throw SkribonError("Editace není podporována pro formát: " + std::string(file_type));
+    return fit_for_file(parse_editable_html(edited_html), docx);
+}
+
+std::u32string write_edit(const fs::path& stored_path, std::string_view file_type,
+                          std::string_view edited_html, const fs::path& target_path) {
+    std::vector<RichParagraph> paragraphs = _edited_paragraphs(file_type, edited_html);
+    try {
+        std::u32string text;
+        if (file_type == "docx") {
+            text = write_docx_edit(stored_path, paragraphs, target_path);
+        } else {
+            write_txt(paragraphs, target_path);
+            text = paragraphs_to_plain_text(paragraphs);
+        }
+        sync_file(target_path);
+        return text;
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(target_path, ec);
+        throw;
+    }
+}
+
+void _sync_file(const fs::path& path) { sync_file(path); }
+
 std::u32string save_edit(const fs::path& stored_path, std::string_view file_type,
                          std::string_view edited_html) {
     // Saves within the process take turns, so two of them never write the same new file at
@@ -308,30 +338,20 @@ std::u32string save_edit(const fs::path& stored_path, std::string_view file_type
     std::lock_guard<std::mutex> lock(saving);
     fs::path backup = stored_path.parent_path() / ("backup_" + stored_path.filename().string());
     backup_copy(stored_path, backup);
-    std::vector<RichParagraph> paragraphs = parse_editable_html(edited_html);
-    bool docx = file_type == "docx";
-    if (!docx && file_type != "txt")
-        throw SkribonError("Editace není podporována pro formát: " + std::string(file_type));
-    paragraphs = fit_for_file(std::move(paragraphs), docx);
 
     // Written beside the stored file and renamed over it only when complete, so a failure
     // never leaves a half-written manuscript behind.
     fs::path temp = stored_path.parent_path() / ("." + stored_path.filename().string() + ".novy");
-    try {
-        if (docx)
-            write_docx(paragraphs, temp);
-        else
-            write_txt(paragraphs, temp);
-        sync_file(temp);
-        std::error_code ec;
-        fs::rename(temp, stored_path, ec);
-        if (ec) write_failed(stored_path);
-    } catch (...) {
-        std::error_code ec;
+    std::u32string text = write_edit(stored_path, file_type, edited_html, temp);
+    std::error_code ec;
+    fs::rename(temp, stored_path, ec);
+    if (ec) {
         fs::remove(temp, ec);
-        throw;
+        write_failed(stored_path);
     }
-    return paragraphs_to_plain_text(paragraphs);
+    return text;
 }
+
+void _backup_copy(const fs::path& from, const fs::path& to) { backup_copy(from, to); }
 
 }  // namespace skribon::editor_service

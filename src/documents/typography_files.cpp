@@ -15,17 +15,6 @@ namespace skribon::typography_service {
 
 namespace detail {
 
-// A place in a segment's text that must survive its correction: a zero-width point (content of a
-// DOCX run without text) or one character (a tab or break element of the run).
-struct Anchor {
-    size_t pos;
-    bool one_char;
-    bool alive = true;
-};
-
-// Moves the anchors (sorted by position) through the recorded passes. A character anchor that a
-// replacement swallowed dies; a point inside a replaced stretch lands inside or after its
-// replacement.
 void map_anchors(std::vector<Anchor>& anchors, const std::vector<PassEdits>& trace) {
     for (const auto& edits : trace) {
         if (edits.empty()) continue;

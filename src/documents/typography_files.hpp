@@ -28,4 +28,21 @@ ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path,
 size_t _collapse_blank_paragraphs(pugi::xml_document& document);
 bool _is_blank_paragraph(const pugi::xml_node& paragraph);
 
+namespace detail {
+
+// A place in a segment's text that must survive its correction: a zero-width point (content of a
+// DOCX run without text) or one character (a tab or break element of the run).
+struct Anchor {
+    size_t pos;
+    bool one_char;
+    bool alive = true;
+};
+
+// Moves the anchors (sorted by position) through the recorded passes. A character anchor that a
+// replacement swallowed dies; a point inside a replaced stretch lands inside or after its
+// replacement. The edit save moves a paragraph's non-text content the same way.
+void map_anchors(std::vector<Anchor>& anchors, const std::vector<PassEdits>& trace);
+
+}  // namespace detail
+
 }  // namespace skribon::typography_service

@@ -42,6 +42,15 @@ CREATE TABLE IF NOT EXISTS dismissed_finding (
     created_at TEXT NOT NULL,
     UNIQUE(manuscript_id, finding_key)
 );
+CREATE TABLE IF NOT EXISTS version_state (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    version_id INTEGER NOT NULL REFERENCES manuscript_version(id) ON DELETE CASCADE,
+    created_at TEXT NOT NULL,
+    replaced_at TEXT NOT NULL,
+    stored_path TEXT NOT NULL,
+    word_count INTEGER NOT NULL,
+    is_original INTEGER NOT NULL DEFAULT 0
+);
 CREATE TABLE IF NOT EXISTS custom_style_word (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     category TEXT NOT NULL,

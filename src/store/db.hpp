@@ -59,7 +59,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Applies the schema (five tables, CREATE TABLE IF NOT EXISTS) as one script.
+// Applies the schema (six tables, CREATE TABLE IF NOT EXISTS) as one script.
 void init_db();
 
 // Local wall-clock time "%Y-%m-%dT%H:%M:%S".

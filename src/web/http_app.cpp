@@ -12,6 +12,7 @@
 #include "html/escape.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
+#include "store/save_history.hpp"
 #include "web/routes.hpp"
 #include "web/templates.hpp"
 
@@ -84,7 +85,10 @@ bool _is_trusted_request(const httplib::Request& req, int port) {
     return true;
 }
 
-void setup() { db::init_db(); }
+void setup() {
+    db::init_db();
+    save_history::recover_interrupted_saves();
+}
 
 void register_routes(httplib::Server& server) {
     routes::register_library_routes(server);

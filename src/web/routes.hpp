@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "core/json.hpp"
+#include "store/manuscript_service.hpp"
+
 namespace skribon::routes {
 
 void register_library_routes(httplib::Server& server);     // library, uploads, delete, download
@@ -11,6 +14,10 @@ void register_manuscript_routes(httplib::Server& server);  // the manuscript pag
 void register_work_routes(httplib::Server& server);        // edit, comparison, overview, summary
 void register_preference_routes(httplib::Server& server);  // switches, suggestions, feedback
 void register_settings_routes(httplib::Server& server);    // the writer's own style words
+
+// The manuscript page's editing data: the revision token its panel saves with, the newest
+// version's save history, whether the file can hold formatting.
+void add_edit_context(Json& ctx, const manuscript_service::VersionRecord& latest);
 
 // Library helpers with names of their own.
 std::string _safe_filename(const std::string& name);

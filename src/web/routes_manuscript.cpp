@@ -16,7 +16,12 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     auto view = manuscript_view::compose(path_id(req, 1, "manuscript_id"));
     if (!view) return redirect(res, "/");
     bool show_welcome = !fs::exists(paths::data_dir() / "welcome_shown.flag");
-    send_page(res, "manuscript.html", page_views::manuscript_page(std::move(*view), show_welcome));
+    Json editing;
+    add_edit_context(editing, view->latest());
+    Json ctx = page_views::manuscript_page(std::move(*view), show_welcome);
+    if (editing.is_object())
+        for (auto& [key, value] : editing.items()) ctx[key] = std::move(value);
+    send_page(res, "manuscript.html", ctx);
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 
-#include "app/manuscript_analysis.hpp"
-#include "web/route_support.hpp"
 #include "web/page_views.hpp"
-#include "web/routes.hpp"
-#include "core/error.hpp"
-#include "app/editing.hpp"
 #include "analysis/frequency_service.hpp"
 #include "analysis/history_service.hpp"
-#include "store/manuscript_service.hpp"
+#include "app/editing.hpp"
+#include "app/manuscript_analysis.hpp"
 #include "app/summary.hpp"
+#include "core/error.hpp"
+#include "store/manuscript_service.hpp"
+#include "store/save_history.hpp"
+#include "web/route_support.hpp"
+#include "web/routes.hpp"
 
 namespace skribon::routes {
 
@@ -19,6 +21,25 @@ namespace fs = std::filesystem;
 namespace ms = manuscript_service;
 
 namespace {
+
+bool wants_json(const httplib::Request& req) {
+    return req.get_header_value("Accept").find("application/json") != std::string::npos;
+}
+
+// A save refused or failed: the page's script gets the message as JSON and keeps the writer's
+// text; a plain form gets the error page.
+void save_failed(const httplib::Request& req, httplib::Response& res, const std::exception& e,
+                 int status, const std::string& page) {
+    if (wants_json(req)) return send_json(res, Json{{"ok", false}, {"error", e.what()}}, status);
+    send_page(res, "error.html",
+              Json{{"message", e.what()}, {"back_url", page}, {"status", status}});
+    res.status = status;
+}
+
+void saved(const httplib::Request& req, httplib::Response& res, const std::string& location) {
+    if (wants_json(req)) return send_json(res, Json{{"ok", true}, {"redirect", location}});
+    redirect(res, location);
+}
 
 void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
@@ -30,10 +51,64 @@ void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     // A save without the edited text would empty the manuscript; it is refused instead.
     auto html = form_field(req, "html");
     if (!html) throw UnprocessableRequest("Chybí upravený text rukopisu (pole html).");
-    editing::save(latest, *html);
+    try {
+        editing::save(latest, *html, form_field(req, "revision"));
+    } catch (const editing::StaleEdit& e) {
+        return save_failed(req, res, e, 409, page);
+    } catch (const SkribonError& e) {
+        return save_failed(req, res, e, 500, page);
+    }
     if (form_field(req, "export") == std::optional<std::string>("1"))
-        return redirect(res, page + "?export=1&skribon_event=export");
-    redirect(res, page + "?skribon_event=saved");
+        return saved(req, res, page + "?export=1&skribon_event=export");
+    saved(req, res, page + "?skribon_event=saved");
+}
+
+const save_history::State* state_of(const std::vector<save_history::State>& states, int64_t id) {
+    for (const auto& s : states)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+// An earlier state of the newest version's file, as a download named after the manuscript.
+void manuscript_state_download(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    int64_t state_id = path_id(req, 2, "state_id");
+    auto manuscript = ms::get_manuscript(id);
+    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
+    auto states = save_history::list_states(manuscript->versions.front().id);
+    const auto* state = state_of(states, state_id);
+    if (!state) return redirect(res, "/manuscripts/" + std::to_string(id));
+    std::ifstream in(fs::u8path(state->stored_path), std::ios::binary);
+    if (!in) throw SkribonError("Dřívější stav rukopisu se nepodařilo přečíst.");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto& latest = manuscript->versions.front();
+    std::string stamp = state->created_at;
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    std::string name =
+        _safe_filename(manuscript->name + " (stav " + stamp + ")") + "." + latest.file_type;
+    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    res.set_content(std::move(content), latest.file_type == "txt"
+                                            ? "text/plain; charset=utf-8"
+                                            : "application/vnd.openxmlformats-officedocument."
+                                              "wordprocessingml.document");
+}
+
+void manuscript_state_restore(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    int64_t state_id = path_id(req, 2, "state_id");
+    auto manuscript = ms::get_manuscript(id);
+    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
+    std::string page = "/manuscripts/" + std::to_string(id);
+    if (!state_of(save_history::list_states(manuscript->versions.front().id), state_id))
+        return redirect(res, page);
+    try {
+        editing::restore(manuscript->versions.front(), state_id, form_field(req, "revision"));
+    } catch (const editing::StaleEdit& e) {
+        return save_failed(req, res, e, 409, page);
+    } catch (const SkribonError& e) {
+        return save_failed(req, res, e, 500, page);
+    }
+    saved(req, res, page + "?skribon_event=saved");
 }
 
 ms::VersionRecord* version_numbered(ms::ManuscriptRecord& m, std::optional<int64_t> n) {
@@ -91,8 +166,25 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
 
 }  // namespace
 
+void add_edit_context(Json& ctx, const ms::VersionRecord& latest) {
+    if (!editing::is_editable(latest)) return;
+    ctx["revision"] = editing::revision_token(latest);
+    ctx["formatting_disabled"] = latest.file_type == "txt";
+    Json states = Json::array();
+    for (const auto& s : save_history::list_states(latest.id))
+        states.push_back(Json{{"id", s.id},
+                              {"created_at", s.created_at},
+                              {"word_count", s.word_count},
+                              {"is_original", s.is_original}});
+    ctx["save_history"] = states;
+    ctx["has_save_history"] = !states.empty();
+}
+
 void register_work_routes(httplib::Server& server) {
     server.Post(R"(/manuscripts/([^/]+)/edit)", checked(serialized(manuscript_edit_save)));
+    server.Get(R"(/manuscripts/([^/]+)/history/([^/]+))", checked(manuscript_state_download));
+    server.Post(R"(/manuscripts/([^/]+)/history/([^/]+)/restore)",
+                checked(serialized(manuscript_state_restore)));
     server.Get(R"(/manuscripts/([^/]+)/diff)", checked(manuscript_diff));
     server.Get(R"(/manuscripts/([^/]+)/frequency)", json_errors(checked(manuscript_frequency)));
     server.Get(R"(/manuscripts/([^/]+)/summary\.pdf)", checked(manuscript_summary_pdf));

@@ -64,6 +64,10 @@ test("an upload without automatic typography keeps one version and shows typogra
   assert.equal(await page.locator("h1.manuscript-title").textContent(), "Povídka");
   assert.ok((await page.locator("#editor mark.typo-warning").count()) >= 3);
   assert.ok(await page.locator("#editor mark.typo-warning").first().getAttribute("title"));
+  // A text file cannot hold formatting: the controls say so instead of dropping it on save.
+  assert.ok(await page.locator('.tool[data-cmd="bold"]').isDisabled());
+  assert.ok(await page.locator('.tool[data-cmd="justifyCenter"]').isDisabled());
+  assert.ok(await page.locator("#format-note").isVisible());
   await shot(page, "flow-typography", false);
 });
 
@@ -164,6 +168,76 @@ test("a word made bold and saved is bold after the reload, and the statistics fo
   assert.ok(bold.includes(target.word), `not bold: ${target.word} in ${JSON.stringify(bold)}`);
   assert.equal(parseInt(await page.locator("#stat-words").textContent(), 10), wordsBefore + 1);
   await shot(page, "flow-saved", false);
+});
+
+// Types `text` at the end of the editor's last paragraph with text.
+async function typeAtEnd(p, text) {
+  await p.evaluate(() => {
+    const ps = Array.from(document.querySelectorAll("#editor p")).filter((x) => x.textContent.trim());
+    const r = document.createRange();
+    r.selectNodeContents(ps[ps.length - 1]);
+    r.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await p.locator("#editor").focus();
+  await p.keyboard.type(text);
+}
+
+test("a panel made stale by a save in another tab is refused, keeps its text and says why", async () => {
+  await openManuscript();
+  const other = await b.context.newPage();
+  await other.goto(manuscriptUrl, { timeout: SLOW });
+  await typeAtEnd(other, " Druhá karta.");
+  await Promise.all([other.waitForNavigation({ timeout: SLOW }), other.keyboard.press("Control+s")]);
+  await other.close();
+
+  await typeAtEnd(page, " Zastaralý panel.");
+  const url = page.url();
+  await page.keyboard.press("Control+s");
+  await page.locator("#save-error").waitFor({ state: "visible", timeout: SLOW });
+  assert.match(await page.locator("#save-error").textContent(), /Rukopis se mezitím změnil/);
+  assert.equal(page.url(), url);
+  assert.ok((await page.locator("#editor").textContent()).includes("Zastaralý panel."));
+  assert.ok(await page.locator("#dirty").isVisible());
+  await shot(page, "flow-stale-edit", false);
+  // After a reload the other tab's save is what is stored.
+  page.once("dialog", (d) => d.accept());
+  await openManuscript();
+  assert.ok((await page.locator("#editor").textContent()).includes("Druhá karta."));
+});
+
+test("leaving the page with unsaved edits asks first", async () => {
+  const p = await b.context.newPage();
+  await p.goto(manuscriptUrl, { timeout: SLOW });
+  await typeAtEnd(p, " Neuloženo.");
+  const asked = new Promise((resolve) => p.once("dialog", async (d) => {
+    resolve(d.type());
+    await d.dismiss();
+  }));
+  await p.close({ runBeforeUnload: true });
+  assert.equal(await asked, "beforeunload");
+  assert.ok(!p.isClosed(), "the page closed although the writer stayed");
+  await p.evaluate(() => window.onbeforeunload = null);
+  p.removeAllListeners("dialog");
+  p.on("dialog", (d) => d.accept());
+  await p.close({ runBeforeUnload: true });
+});
+
+test("the state before a save is listed and restoring it brings that text back", async () => {
+  await openManuscript();
+  const before = await page.locator("#editor").textContent();
+  const states = await page.locator("#state-list li").count();
+  await typeAtEnd(page, " Vrátím to.");
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.keyboard.press("Control+s")]);
+  await openManuscript();
+  assert.equal(await page.locator("#state-list li").count(), states + 1);
+  const download = await Promise.all([page.waitForEvent("download"), page.locator(".state-download").first().click()]);
+  assert.match(download[0].suggestedFilename(), /\(stav .*\)\.docx$/);
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.locator(".state-restore button").first().click()]);
+  await openManuscript();
+  assert.equal(await page.locator("#editor").textContent(), before);
+  assert.equal(await page.locator("#state-list li").count(), states + 2);
 });
 
 test("the overview tab draws its charts", async () => {

@@ -77,6 +77,13 @@ http
           res.writeHead(303, { Location: "/manuscripts/1?skribon_event=uploaded" });
           return res.end();
         }
+        if (req.method === "POST" && p === "/manuscripts/1/edit") {
+          // The page's script saves with a request of its own and asks for JSON.
+          if ((req.headers.accept || "").includes("application/json"))
+            return json(res, { ok: true, redirect: "/manuscripts/1?skribon_event=saved" });
+          res.writeHead(303, { Location: "/manuscripts/1?skribon_event=saved" });
+          return res.end();
+        }
         if (p === "/manuscripts/1/frequency") return send(res, 200, "application/json", fs.readFileSync(path.join(fixtures, "frequency.json")));
         if (p === "/skribon/state") return json(res, { enabled: !fs.existsSync(path.join(dataDir, "skribon_disabled.flag")) });
         if (p === "/skribon/toggle") return json(res, { enabled: !flagToggle("skribon_disabled.flag") });

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer) and runs each for a bounded
 # time. Usage: tests/fuzz/run.sh [SECONDS] [TARGET...]   (default 60 s each; targets:
-# html_tokenizer docx_reader txt_decoder). Not part of ctest.
+# html_tokenizer docx_reader txt_decoder edit_save). edit_save links the project's libraries from
+# build/ (SKRIBON_BUILD_DIR), so run scripts/build.sh first. Not part of ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_OUT:-"$root/build/fuzz"}
 secs=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(html_tokenizer docx_reader txt_decoder)
+[ ${#targets[@]} -gt 0 ] || targets=(html_tokenizer docx_reader txt_decoder edit_save)
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root/src")
 
 build_and_run() {
@@ -51,6 +52,14 @@ PY
       printf 'P\xf8\xedli\x9a \xbelu\x9dou\xe8k\xfd k\xf9\xf2\r\n\r\n' >"$corpus/seed_cp1250"
       printf 'Příliš žluťoučký kůň\r\núpěl ďábelské ódy.\n' >"$corpus/seed_utf8"
       printf '\xef\xbb\xbf\xff\xfe\x00\xc3' >"$corpus/seed_odd"
+      ;;
+    edit_save)
+      # Any panel HTML saved into a DOCX reads back as exactly the panel.
+      local build=${SKRIBON_BUILD_DIR:-"$root/build"}
+      sources=("$build/libskribon_documents.a" "$build/libskribon_analysis.a" "$build/libskribon_html.a" "$build/libskribon_core.a")
+      libs=(-lpugixml -lzip $(pkg-config --cflags --libs icu-uc icu-i18n libpcre2-32 poppler-cpp hunspell))
+      printf '%s' '<p>Kapitola</p><p style="text-align: center;"><b>Ahoj</b>	světe odkaz-<br></p><p><br></p><p>Konec.</p>' >"$corpus/seed1"
+      printf '%s' '<p>Nový</p><p>Kapitola</p><div>a<i>b<b>c</b></i></div><p style="text-align: right">  </p>' >"$corpus/seed2"
       ;;
     *) echo "unknown target $name" >&2; return 2 ;;
   esac

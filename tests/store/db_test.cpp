@@ -29,14 +29,16 @@ TEST(PathsLoad, LoadingCreatesTheDataDirectoriesBeforeAnyDatabase) {
 }
 
 // The schema exactly: every table's columns with type, NOT NULL and key, nothing more.
-TEST_F(DbConnection, SchemaHasExactlyTheFiveTablesAsDeclared) {
+TEST_F(DbConnection, SchemaHasExactlyTheSixTablesAsDeclared) {
     struct Column {
         std::string name, type;
         bool notnull, pk;
     };
     const std::vector<std::pair<std::string, std::vector<Column>>> want = {
         {"manuscript",
-         {{"id", "INTEGER", false, true}, {"name", "TEXT", true, false}, {"created_at", "TEXT", true, false}}},
+         {{"id", "INTEGER", false, true},
+          {"name", "TEXT", true, false},
+          {"created_at", "TEXT", true, false}}},
         {"manuscript_version",
          {{"id", "INTEGER", false, true},
           {"manuscript_id", "INTEGER", true, false},
@@ -59,6 +61,14 @@ TEST_F(DbConnection, SchemaHasExactlyTheFiveTablesAsDeclared) {
           {"manuscript_id", "INTEGER", true, false},
           {"finding_key", "TEXT", true, false},
           {"created_at", "TEXT", true, false}}},
+        {"version_state",
+         {{"id", "INTEGER", false, true},
+          {"version_id", "INTEGER", true, false},
+          {"created_at", "TEXT", true, false},
+          {"replaced_at", "TEXT", true, false},
+          {"stored_path", "TEXT", true, false},
+          {"word_count", "INTEGER", true, false},
+          {"is_original", "INTEGER", true, false}}},
         {"custom_style_word",
          {{"id", "INTEGER", false, true},
           {"category", "TEXT", true, false},
@@ -99,9 +109,16 @@ TEST_F(DbConnection, SchemaHasExactlyTheFiveTablesAsDeclared) {
         EXPECT_EQ(fk.get_text("from"), "manuscript_id");
         EXPECT_EQ(fk.get_text("on_delete"), "CASCADE");
     }
+    {
+        // Earlier states of a version go with it.
+        db::Statement fk(conn, "PRAGMA foreign_key_list(version_state)");
+        ASSERT_TRUE(fk.step());
+        EXPECT_EQ(fk.get_text("table"), "manuscript_version");
+        EXPECT_EQ(fk.get_text("on_delete"), "CASCADE");
+    }
     db::Statement ai(conn, "SELECT COUNT(*) AS n FROM sqlite_master WHERE sql LIKE '%AUTOINCREMENT%'");
     ai.step();
-    EXPECT_EQ(ai.get_int("n"), 5);
+    EXPECT_EQ(ai.get_int("n"), 6);
 }
 
 TEST_F(DbConnection, ApplyingTheSchemaAgainKeepsAllRows) {

@@ -33,9 +33,10 @@ inline std::string read_file(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A real Word 97 document made by LibreOffice from a DOCX (own profile, no shell); true when the
-// .doc exists afterwards.
-inline bool make_doc(const fs::path& docx, const fs::path& outdir) {
+// Converts `source` with LibreOffice into `format` ("doc", "docx", "txt:Text") in `outdir`
+// (own profile, no shell, at most two minutes); the converted file, or empty when it is missing.
+inline fs::path soffice_convert(const fs::path& source, const fs::path& outdir,
+                                const std::string& format) {
     fs::path profile = outdir / "lo-profil";
     pid_t pid = fork();
     if (pid == 0) {
@@ -43,14 +44,21 @@ inline bool make_doc(const fs::path& docx, const fs::path& outdir) {
         dup2(null, 1);
         dup2(null, 2);
         std::string env = "-env:UserInstallation=file://" + profile.string();
-        execlp("soffice", "soffice", env.c_str(), "--headless", "--convert-to", "doc", "--outdir",
-               outdir.c_str(), docx.c_str(), (char*)nullptr);
+        execlp("timeout", "timeout", "120", "soffice", env.c_str(), "--headless", "--convert-to",
+               format.c_str(), "--outdir", outdir.c_str(), source.c_str(), (char*)nullptr);
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     fs::remove_all(profile);
-    return fs::exists(outdir / (docx.stem().string() + ".doc"));
+    std::string ext = format.substr(0, format.find(':'));
+    fs::path out = outdir / (source.stem().string() + "." + ext);
+    return fs::exists(out) ? out : fs::path();
+}
+
+// A real Word 97 document made by LibreOffice from a DOCX; true when the .doc exists afterwards.
+inline bool make_doc(const fs::path& docx, const fs::path& outdir) {
+    return !soffice_convert(docx, outdir, "doc").empty();
 }
 
 // Loads the paths on a new empty project directory and applies the schema.

@@ -1,8 +1,12 @@
+#include "web/routes.hpp"
+
 #include <gtest/gtest.h>
 
-#include "web/routes.hpp"
-#include "support/app_server.hpp"
+#include <regex>
+
+#include "core/unicode.hpp"
 #include "store/manuscript_service.hpp"
+#include "support/app_server.hpp"
 
 using namespace skribon;
 namespace fs = std::filesystem;
@@ -336,4 +340,67 @@ TEST_F(Routes, ForeignPagesAreRefusedOnTheApplicationsRoutes) {
     EXPECT_EQ(ms::list_manuscripts().size(), 1u);
     EXPECT_EQ(post_form(base + "/dismiss", "key=a", {{"Origin", "http://" + own("127.0.0.1")}})->body,
               R"({"ok":true})");
+}
+
+TEST_F(Routes, EditSaveRefusesAStalePanelWith409AndKeepsTheRow) {
+    int64_t id = create();
+    std::string base = "/manuscripts/" + std::to_string(id);
+    auto page = client().Get(base.c_str());
+    ASSERT_EQ(page->status, 200);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        page->body, m, std::regex(R"re(name="revision" id="save-revision" value="([^"]+)")re")));
+    std::string token = m[1];
+
+    EXPECT_EQ(
+        location(post_form(base + "/edit", "html=%3Cp%3EPrvn%C3%AD.%3C%2Fp%3E&revision=" + token)),
+        base + "?skribon_event=saved");
+    // The same panel saved again (another tab): refused, to a form and to the page's script.
+    auto form = post_form(base + "/edit", "html=%3Cp%3EStar%C3%A9.%3C%2Fp%3E&revision=" + token);
+    EXPECT_EQ(form->status, 409);
+    EXPECT_NE(form->body.find("Rukopis se mezitím změnil"), std::string::npos);
+    auto json = post_form(base + "/edit", "html=%3Cp%3EStar%C3%A9.%3C%2Fp%3E&revision=" + token,
+                          {{"Accept", "application/json"}});
+    EXPECT_EQ(json->status, 409);
+    auto body = Json::parse(json->body);
+    EXPECT_EQ(body["ok"], false);
+    EXPECT_NE(body["error"].get<std::string>().find("Váš text zůstal v editoru"),
+              std::string::npos);
+    EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"První.");
+
+    auto fresh = post_form(base + "/edit", "html=%3Cp%3ENov%C3%A9.%3C%2Fp%3E",
+                           {{"Accept", "application/json"}});
+    EXPECT_EQ(fresh->status, 200);
+    EXPECT_EQ(Json::parse(fresh->body)["redirect"], base + "?skribon_event=saved");
+}
+
+TEST_F(Routes, SaveHistoryIsListedDownloadedAndRestored) {
+    int64_t id = create();
+    std::string base = "/manuscripts/" + std::to_string(id);
+    EXPECT_EQ(client().Get(base.c_str())->body.find("Dřívější stavy"), std::string::npos);
+    post_form(base + "/edit", "html=%3Cp%3EUpraveno.%3C%2Fp%3E");
+    auto page = client().Get(base.c_str());
+    ASSERT_NE(page->body.find("Dřívější stavy"), std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page->body, m, std::regex(base + R"re(/history/(\d+)")re")));
+    std::string state = m[1];
+
+    auto download = client().Get((base + "/history/" + state).c_str());
+    ASSERT_EQ(download->status, 200);
+    EXPECT_EQ(download->body, kClean);
+    EXPECT_NE(download->get_header_value("Content-Disposition").find("(stav "), std::string::npos);
+    EXPECT_EQ(location(client().Get((base + "/history/999").c_str())), base);
+
+    EXPECT_EQ(location(post_form(base + "/history/" + state + "/restore", "")),
+              base + "?skribon_event=saved");
+    EXPECT_EQ(to_utf8(ms::get_manuscript(id)->versions[0].plain_text), kClean);
+    EXPECT_EQ(location(post_form(base + "/history/999/restore", "")), base);
+}
+
+TEST_F(Routes, TxtManuscriptsDisableFormattingWithAReason) {
+    int64_t txt = create();
+    auto page = client().Get(("/manuscripts/" + std::to_string(txt)).c_str());
+    EXPECT_NE(page->body.find("data-cmd=\"bold\" disabled"), std::string::npos);
+    EXPECT_NE(page->body.find("neumí uložit tučné písmo, kurzívu ani zarovnání"),
+              std::string::npos);
 }

@@ -1,0 +1,315 @@
+#include "store/save_history.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+
+#include "core/error.hpp"
+#include "core/text_stats.hpp"
+#include "core/unicode.hpp"
+#include "store/paths.hpp"
+
+namespace skribon::save_history {
+
+namespace ms = manuscript_service;
+
+namespace {
+
+constexpr const char* kJournal = ".ukladani";
+constexpr const char* kHistoryDir = "historie";
+
+std::string utf8(const fs::path& p) {
+    auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+fs::path from_utf8_path(const std::string& s) {
+    return fs::path(std::u8string(s.begin(), s.end()));
+}
+
+// Flushes a file or directory to the disk; false when that fails.
+bool sync_path(const fs::path& p, bool directory) {
+    int fd = ::open(p.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+[[noreturn]] void not_saved(const std::string& why) {
+    throw SkribonError("Úpravy se nepodařilo uložit (" + why +
+                       "). Uložený rukopis zůstal beze změny, upravený text máte stále v editoru.");
+}
+
+// A complete copy flushed to the disk, or an exception.
+void durable_copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec || !sync_path(to, false)) {
+        remove_quietly(to);
+        not_saved("kopii dosavadního stavu nelze zapsat: " + (ec ? ec.message() : "chyba disku"));
+    }
+}
+
+void write_journal(const fs::path& journal, int64_t state_id, const fs::path& stored,
+                   const fs::path& copy) {
+    {
+        std::ofstream out(journal, std::ios::binary | std::ios::trunc);
+        out << state_id << '\n' << utf8(stored) << '\n' << utf8(copy) << '\n';
+        out.close();
+        if (!out) {
+            remove_quietly(journal);
+            not_saved("záznam o ukládání nelze zapsat");
+        }
+    }
+    if (!sync_path(journal, false) || !sync_path(journal.parent_path(), true)) {
+        remove_quietly(journal);
+        not_saved("záznam o ukládání nelze zapsat");
+    }
+}
+
+State read_state(const db::Statement& st) {
+    State s;
+    s.id = st.get_int("id");
+    s.version_id = st.get_int("version_id");
+    s.created_at = st.get_text("created_at");
+    s.stored_path = st.get_text("stored_path");
+    s.word_count = st.get_int("word_count");
+    s.is_original = st.get_int("is_original") != 0;
+    return s;
+}
+
+std::optional<int64_t> parse_id(std::string_view s) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end == s.data()) return std::nullopt;
+    return v;
+}
+
+std::mutex& saving() {
+    static std::mutex m;
+    return m;
+}
+
+// Puts the copy back over the stored file (through a file beside it, renamed when complete).
+bool put_back(const fs::path& copy, const fs::path& stored) {
+    fs::path temp = stored.parent_path() / ("." + utf8(stored.filename()) + ".zpet");
+    std::error_code ec;
+    fs::copy_file(copy, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec || !sync_path(temp, false)) {
+        remove_quietly(temp);
+        return false;
+    }
+    fs::rename(temp, stored, ec);
+    if (ec) {
+        remove_quietly(temp);
+        return false;
+    }
+    sync_path(stored.parent_path(), true);
+    return true;
+}
+
+}  // namespace
+
+void replace_version_file(const ms::VersionRecord& version, const fs::path& new_file,
+                          std::u32string_view new_text,
+                          const std::function<void(db::Connection&)>& in_transaction) {
+    std::lock_guard<std::mutex> lock(saving());
+    fs::path stored = from_utf8_path(version.stored_path);
+    fs::path dir = stored.parent_path();
+    fs::path journal = dir / kJournal;
+    fs::path copy;
+    bool renamed = false;
+    std::vector<fs::path> thinned;
+    try {
+        db::Connection conn;
+        conn.begin_immediate();
+        int64_t old_words = 0;
+        {
+            db::Statement cur(
+                conn, "SELECT stored_path, word_count FROM manuscript_version WHERE id = ?");
+            cur.bind(1, version.id);
+            if (!cur.step()) not_saved("verze rukopisu už neexistuje");
+            if (cur.get_text("stored_path") != version.stored_path)
+                not_saved("soubor verze se mezitím změnil");
+            old_words = cur.get_int("word_count");
+        }
+        // The state being replaced came about with the save that replaced the newest state, or
+        // with the upload.
+        std::string state_time = version.created_at;
+        bool first_save = true;
+        {
+            db::Statement last(conn,
+                               "SELECT replaced_at FROM version_state WHERE version_id = ? "
+                               "ORDER BY id DESC LIMIT 1");
+            last.bind(1, version.id);
+            if (last.step()) {
+                first_save = false;
+                state_time = last.get_text("replaced_at");
+            }
+        }
+        {
+            db::Statement ins(conn,
+                              "INSERT INTO version_state (version_id, created_at, replaced_at, "
+                              "stored_path, word_count, is_original) VALUES (?, ?, ?, '', ?, ?)");
+            ins.bind(1, version.id)
+                .bind(2, state_time)
+                .bind(3, db::now_timestamp())
+                .bind(4, old_words)
+                .bind(5, int64_t(first_save));
+            ins.run();
+        }
+        int64_t state_id = conn.last_insert_rowid();
+        std::error_code ec;
+        fs::create_directories(dir / kHistoryDir, ec);
+        if (ec) not_saved("složku historie nelze vytvořit: " + ec.message());
+        copy = dir / kHistoryDir / ("s" + std::to_string(state_id) + stored.extension().string());
+        {
+            db::Statement up(conn, "UPDATE version_state SET stored_path = ? WHERE id = ?");
+            up.bind(1, utf8(copy)).bind(2, state_id).run();
+        }
+        durable_copy(stored, copy);
+
+        TextStats stats = compute_stats(new_text);
+        {
+            db::Statement up(conn,
+                             "UPDATE manuscript_version SET plain_text = ?, word_count = ?, "
+                             "char_count = ?, normostrana_count = ? WHERE id = ?");
+            up.bind(1, to_utf8(new_text))
+                .bind(2, stats.word_count)
+                .bind(3, stats.char_count)
+                .bind(4, stats.normostrana_count)
+                .bind(5, version.id)
+                .run();
+        }
+        if (in_transaction) in_transaction(conn);
+        {
+            // Thinning: the original and the newest KEPT_STATES others stay.
+            db::Statement old(conn,
+                              "SELECT id, stored_path FROM version_state WHERE version_id = ? AND "
+                              "is_original = 0 ORDER BY id DESC LIMIT -1 OFFSET ?");
+            old.bind(1, version.id).bind(2, int64_t(KEPT_STATES));
+            std::vector<int64_t> ids;
+            while (old.step()) {
+                ids.push_back(old.get_int("id"));
+                thinned.push_back(from_utf8_path(old.get_text("stored_path")));
+            }
+            for (int64_t id : ids) {
+                db::Statement del(conn, "DELETE FROM version_state WHERE id = ?");
+                del.bind(1, id).run();
+            }
+        }
+
+        write_journal(journal, state_id, stored, copy);
+        fs::rename(new_file, stored, ec);
+        if (ec) not_saved("nový soubor nelze přesunout na místo uloženého: " + ec.message());
+        renamed = true;
+        sync_path(dir, true);
+        conn.commit();
+    } catch (...) {
+        if (renamed && !put_back(copy, stored)) {
+            // The journal stays: the next start puts the earlier state back.
+            throw SkribonError(
+                "Úpravy se nepodařilo uložit a dosavadní soubor se nepodařilo vrátit na místo; "
+                "program jej vrátí při příštím spuštění. Upravený text máte stále v editoru.");
+        }
+        remove_quietly(journal);
+        if (!copy.empty()) remove_quietly(copy);
+        remove_quietly(dir / kHistoryDir);  // only when empty
+        remove_quietly(new_file);
+        throw;
+    }
+    remove_quietly(journal);
+    for (const auto& p : thinned) remove_quietly(p);
+}
+
+std::vector<State> list_states(int64_t version_id) {
+    db::Connection conn;
+    db::Statement st(conn, "SELECT * FROM version_state WHERE version_id = ? ORDER BY id DESC");
+    st.bind(1, version_id);
+    std::vector<State> out;
+    while (st.step()) out.push_back(read_state(st));
+    return out;
+}
+
+std::optional<State> get_state(int64_t state_id) {
+    db::Connection conn;
+    db::Statement st(conn, "SELECT * FROM version_state WHERE id = ?");
+    st.bind(1, state_id);
+    if (!st.step()) return std::nullopt;
+    return read_state(st);
+}
+
+void recover_interrupted_saves() {
+    std::lock_guard<std::mutex> lock(saving());
+    std::error_code ec;
+    if (!fs::is_directory(paths::manuscripts_dir(), ec)) return;
+    db::Connection conn;
+    auto state_exists = [&](int64_t id) {
+        db::Statement st(conn, "SELECT 1 FROM version_state WHERE id = ?");
+        st.bind(1, id);
+        return st.step();
+    };
+    for (const auto& entry : fs::directory_iterator(paths::manuscripts_dir(), ec)) {
+        if (!entry.is_directory(ec)) continue;
+        fs::path dir = entry.path();
+        fs::path journal = dir / kJournal;
+        if (fs::exists(journal, ec)) {
+            std::ifstream in(journal, std::ios::binary);
+            std::string id_line, stored_line, copy_line;
+            std::getline(in, id_line);
+            std::getline(in, stored_line);
+            std::getline(in, copy_line);
+            auto id = parse_id(id_line);
+            bool complete = id && !copy_line.empty();
+            if (complete) {
+                fs::path copy = from_utf8_path(copy_line);
+                // Without its row the save was never committed: the row holds the earlier text,
+                // so the earlier file goes back.
+                if (!state_exists(*id) && fs::exists(copy, ec)) {
+                    if (put_back(copy, from_utf8_path(stored_line)))
+                        remove_quietly(copy);
+                    else
+                        complete = false;  // tried again at the next start
+                }
+            }
+            // A journal cut short was being written: nothing was renamed yet.
+            if (complete || !id || copy_line.empty()) remove_quietly(journal);
+        }
+        // History copies without a row (a save cut off before its commit, or thinned) and new
+        // files never renamed into place.
+        fs::path history = dir / kHistoryDir;
+        if (fs::is_directory(history, ec)) {
+            for (const auto& h : fs::directory_iterator(history, ec)) {
+                std::string name = h.path().filename().string();
+                if (name.size() < 2 || name[0] != 's') continue;
+                size_t digits = name.find_first_not_of("0123456789", 1);
+                auto id = parse_id(std::string_view(name).substr(1, digits - 1));
+                if (id && !state_exists(*id)) remove_quietly(h.path());
+            }
+        }
+        for (const auto& f : fs::directory_iterator(dir, ec)) {
+            std::string name = f.path().filename().string();
+            auto ends = [&](std::string_view s) {
+                return name.size() > s.size() &&
+                       name.compare(name.size() - s.size(), s.size(), s) == 0;
+            };
+            // A new file never renamed, or the zip library's own temporary copy of one.
+            bool unfinished =
+                ends(".novy") || ends(".zpet") || name.find(".novy.") != std::string::npos;
+            if (name.front() == '.' && unfinished) remove_quietly(f.path());
+        }
+    }
+}
+
+}  // namespace skribon::save_history
