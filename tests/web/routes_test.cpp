@@ -387,13 +387,13 @@ TEST_F(Routes, SaveHistoryIsListedDownloadedAndRestored) {
 
     auto download = client().Get((base + "/history/" + state).c_str());
     ASSERT_EQ(download->status, 200);
-    EXPECT_EQ(download->body, kClean);
+    EXPECT_EQ(download->body, CLEAN);
     EXPECT_NE(download->get_header_value("Content-Disposition").find("(stav "), std::string::npos);
     EXPECT_EQ(location(client().Get((base + "/history/999").c_str())), base);
 
     EXPECT_EQ(location(post_form(base + "/history/" + state + "/restore", "")),
               base + "?skribon_event=saved");
-    EXPECT_EQ(to_utf8(ms::get_manuscript(id)->versions[0].plain_text), kClean);
+    EXPECT_EQ(to_utf8(ms::get_manuscript(id)->versions[0].plain_text), CLEAN);
     EXPECT_EQ(location(post_form(base + "/history/999/restore", "")), base);
 }
 
