@@ -18,7 +18,7 @@ std::u32string folded(std::u32string_view text) {
     return out;
 }
 
-constexpr size_t kContextRadius = 40;
+constexpr size_t CONTEXT_RADIUS = 40;
 
 }  // namespace
 
@@ -100,7 +100,7 @@ std::vector<Finding> run_rule(const Rule& rule, const GrammarText& t) {
         f.para = para;
         f.para_offset = offset;
         f.context =
-            to_utf8(style_service::_context_snippet(t.text, h.start, h.end, kContextRadius));
+            to_utf8(style_service::_context_snippet(t.text, h.start, h.end, CONTEXT_RADIUS));
         f.note = rule.note;
         if (h.replacement) f.suggestion = to_utf8(*h.replacement);
         out.push_back(std::move(f));

@@ -12,9 +12,9 @@ namespace {
 
 // Blocks larger than this (removed × inserted) are paired by position: pairing by similarity
 // costs their product.
-constexpr size_t kMaxPairingCells = 250'000;
+constexpr size_t MAX_PAIRING_CELLS = 250'000;
 // Two paragraphs this similar (or more) are one paragraph edited.
-constexpr double kPairingThreshold = 0.3;
+constexpr double PAIRING_THRESHOLD = 0.3;
 
 // Pairs of (removed, inserted) indices inside one block, in order, maximising the total
 // similarity of the pairs.
@@ -22,7 +22,7 @@ std::vector<std::pair<size_t, size_t>> pair_block(const std::u32string_view* rem
                                                   const std::u32string_view* inserted, size_t m) {
     std::vector<std::pair<size_t, size_t>> pairs;
     if (n == 0 || m == 0) return pairs;
-    if (n * m > kMaxPairingCells) {
+    if (n * m > MAX_PAIRING_CELLS) {
         for (size_t k = 0; k < std::min(n, m); ++k) pairs.emplace_back(k, k);
         return pairs;
     }
@@ -35,12 +35,12 @@ std::vector<std::pair<size_t, size_t>> pair_block(const std::u32string_view* rem
         for (size_t j = 1; j <= m; ++j) {
             double v = std::max(B(i - 1, j), B(i, j - 1));
             double s = sim[(i - 1) * m + (j - 1)];
-            if (s >= kPairingThreshold) v = std::max(v, B(i - 1, j - 1) + s);
+            if (s >= PAIRING_THRESHOLD) v = std::max(v, B(i - 1, j - 1) + s);
             B(i, j) = v;
         }
     for (size_t i = n, j = m; i > 0 && j > 0;) {
         double s = sim[(i - 1) * m + (j - 1)];
-        if (s >= kPairingThreshold && B(i, j) == B(i - 1, j - 1) + s) {
+        if (s >= PAIRING_THRESHOLD && B(i, j) == B(i - 1, j - 1) + s) {
             pairs.emplace_back(i - 1, j - 1);
             --i;
             --j;

@@ -31,9 +31,9 @@ using typography_service::detail::Anchor;
 using typography_service::detail::Edit;
 using typography_service::detail::PassEdits;
 
-constexpr unsigned kParseOptions =
+constexpr unsigned PARSE_OPTIONS =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata;
-constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
+constexpr unsigned SAVE_OPTIONS = pugi::format_raw | pugi::format_no_declaration;
 
 bool is(const pugi::xml_node& n, const char* name) {
     return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
@@ -576,7 +576,7 @@ std::string spliced(const std::string& original, const pugi::xml_document& doc,
                     const std::set<pugi::xml_node_struct*>& modified) {
     if (!ranges) {
         std::ostringstream out;
-        doc.save(out, "", kSaveOptions, pugi::encoding_utf8);
+        doc.save(out, "", SAVE_OPTIONS, pugi::encoding_utf8);
         return out.str();
     }
     size_t first = original.size(), body_end = 0;
@@ -591,7 +591,7 @@ std::string spliced(const std::string& original, const pugi::xml_document& doc,
             out.append(original, it->second.first, it->second.second - it->second.first);
         } else {
             std::ostringstream piece;
-            n.print(piece, "", kSaveOptions, pugi::encoding_utf8);
+            n.print(piece, "", SAVE_OPTIONS, pugi::encoding_utf8);
             out += piece.str();
         }
     }
@@ -617,7 +617,7 @@ std::u32string write_docx_edit(const fs::path& stored_path,
     pugi::xml_document doc;
     const std::string original = pkg.read(part);
     pugi::xml_parse_result parsed =
-        doc.load_buffer(original.data(), original.size(), kParseOptions, pugi::encoding_utf8);
+        doc.load_buffer(original.data(), original.size(), PARSE_OPTIONS, pugi::encoding_utf8);
     if (!parsed || !doc.child("w:document").child("w:body"))
         throw SkribonError("Soubor „" + name +
                            "“ není platný dokument DOCX: poškozený text dokumentu.");

@@ -21,16 +21,16 @@ std::string utf8(const fs::path& p) {
     return std::string(u.begin(), u.end());
 }
 
-constexpr const char* kWorkDirPrefix = "skribon-version-";
+constexpr const char* WORK_DIR_PREFIX = "skribon-version-";
 // Held locked while the directory is in use: a directory whose lock can be taken belongs to a
 // process that has ended.
-constexpr const char* kLockName = ".pouziva-se";
+constexpr const char* LOCK_NAME = ".pouziva-se";
 
 std::shared_ptr<const fs::path> make_work_dir() {
-    std::string pattern = (fs::temp_directory_path() / (std::string(kWorkDirPrefix) + "XXXXXX")).string();
+    std::string pattern = (fs::temp_directory_path() / (std::string(WORK_DIR_PREFIX) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
-    int lock = ::open((fs::path(pattern) / kLockName).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    int lock = ::open((fs::path(pattern) / LOCK_NAME).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (lock >= 0) ::flock(lock, LOCK_EX);
     return std::shared_ptr<const fs::path>(new fs::path(pattern), [lock](const fs::path* p) {
         std::error_code ec;
@@ -94,8 +94,8 @@ int remove_stale_work_dirs() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
         std::string name = entry.path().filename().string();
-        if (name.rfind(kWorkDirPrefix, 0) != 0 || !entry.is_directory(ec)) continue;
-        int lock = ::open((entry.path() / kLockName).c_str(), O_RDWR | O_CLOEXEC);
+        if (name.rfind(WORK_DIR_PREFIX, 0) != 0 || !entry.is_directory(ec)) continue;
+        int lock = ::open((entry.path() / LOCK_NAME).c_str(), O_RDWR | O_CLOEXEC);
         bool stale;
         if (lock >= 0) {
             stale = ::flock(lock, LOCK_EX | LOCK_NB) == 0;

@@ -49,7 +49,7 @@ void store_copy(const fs::path& from, const fs::path& to) {
 }
 
 // The columns of a version row without its text.
-constexpr const char* kOutlineColumns =
+constexpr const char* OUTLINE_COLUMNS =
     "id, manuscript_id, version_number, created_at, original_filename, file_type, stored_path, "
     "word_count, char_count, normostrana_count";
 
@@ -359,7 +359,7 @@ std::optional<ManuscriptRecord> get_manuscript_outline(int64_t manuscript_id) {
     db::Connection conn;
     auto m = read_manuscript_row(conn, manuscript_id);
     if (!m) return std::nullopt;
-    db::Statement st(conn, std::string("SELECT ") + kOutlineColumns +
+    db::Statement st(conn, std::string("SELECT ") + OUTLINE_COLUMNS +
                                " FROM manuscript_version WHERE manuscript_id = ? "
                                "ORDER BY version_number DESC, id DESC");
     st.bind(1, manuscript_id);

@@ -20,8 +20,8 @@ namespace ms = manuscript_service;
 
 namespace {
 
-constexpr const char* kJournal = ".ukladani";
-constexpr const char* kHistoryDir = "historie";
+constexpr const char* JOURNAL = ".ukladani";
+constexpr const char* HISTORY_DIR = "historie";
 
 std::string utf8(const fs::path& p) {
     auto u8 = p.u8string();
@@ -127,7 +127,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
     std::lock_guard<std::mutex> lock(saving());
     fs::path stored = from_utf8_path(version.stored_path);
     fs::path dir = stored.parent_path();
-    fs::path journal = dir / kJournal;
+    fs::path journal = dir / JOURNAL;
     fs::path copy;
     bool renamed = false;
     std::vector<fs::path> thinned;
@@ -171,9 +171,9 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
         }
         int64_t state_id = conn.last_insert_rowid();
         std::error_code ec;
-        fs::create_directories(dir / kHistoryDir, ec);
+        fs::create_directories(dir / HISTORY_DIR, ec);
         if (ec) not_saved("složku historie nelze vytvořit: " + ec.message());
-        copy = dir / kHistoryDir / ("s" + std::to_string(state_id) + stored.extension().string());
+        copy = dir / HISTORY_DIR / ("s" + std::to_string(state_id) + stored.extension().string());
         {
             db::Statement up(conn, "UPDATE version_state SET stored_path = ? WHERE id = ?");
             up.bind(1, utf8(copy)).bind(2, state_id).run();
@@ -225,7 +225,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
         }
         remove_quietly(journal);
         if (!copy.empty()) remove_quietly(copy);
-        remove_quietly(dir / kHistoryDir);  // only when empty
+        remove_quietly(dir / HISTORY_DIR);  // only when empty
         remove_quietly(new_file);
         throw;
     }
@@ -263,7 +263,7 @@ void recover_interrupted_saves() {
     for (const auto& entry : fs::directory_iterator(paths::manuscripts_dir(), ec)) {
         if (!entry.is_directory(ec)) continue;
         fs::path dir = entry.path();
-        fs::path journal = dir / kJournal;
+        fs::path journal = dir / JOURNAL;
         if (fs::exists(journal, ec)) {
             std::ifstream in(journal, std::ios::binary);
             std::string id_line, stored_line, copy_line;
@@ -288,7 +288,7 @@ void recover_interrupted_saves() {
         }
         // History copies without a row (a save cut off before its commit, or thinned) and new
         // files never renamed into place.
-        fs::path history = dir / kHistoryDir;
+        fs::path history = dir / HISTORY_DIR;
         if (fs::is_directory(history, ec)) {
             for (const auto& h : fs::directory_iterator(history, ec)) {
                 std::string name = h.path().filename().string();

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(4000, 'x');
+const std::string PICTURE = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(4000, 'x');
 
 // A DOCX with one paragraph and a picture stored uncompressed; `damage` flips bytes inside the
 // picture's data so that its checksum fails.
@@ -26,7 +26,7 @@ std::string docx_with_picture(const fs::path& dir, bool damage) {
     pkg.save(path);
     int err = 0;
     zip_t* za = zip_open(path.c_str(), 0, &err);
-    zip_source_t* s = zip_source_buffer(za, kPicture.data(), kPicture.size(), 0);
+    zip_source_t* s = zip_source_buffer(za, PICTURE.data(), PICTURE.size(), 0);
     zip_int64_t idx = zip_file_add(za, "word/media/image1.png", s, 0);
     zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
     zip_close(za);
@@ -85,7 +85,7 @@ TEST(DocxPackage, ADamagedPictureDoesNotStopTheTextAndSurvivesASave) {
                  test_support::document_xml(test_support::paragraphs({"Nový text."})));
     source.save(dir / "kopie.docx");
     auto copy = docx::Package::open(dir / "kopie.docx");
-    EXPECT_EQ(copy.read("word/media/image1.png"), kPicture);
+    EXPECT_EQ(copy.read("word/media/image1.png"), PICTURE);
     EXPECT_EQ(document_parser::parse_docx(dir / "kopie.docx"), U"Nový text.");
     EXPECT_EQ(copy.names(), source.names());
     fs::remove_all(dir);

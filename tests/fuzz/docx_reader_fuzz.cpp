@@ -14,7 +14,7 @@ using namespace skribon;
 
 namespace {
 
-constexpr const char* kRels =
+constexpr const char* RELS =
     "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
     "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
     "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             read_text(pkg);
         } else {
             docx::Package pkg;
-            pkg.write("_rels/.rels", kRels);
+            pkg.write("_rels/.rels", RELS);
             pkg.write("word/document.xml", bytes);
             read_text(pkg);
         }

@@ -21,7 +21,7 @@ namespace es = skribon::editor_service;
 
 namespace {
 
-constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char* W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 fs::path base_document() {
     static fs::path path = [] {
@@ -30,7 +30,7 @@ fs::path base_document() {
         fs::create_directories(dir);
         docx::Package pkg;
         pkg.write("word/styles.xml",
-                  std::string("<?xml version=\"1.0\"?><w:styles xmlns:w=\"") + kW +
+                  std::string("<?xml version=\"1.0\"?><w:styles xmlns:w=\"") + W +
                       "\"><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"/>"
                       "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:next w:val=\"Body\"/>"
                       "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>"
@@ -38,7 +38,7 @@ fs::path base_document() {
                       "</w:style><w:style w:type=\"character\" w:styleId=\"Em\"><w:rPr><w:b "
                       "w:val=\"0\"/><w:i/></w:rPr></w:style></w:styles>");
         pkg.write("word/document.xml",
-                  std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + kW +
+                  std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") + W +
                       "\"><w:body><w:p><w:pPr><w:pStyle w:val=\"H1\"/></w:pPr><w:r><w:t>Kapitola"
                       "</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"Body\"/><w:jc "
                       "w:val=\"center\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"Em\"/></w:rPr>"
