@@ -269,8 +269,11 @@ test("a grammar finding is corrected with one click, unsaved and undone like typ
   await page.locator("input[name=auto_typography]").uncheck();
   await page.locator("#upload-submit").click();
   await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
+  // The tab chosen on an earlier page is remembered: back to the text and its findings.
+  await page.locator("#tab-text").click();
   const group = page.locator("#group-grammar");
-  await group.locator("summary").click();
+  // The largest group starts open, and here it is this one: opened, not toggled.
+  await group.evaluate((d) => { d.open = true; });
   assert.equal(await group.locator(".count").textContent(), "3");
   const first = page.locator("#editor p").first();
   await group.locator(".finding[data-category=me_mne] .finding-fix").click();
