@@ -112,24 +112,28 @@ bool is(pugi::xml_node n, const char* name) { return std::string_view(n.name()) 
 // A run's text appended as UTF-8, element by element.
 void append_run_text(pugi::xml_node run, std::string& out) {
     for (pugi::xml_node n : run.children()) {
-        std::string_view name = n.name();
-        if (name == "w:t") {
+        if (std::string_view(n.name()) == "w:t") {
             for (pugi::xml_node c : n.children())
                 if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-        } else if (name == "w:tab" || name == "w:ptab") {
-            out += '\t';
-        } else if (name == "w:br") {
-            std::string_view type = n.attribute("w:type").value();
-            if (type.empty() || type == "textWrapping") out += '\n';
-        } else if (name == "w:cr") {
-            out += '\n';
-        } else if (name == "w:noBreakHyphen") {
-            out += '-';
+        } else if (auto c = _run_element_char(n)) {
+            out += static_cast<char>(*c);  // all of them are ASCII
         }
     }
 }
 
 }  // namespace
+
+std::optional<char32_t> _run_element_char(pugi::xml_node e) {
+    std::string_view name = e.name();
+    if (name == "w:tab" || name == "w:ptab") return U'\t';
+    if (name == "w:cr") return U'\n';
+    if (name == "w:noBreakHyphen") return U'-';
+    if (name == "w:br") {
+        std::string_view type = e.attribute("w:type").value();
+        if (type.empty() || type == "textWrapping") return U'\n';
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> detect_file_type(std::string_view filename) {
     size_t slash = filename.find_last_of("/\\");

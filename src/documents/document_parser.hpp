@@ -53,6 +53,8 @@ std::vector<pugi::xml_node> _paragraph_runs(pugi::xml_node paragraph);
 // A run's text: w:t as stored, tabs "\t", text-wrapping breaks and w:cr "\n", no-break hyphens
 // "-", nothing for page and column breaks and everything else.
 std::u32string _run_text(pugi::xml_node run);
+// The one character a run's child element stands for (tab, line break, no-break hyphen), if any.
+std::optional<char32_t> _run_element_char(pugi::xml_node element);
 std::u32string _paragraph_text(pugi::xml_node paragraph);
 
 }  // namespace skribon::document_parser

@@ -39,18 +39,6 @@ bool is(const pugi::xml_node& n, const char* name) {
     return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
 }
 
-// The character a run element stands for, as the flat text reading counts it.
-std::optional<char32_t> single_char_of(const pugi::xml_node& e) {
-    std::string_view name = e.name();
-    if (name == "w:tab" || name == "w:ptab") return U'\t';
-    if (name == "w:cr") return U'\n';
-    if (name == "w:noBreakHyphen") return U'-';
-    if (name == "w:br") {
-        std::string_view type = e.attribute("w:type").value();
-        if (type.empty() || type == "textWrapping") return U'\n';
-    }
-    return std::nullopt;
-}
 
 // ---- Comparing paragraphs --------------------------------------------------------------------
 
@@ -112,7 +100,7 @@ void read_run_into(Content& c, pugi::xml_node run, pugi::xml_node container) {
                     c.pieces.insert(c.pieces.end(), s.size(), Piece{run, container, {}});
                     has_text = has_text || !s.empty();
                 }
-        } else if (auto ch = single_char_of(e)) {
+        } else if (auto ch = document_parser::_run_element_char(e)) {
             c.text.push_back(*ch);
             c.pieces.push_back({run, container, e});
             has_text = true;

@@ -56,18 +56,6 @@ bool is_element(const pugi::xml_node& n, const char* name) {
     return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
 }
 
-// The text a run element stands for, if it stands for one character of text.
-std::optional<char32_t> single_char_of(const pugi::xml_node& e) {
-    std::string_view name = e.name();
-    if (name == "w:tab" || name == "w:ptab") return U'\t';
-    if (name == "w:cr") return U'\n';
-    if (name == "w:noBreakHyphen") return U'-';
-    if (name == "w:br") {
-        std::string_view type = e.attribute("w:type").value();
-        if (type.empty() || type == "textWrapping") return U'\n';
-    }
-    return std::nullopt;
-}
 
 // A run's content element by element: its text, and its elements that are not plain text.
 struct RunItem {
@@ -91,7 +79,7 @@ RunContent read_run(const pugi::xml_node& run) {
             for (pugi::xml_node c : e.children())
                 if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
                     rc.text += from_utf8_lossy(c.value());
-        } else if (auto c = single_char_of(e)) {
+        } else if (auto c = document_parser::_run_element_char(e)) {
             rc.items.push_back({e, rc.text.size(), false, true});
             rc.text.push_back(*c);
         } else {
@@ -172,7 +160,7 @@ bool holds_only_text(const pugi::xml_node& p) {
             if (e.type() == pugi::node_pcdata) continue;
             if (e.type() != pugi::node_element) return false;
             if (is_element(e, "w:rPr") || is_element(e, "w:t") ||
-                is_element(e, "w:lastRenderedPageBreak") || single_char_of(e))
+                is_element(e, "w:lastRenderedPageBreak") || document_parser::_run_element_char(e))
                 continue;
             return false;
         }
