@@ -2,7 +2,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <map>
+#include <random>
+#include <vector>
 #include <mutex>
 
 #include "store/paths.hpp"
@@ -148,8 +151,19 @@ void fill(mstch::data& target, const Json& value) {
     fill_object(target, value);
 }
 
-}  // namespace
+constexpr size_t SPLICE_MIN = 4096;
 
+std::string marker(const std::string& key) {
+    static const std::string nonce = [] {
+        std::random_device rd;
+        char buf[33];
+        std::snprintf(buf, sizeof buf, "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+        return std::string(buf);
+    }();
+    return "<!--" + nonce + " " + key + "-->";
+}
+
+}  // namespace
 
 mstch::data to_data(const Json& value) {
     if (!is_composite(value)) return scalar(value);
@@ -188,10 +202,41 @@ std::string render(const std::string& page, const Json& context, const Globals& 
     data.set("page_" + stem, mstch::data(true));
     data.set("page_name", stem);
 
+    // Long raw HTML (keys ending in "_html", the manuscript panel) and the page inside the layout
+    // do not go through the engine, which copies them several times: a marker stands in their
+    // place. A marker starts with "<", which escaped text never holds, and carries a number
+    // drawn per process, so no text of the writer's can pose as one.
+    std::vector<std::pair<std::string, const std::string*>> long_texts;
+    if (context.is_object())
+        for (const auto& [k, v] : context.items())
+            if (v.is_string() && k.size() > 5 && k.compare(k.size() - 5, 5, "_html") == 0 &&
+                v.get_ref<const std::string&>().size() >= SPLICE_MIN) {
+                long_texts.emplace_back(marker(k), &v.get_ref<const std::string&>());
+                data.set(k, long_texts.back().first);
+            }
     std::string body = render_parsed(page_tmpl, data, page, 256 * 1024);
-    const size_t body_size = body.size();
-    data.set("content", std::move(body));
-    return render_parsed(base_tmpl, data, "base.html", body_size + 8 * 1024);
+    const std::string content = marker("content");
+    data.set("content", content);
+    const std::string layout = render_parsed(base_tmpl, data, "base.html", 8 * 1024);
+
+    size_t total = layout.size() + body.size();
+    for (const auto& t : long_texts) total += t.second->size();
+    std::string out;
+    out.reserve(total);
+    size_t at = layout.find(content);
+    if (at == std::string::npos) return layout;
+    out.append(layout, 0, at);
+    size_t from = 0;
+    for (const auto& [mark, text] : long_texts) {
+        size_t pos = body.find(mark, from);
+        if (pos == std::string::npos) continue;
+        out.append(body, from, pos - from);
+        out += *text;
+        from = pos + mark.size();
+    }
+    out.append(body, from, std::string::npos);
+    out.append(layout, at + content.size(), std::string::npos);
+    return out;
 }
 
 std::string render(const std::string& page, const Json& context) {
