@@ -95,7 +95,7 @@ double peak_growth_mb(const std::function<void()>& fn) {
 
 void report(const char* what, const fs::path& file, double ms, const std::u32string& text) {
     auto stats = manuscript_service::compute_stats(text);
-    std::printf("%-34s %8.1f ms  %7ld words  %8ld chars  file %7.1f B  peak RSS %7.1f MB\n", what,
+    std::printf("%-34s %8.1f ms  %7ld words  %8ld chars  file %7.1f kB  peak RSS %7.1f MB\n", what,
                 ms, static_cast<long>(stats.word_count), static_cast<long>(stats.char_count),
                 fs::file_size(file) / 1024.0, peak_rss_kb() / 1024.0);
 }
