@@ -80,18 +80,8 @@ std::optional<ManuscriptRecord> read_manuscript_row(db::Connection& conn, int64_
 }
 
 VersionRecord read_version(const db::Statement& st) {
-    VersionRecord v;
-    v.id = st.get_int("id");
-    v.manuscript_id = st.get_int("manuscript_id");
-    v.version_number = st.get_int("version_number");
-    v.created_at = st.get_text("created_at");
-    v.original_filename = st.get_text("original_filename");
-    v.file_type = st.get_text("file_type");
-    v.stored_path = st.get_text("stored_path");
+    VersionRecord v = read_version_outline(st);
     v.plain_text = from_utf8_lossy(st.get_text("plain_text"));
-    v.word_count = st.get_int("word_count");
-    v.char_count = st.get_int("char_count");
-    v.normostrana_count = st.get_double("normostrana_count");
     return v;
 }
 
