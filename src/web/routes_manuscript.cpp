@@ -1,11 +1,13 @@
 #include <filesystem>
 
+#include "analysis/spellcheck_service.hpp"
+#include "app/manuscript_analysis.hpp"
 #include "app/manuscript_view.hpp"
+#include "store/manuscript_service.hpp"
 #include "store/paths.hpp"
+#include "store/whitelist_service.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
-#include "store/manuscript_service.hpp"
-#include "store/whitelist_service.hpp"
 
 namespace skribon::routes {
 
@@ -56,7 +58,20 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     ctx["lexical_diversity"] = view->lexical_diversity;
     // Beyond the page's fixed keys: the whitelist entries valid here, for the list on the page.
     Json entries = Json::array();
-    for (const auto& e : view->whitelist_entries) entries.push_back(whitelist_service::to_json(e));
+    for (const auto& e : view->whitelist_entries) {
+        Json j = whitelist_service::to_json(e);
+        // How the word inflects, and the models the writer may pick instead.
+        std::string model = manuscript_analysis::effective_model(e);
+        j["model_word"] = model;
+        Json options = Json::array();
+        for (const auto& m : spellcheck_service::model_choices(e.word))
+            options.push_back(Json{{"word", m}, {"selected", m == model}});
+        options.push_back(Json{{"word", std::string(whitelist_service::NO_INFLECTION)},
+                               {"label", "nesklonné"},
+                               {"selected", model.empty()}});
+        j["model_options"] = options;
+        entries.push_back(j);
+    }
     ctx["whitelist_entries"] = entries;
     send_page(res, "manuscript.html", ctx);
 }

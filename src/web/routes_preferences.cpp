@@ -77,6 +77,16 @@ void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 
+void whitelist_model(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    std::string model = form_field(req, "model").value_or("");
+    bool known = model == whitelist_service::NO_INFLECTION;
+    for (const auto& m : spellcheck_service::MODELS) known = known || m.word == model;
+    if (!known) throw UnprocessableRequest("Neznámý vzor skloňování: „" + model + "“.");
+    whitelist_service::set_model(path_id(req, 2, "entry_id"), model);
+    redirect(res, "/manuscripts/" + std::to_string(id));
+}
+
 void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     dismiss_service::add_dismissal(id, form_field(req, "key").value_or(""));
@@ -94,6 +104,8 @@ void register_preference_routes(httplib::Server& server) {
     server.Get("/spellcheck/suggest", checked(spellcheck_suggest));
     server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(whitelist_delete));
+    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/model)",
+                checked(serialized(whitelist_model)));
     server.Post(R"(/manuscripts/([^/]+)/dismiss)", checked(serialized(manuscript_dismiss_finding)));
 }
 

@@ -1,8 +1,13 @@
+#include "web/routes.hpp"
+
 #include <gtest/gtest.h>
 
-#include "web/routes.hpp"
-#include "support/app_server.hpp"
+#include <set>
+
+#include "app/spelling.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/whitelist_service.hpp"
+#include "support/app_server.hpp"
 
 using namespace skribon;
 namespace fs = std::filesystem;
@@ -334,4 +339,55 @@ TEST_F(Routes, ForeignPagesAreRefusedOnTheApplicationsRoutes) {
     EXPECT_EQ(ms::list_manuscripts().size(), 1u);
     EXPECT_EQ(post_form(base + "/dismiss", "key=a", {{"Origin", "http://" + own("127.0.0.1")}})->body,
               R"({"ok":true})");
+}
+
+TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
+    const fs::path dictionary = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
+    if (!fs::exists(dictionary / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    fs::create_directories(root / "runtime");
+    fs::create_directory_symlink(dictionary, root / "runtime" / "hunspell");
+
+    int64_t id = create(
+        "Carson přišel. Viděl jsem Carsona, mluvil s Carsonem a dal to Carsonovi. Carsone, pojď! "
+        "Praha je daleko, řekl např. Carsonx.");
+    std::string base = "/manuscripts/" + std::to_string(id);
+    auto marked = [&] {
+        auto res = client().Get(base.c_str());
+        EXPECT_EQ(res->status, 200);
+        std::set<std::string> words;
+        const std::string tag = "<mark class=\"spell-error\" data-word=\"";
+        for (size_t at = res->body.find(tag); at != std::string::npos;
+             at = res->body.find(tag, at + 1)) {
+            size_t from = at + tag.size();
+            words.insert(res->body.substr(from, res->body.find('"', from) - from));
+        }
+        return std::make_pair(words, res->body);
+    };
+    using Set = std::set<std::string>;
+    EXPECT_EQ(marked().first,
+              (Set{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone", "Carsonx"}));
+
+    post_form(base + "/whitelist", "word=Carson");
+    auto [words, html] = marked();
+    EXPECT_EQ(words, Set{"Carsonx"});
+    EXPECT_NE(html.find("skloňuje se jako Petr"), std::string::npos);
+
+    // Another model: as one that does not inflect only the word itself is accepted.
+    int64_t entry = whitelist_service::list_entries(id).front().id;
+    std::string model = base + "/whitelist/" + std::to_string(entry) + "/model";
+    EXPECT_EQ(location(post_form(model, "model=-")), base);
+    std::tie(words, html) = marked();
+    EXPECT_EQ(words, (Set{"Carsona", "Carsonem", "Carsonovi", "Carsone", "Carsonx"}));
+    EXPECT_NE(html.find("nesklonné"), std::string::npos);
+    EXPECT_EQ(post_form(model, "model=Bogus")->status, 422);
+    EXPECT_EQ(location(post_form(model, "model=Petr")), base);
+    EXPECT_EQ(marked().first, Set{"Carsonx"});
+
+    // A word the dictionary knows, whitelisted everywhere and removed again, stays known.
+    post_form(base + "/whitelist", "word=Praha&scope=global");
+    for (const auto& e : whitelist_service::list_entries(id))
+        if (e.word == "Praha")
+            post_form(base + "/whitelist/" + std::to_string(e.id) + "/delete", "");
+    EXPECT_EQ(marked().first, Set{"Carsonx"});
+    EXPECT_TRUE(spelling::check_spelling(U"Praha, Prahy, Praze").empty());
 }
