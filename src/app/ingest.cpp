@@ -46,14 +46,18 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
 }
 
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type) {
+                          const std::string& original_filename, const std::string& file_type,
+                          bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
+    if (has_revisions) *has_revisions = d.has_revisions;
     return ms::create_manuscript(name, new_version(d), original_filename);
 }
 
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
-                    const std::string& original_filename, const std::string& file_type) {
+                    const std::string& original_filename, const std::string& file_type,
+                    bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
+    if (has_revisions) *has_revisions = d.has_revisions;
     return ms::add_version(manuscript_id, new_version(d), original_filename);
 }
 

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 struct Staged {
     fs::path path;
-    std::string type;  // "doc", "docx" or "txt"
+    std::string type;  // "doc", "odt", "docx" or "txt"
 };
 
 // Writes an upload into the staging directory under its final name component; nothing for a
@@ -24,12 +24,15 @@ struct Staged {
 std::optional<Staged> stage_upload(const std::string& filename, std::string_view content);
 
 // Creates the manuscript with version 1 from a staged file (left to the caller to delete); a
-// DOC is stored converted. Returns the new manuscript id.
+// DOC or ODT is stored converted. Returns the new manuscript id; `has_revisions`, when given, is
+// set when the file holds tracked changes or comments (intake::REVISIONS_NOTICE).
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type);
+                          const std::string& original_filename, const std::string& file_type,
+                          bool* has_revisions = nullptr);
 // Adds the next numbered version; returns the new version row's id.
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
-                    const std::string& original_filename, const std::string& file_type);
+                    const std::string& original_filename, const std::string& file_type,
+                    bool* has_revisions = nullptr);
 
 // The typography pass's corrected copy of a version's file in the exports directory; nothing
 // for a type other than docx, doc or txt.

@@ -36,6 +36,9 @@ template <typename F>
 auto read_or_refuse(const Staged& staged, F&& f) {
     try {
         return f();
+    } catch (const UnreadableFileError& e) {
+        remove_quietly(staged.path);
+        throw UnreadableFileError(std::string("Soubor se nepodařilo načíst: ") + e.what());
     } catch (const std::exception& e) {
         remove_quietly(staged.path);
         throw SkribonError(std::string("Soubor se nepodařilo načíst: ") + e.what());
@@ -63,12 +66,15 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     if (!staged) return redirect(res, "/?error=nepodporovany_format");
     std::string name = trim_utf8(form_field(req, "name").value_or(""));
     if (name.empty()) name = stem_of(upload.filename);
+    bool revisions = false;
     int64_t id = read_or_refuse(*staged, [&] {
-        return ingest::create_manuscript(name, staged->path, upload.filename, staged->type);
+        return ingest::create_manuscript(name, staged->path, upload.filename, staged->type,
+                                         &revisions);
     });
     remove_quietly(staged->path);
     if (has_form_field(req, "auto_typography")) ingest::add_typography_version(id);
-    redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded");
+    redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
+                      (revisions ? "&upozorneni=revize" : ""));
 }
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
@@ -77,10 +83,13 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!staged) return redirect(res, page + "?error=nepodporovany_format");
-    read_or_refuse(*staged, [&] { return ingest::add_version(id, staged->path, upload.filename, staged->type); });
+    bool revisions = false;
+    read_or_refuse(*staged, [&] {
+        return ingest::add_version(id, staged->path, upload.filename, staged->type, &revisions);
+    });
     remove_quietly(staged->path);
     ingest::add_typography_version(id);
-    redirect(res, page);
+    redirect(res, page + (revisions ? "?upozorneni=revize" : ""));
 }
 
 void manuscripts_delete_all(const httplib::Request&, httplib::Response& res) {

@@ -3,6 +3,7 @@
 #include "analysis/spellcheck_service.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/manuscript_view.hpp"
+#include "documents/intake.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/paths.hpp"
 #include "store/whitelist_service.hpp"
@@ -73,6 +74,7 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
         entries.push_back(j);
     }
     ctx["whitelist_entries"] = entries;
+    if (req.get_param_value("upozorneni") == "revize") ctx["notice"] = intake::REVISIONS_NOTICE;
     send_page(res, "manuscript.html", ctx);
 }
 

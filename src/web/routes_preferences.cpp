@@ -96,17 +96,18 @@ void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& 
 }  // namespace
 
 void register_preference_routes(httplib::Server& server) {
-    server.Post("/welcome/dismiss", checked(welcome_dismiss));
-    server.Get("/skribon/state", checked(skribon_state));
-    server.Post("/skribon/toggle", checked(skribon_toggle));
-    server.Post("/night-mode/toggle", checked(night_mode_toggle));
-    server.Post("/typewriter-sound/toggle", checked(typewriter_sound_toggle));
-    server.Get("/spellcheck/suggest", checked(spellcheck_suggest));
+    server.Post("/welcome/dismiss", checked_json(welcome_dismiss));
+    server.Get("/skribon/state", checked_json(skribon_state));
+    server.Post("/skribon/toggle", checked_json(skribon_toggle));
+    server.Post("/night-mode/toggle", checked_json(night_mode_toggle));
+    server.Post("/typewriter-sound/toggle", checked_json(typewriter_sound_toggle));
+    server.Get("/spellcheck/suggest", checked_json(spellcheck_suggest));
     server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(whitelist_delete));
     server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/model)",
                 checked(serialized(whitelist_model)));
-    server.Post(R"(/manuscripts/([^/]+)/dismiss)", checked(serialized(manuscript_dismiss_finding)));
+    server.Post(R"(/manuscripts/([^/]+)/dismiss)",
+                checked_json(serialized(manuscript_dismiss_finding)));
 }
 
 }  // namespace skribon::routes

@@ -95,7 +95,7 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
 void register_work_routes(httplib::Server& server) {
     server.Post(R"(/manuscripts/([^/]+)/edit)", checked(serialized(manuscript_edit_save)));
     server.Get(R"(/manuscripts/([^/]+)/diff)", checked(manuscript_diff));
-    server.Get(R"(/manuscripts/([^/]+)/frequency)", checked(manuscript_frequency));
+    server.Get(R"(/manuscripts/([^/]+)/frequency)", checked_json(manuscript_frequency));
     server.Get(R"(/manuscripts/([^/]+)/summary\.pdf)", checked(manuscript_summary_pdf));
 }
 

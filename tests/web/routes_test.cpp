@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "app/spelling.hpp"
 #include "store/manuscript_service.hpp"
@@ -85,7 +86,7 @@ TEST_F(Routes, StatusesAndRedirectsOfMissingOrMalformedAddresses) {
 
 TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     // A refused type stores nothing.
-    for (std::string name : {"Kniha.PDF", "Kniha.odt", "Kniha", ""}) {
+    for (std::string name : {"Kniha.PDF", "Kniha.rtf", "Kniha", ""}) {
         auto res = upload("/manuscripts", name, kClean);
         EXPECT_EQ(location(res), "/?error=nepodporovany_format") << name;
     }
@@ -124,13 +125,49 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
 }
 
 TEST_F(Routes, AFileThatCannotBeReadAnswersACzechErrorPageAndStoresNothing) {
-    auto res = upload("/manuscripts", "Rozbitý.docx", "tohle není zip");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 500);
-    EXPECT_NE(res->body.find("Soubor se nepodařilo načíst"), std::string::npos);
-    EXPECT_NE(res->body.find("href=\"/\""), std::string::npos) << "a way back";
+    // The file's fault: a 4xx page that says why, without advice to try again.
+    for (auto [name, content, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Rozbitý.docx", "tohle není zip", "není dokument DOCX"},
+             {"fake.doc", std::string(3000, '\x07'), "není dokument Word 97–2003 (DOC)"},
+             {"Kniha.txt", "PK\x03\x04zbytek", "balík ZIP"},
+             {"Prázdný.txt", "", "je prázdný"},
+             {"Kniha.odt", "text", "není dokument ODT"},
+         }) {
+        auto res = upload("/manuscripts", name, content);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 422) << name;
+        EXPECT_NE(res->body.find("Soubor se nepodařilo načíst"), std::string::npos) << name;
+        EXPECT_NE(res->body.find(why), std::string::npos) << name;
+        EXPECT_EQ(res->body.find("Zkuste to prosím znovu"), std::string::npos) << name;
+        EXPECT_NE(res->body.find("href=\"/\""), std::string::npos) << "a way back";
+    }
     EXPECT_TRUE(ms::list_manuscripts().empty());
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+}
+
+TEST_F(Routes, UnknownAddressesAndBadParametersAnswerInCzech) {
+    httplib::Headers browser{{"Accept", "text/html,application/xhtml+xml,*/*;q=0.8"}};
+    auto missing = client().Get("/neexistuje", browser);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_NE(missing->body.find("Stránka „/neexistuje“ neexistuje."), std::string::npos);
+    EXPECT_NE(missing->body.find("href=\"/\""), std::string::npos);
+    auto missing_json =
+        client().Get("/neexistuje", httplib::Headers{{"Accept", "application/json"}});
+    EXPECT_EQ(missing_json->status, 404);
+    EXPECT_EQ(missing_json->get_header_value("Content-Type").rfind("application/json", 0), 0u);
+
+    // A page route: a page to a browser, JSON to other clients.
+    auto page = client().Get("/manuscripts/abc", browser);
+    EXPECT_EQ(page->status, 422);
+    EXPECT_NE(page->body.find("musí být celé číslo"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    auto page_json = client().Get("/manuscripts/abc");
+    EXPECT_EQ(page_json->status, 422);
+    EXPECT_EQ(page_json->get_header_value("Content-Type").rfind("application/json", 0), 0u);
+    // A JSON route answers JSON even to a browser.
+    auto suggest = client().Get("/spellcheck/suggest", browser);
+    EXPECT_EQ(suggest->status, 422);
+    EXPECT_EQ(suggest->get_header_value("Content-Type").rfind("application/json", 0), 0u);
 }
 
 TEST_F(Routes, ManuscriptPageGroupsFindingsLargestFirstInTableOrderOnTies) {
