@@ -1,14 +1,18 @@
 #include "analysis/spellcheck_service.hpp"
 
-#include <hunspell/hunspell.hxx>
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <hunspell/hunspell.hxx>
+#include <set>
 #include <unordered_map>
 
+#include "analysis/text_model.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "analysis/text_model.hpp"
 
 namespace skribon::spellcheck_service {
 
@@ -26,25 +30,29 @@ void require_readable(const fs::path& file) {
                            file.filename().string() + "“ nelze přečíst.");
 }
 
+constexpr char32_t SOFT_HYPHEN = U'\u00AD';
+// Whitelists differ by manuscript; a few small dictionaries serve the pages open at one time.
+constexpr size_t SMALL_DICTIONARIES = 4;
+
 }  // namespace
 
 class Dictionary {
 public:
-    explicit Dictionary(const fs::path& prefix) {
-        fs::path aff = with_suffix(prefix, ".aff");
-        fs::path dic = with_suffix(prefix, ".dic");
-        require_readable(aff);
-        require_readable(dic);
-        hunspell_ = std::make_unique<Hunspell>(aff.string().c_str(), dic.string().c_str());
-        std::string encoding = hunspell_->get_dic_encoding();
-        if (ucnv_compareNames(encoding.c_str(), "UTF-8") != 0) {
-            UErrorCode err = U_ZERO_ERROR;
-            converter_ = ucnv_open(encoding.c_str(), &err);
-            if (U_FAILURE(err))
-                throw SkribonError("Slovník pro kontrolu pravopisu používá neznámé kódování „" +
-                                   encoding + "“.");
-        }
-    }
+  explicit Dictionary(const fs::path& prefix)
+      : Dictionary(with_suffix(prefix, ".aff"), with_suffix(prefix, ".dic")) {}
+  Dictionary(const fs::path& aff, const fs::path& dic) {
+      require_readable(aff);
+      require_readable(dic);
+      hunspell_ = std::make_unique<Hunspell>(aff.string().c_str(), dic.string().c_str());
+      std::string encoding = hunspell_->get_dic_encoding();
+      if (ucnv_compareNames(encoding.c_str(), "UTF-8") != 0) {
+          UErrorCode err = U_ZERO_ERROR;
+          converter_ = ucnv_open(encoding.c_str(), &err);
+          if (U_FAILURE(err))
+              throw SkribonError("Slovník pro kontrolu pravopisu používá neznámé kódování „" +
+                                 encoding + "“.");
+      }
+  }
     ~Dictionary() {
         if (converter_) ucnv_close(converter_);
     }
@@ -58,6 +66,14 @@ public:
             encode(words[i], buf);
             out[i] = hunspell_->spell(buf);
         }
+        return out;
+    }
+
+    // A word in the dictionary's own encoding, as its files hold it.
+    std::string encoded(std::u32string_view word) {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        encode(word, out);
         return out;
     }
 
@@ -153,9 +169,25 @@ std::string spelling_note(std::string_view word) {
            "\" - možný překlep, nebo vlastní jméno/neologismus.";
 }
 
-std::vector<Finding> SpellChecker::check_spelling(std::u32string_view text) {
+std::vector<Finding> SpellChecker::check_spelling(std::u32string_view original) {
     if (!is_available()) return {};
     Dictionary& dictionary = _get_dictionary();
+
+    // A soft hyphen is an invisible hint where a word may break: the word is checked without
+    // it, and its finding covers it whole. `origin` maps the stripped text back.
+    std::u32string stripped;
+    std::vector<size_t> origin;
+    std::u32string_view text = original;
+    if (original.find(SOFT_HYPHEN) != std::u32string_view::npos) {
+        stripped.reserve(original.size());
+        origin.reserve(original.size());
+        for (size_t i = 0; i < original.size(); ++i) {
+            if (original[i] == SOFT_HYPHEN) continue;
+            stripped.push_back(original[i]);
+            origin.push_back(i);
+        }
+        text = stripped;
+    }
     auto tokens = style_service::tokenize_words(text);
 
     // Each distinct word is looked up once; every occurrence still gets its own finding.
@@ -170,17 +202,35 @@ std::vector<Finding> SpellChecker::check_spelling(std::u32string_view text) {
     }
     std::vector<bool> accepted = dictionary.lookup(distinct);
 
+    // Abbreviations ("např.", "tzv.") are in the dictionary with their full stop.
+    std::unordered_map<std::u32string_view, size_t> dotted_index;
+    std::vector<std::u32string> dotted;
+    std::vector<size_t> token_dotted(tokens.size(), SIZE_MAX);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const auto& t = tokens[i];
+        if (token_word[i] == SIZE_MAX || accepted[token_word[i]]) continue;
+        if (t.end >= text.size() || text[t.end] != U'.') continue;
+        auto [it, inserted] = dotted_index.try_emplace(t.word, dotted.size());
+        if (inserted) dotted.push_back(std::u32string(t.word) + U'.');
+        token_dotted[i] = it->second;
+    }
+    std::vector<bool> dotted_accepted =
+        dictionary.lookup(std::vector<std::u32string_view>(dotted.begin(), dotted.end()));
+
     std::vector<Finding> out;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (token_word[i] == SIZE_MAX || accepted[token_word[i]]) continue;
+        if (token_dotted[i] != SIZE_MAX && dotted_accepted[token_dotted[i]]) continue;
         const auto& t = tokens[i];
+        size_t start = origin.empty() ? t.start : origin[t.start];
+        size_t end = origin.empty() ? t.end : origin[t.end - 1] + 1;
         Finding f;
         f.shape = Finding::Shape::kSpelling;
         f.category = "pravopis";
         f.text = to_utf8(t.word);
-        f.start = static_cast<long>(t.start);
-        f.end = static_cast<long>(t.end);
-        f.context = to_utf8(style_service::_context_snippet(text, t.start, t.end));
+        f.start = static_cast<long>(start);
+        f.end = static_cast<long>(end);
+        f.context = to_utf8(style_service::_context_snippet(original, start, end));
         f.note = spelling_note(f.text);
         out.push_back(std::move(f));
     }
@@ -205,6 +255,122 @@ std::vector<std::string> SpellChecker::get_suggestions(const std::string& word, 
     std::lock_guard lock(cache_lock_);
     suggestion_cache_[word] = found;
     return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whitelisted words and their inflected forms
+
+namespace {
+
+bool is_soft_consonant(char32_t c) {
+    return std::u32string_view(U"šžčřcjďťň").find(c) != std::u32string_view::npos;
+}
+bool is_vowel(char32_t c) {
+    return std::u32string_view(U"aeiouyáéíóúůýě").find(c) != std::u32string_view::npos;
+}
+
+}  // namespace
+
+std::string default_model(std::string_view word) {
+    std::u32string w = to_lower(from_utf8_lossy(word));
+    std::u32string original = from_utf8_lossy(word);
+    if (w.empty() || !is_letter(w.back())) return "";
+    bool name = is_upper(original.front());
+    char32_t last = w.back();
+    if (last == U'a') return name ? "Jana" : "žena";
+    if (last == U'e' || last == U'ě') return name ? "Marie" : "růže";
+    if (last == U'o') return name ? "" : "město";
+    if (last == U'í') return name ? "" : "stavení";
+    if (is_vowel(last)) return "";
+    if (is_soft_consonant(last)) return name ? "Tomáš" : "stroj";
+    return name ? "Petr" : "hrad";
+}
+
+std::vector<std::string> model_choices(std::string_view word) {
+    std::u32string w = from_utf8_lossy(word);
+    bool name = !w.empty() && is_upper(w.front());
+    std::vector<std::string> out;
+    for (const Model& m : MODELS)
+        if (is_upper(from_utf8_lossy(m.word).front()) == name) out.emplace_back(m.word);
+    return out;
+}
+
+const std::map<std::string, std::string>& SpellChecker::model_flags() {
+    // Called with small_lock_ held.
+    if (model_flags_read_) return model_flags_;
+    Dictionary& dictionary = _get_dictionary();
+    std::map<std::string, std::string> wanted;  // "model/" in the file's encoding -> model
+    for (const Model& m : MODELS)
+        wanted[dictionary.encoded(from_utf8(std::string(m.word))) + "/"] = std::string(m.word);
+    std::ifstream in(with_suffix(prefix(), ".dic"), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line) && model_flags_.size() < wanted.size()) {
+        size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        auto it = wanted.find(line.substr(0, slash + 1));
+        if (it == wanted.end() || model_flags_.count(it->second)) continue;
+        size_t end = line.find_first_of(" \t\r", slash + 1);
+        model_flags_[it->second] =
+            line.substr(slash + 1, end == std::string::npos ? end : end - slash - 1);
+    }
+    model_flags_read_ = true;
+    return model_flags_;
+}
+
+std::vector<bool> SpellChecker::accepted_by_whitelist(const std::vector<std::u32string>& words,
+                                                      const std::vector<InflectedWord>& whitelist) {
+    std::vector<bool> out(words.size(), false);
+    if (words.empty() || whitelist.empty() || !is_available()) return out;
+    Dictionary& dictionary = _get_dictionary();
+
+    std::shared_ptr<Dictionary> small;
+    {
+        std::lock_guard lock(small_lock_);
+        const auto& flags = model_flags();
+        // The small dictionary's word list, one "word/flags" line each, sorted: also its key.
+        std::set<std::string> lines;
+        for (const auto& e : whitelist) {
+            std::u32string w = from_utf8_lossy(trim_utf8(e.word));
+            if (w.empty() || !std::all_of(w.begin(), w.end(), is_token_char)) continue;
+            std::string line = dictionary.encoded(w);
+            auto it = flags.find(e.model);
+            if (it != flags.end() && !it->second.empty()) line += "/" + it->second;
+            lines.insert(std::move(line));
+        }
+        if (lines.empty()) return out;
+        std::string key = std::to_string(lines.size()) + "\n";
+        for (const auto& l : lines) key += l + "\n";
+        for (auto it = small_dictionaries_.begin(); it != small_dictionaries_.end(); ++it) {
+            if (it->first != key) continue;
+            small = it->second;
+            std::rotate(it, it + 1, small_dictionaries_.end());
+            break;
+        }
+        if (!small) {
+            std::string pattern = (fs::temp_directory_path() / "skribon-whitelist-XXXXXX").string();
+            int fd = mkstemp(pattern.data());
+            if (fd < 0) return out;
+            close(fd);
+            {
+                std::ofstream dic(pattern, std::ios::binary | std::ios::trunc);
+                dic << key;
+            }
+            try {
+                small =
+                    std::make_shared<Dictionary>(with_suffix(prefix(), ".aff"), fs::path(pattern));
+            } catch (...) {
+                std::error_code ec;
+                fs::remove(pattern, ec);
+                throw;
+            }
+            std::error_code ec;
+            fs::remove(pattern, ec);  // Hunspell has read it whole
+            small_dictionaries_.emplace_back(std::move(key), small);
+            if (small_dictionaries_.size() > SMALL_DICTIONARIES)
+                small_dictionaries_.erase(small_dictionaries_.begin());
+        }
+    }
+    return small->lookup(std::vector<std::u32string_view>(words.begin(), words.end()));
 }
 
 Json to_json(const std::vector<Finding>& findings) {

@@ -1,6 +1,7 @@
 #pragma once
 // Spell checking against the Czech Hunspell dictionary: one finding per unknown word occurrence,
 // and correction suggestions computed on demand and kept for the life of the process.
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,38 @@ namespace fs = std::filesystem;
 
 inline constexpr size_t MIN_WORD_LENGTH = 2;
 inline constexpr size_t SUGGESTION_LIMIT = 5;
+
+// A whitelisted word and the dictionary word whose endings it takes; an empty model: the word
+// does not inflect.
+struct InflectedWord {
+    std::string word;
+    std::string model;
+};
+
+// The models a writer can choose from, each with the kind of word it stands for.
+struct Model {
+    std::string_view word;
+    std::string_view description;
+};
+inline constexpr std::array<Model, 12> MODELS{{
+    {"Petr", "mužské jméno"},
+    {"Tomáš", "mužské jméno na měkkou souhlásku"},
+    {"Honza", "mužské jméno na -a"},
+    {"Jana", "ženské jméno"},
+    {"Nikola", "jméno mužské i ženské na -a"},
+    {"Marie", "ženské jméno na -e"},
+    {"hrad", "rod mužský neživotný"},
+    {"stroj", "rod mužský na měkkou souhlásku"},
+    {"žena", "rod ženský"},
+    {"růže", "rod ženský na -e"},
+    {"město", "rod střední"},
+    {"stavení", "rod střední na -í"},
+}};
+
+// The model a word gets unless the writer picks another: by its ending and capitalisation.
+std::string default_model(std::string_view word);
+// The models offered for a word: those of its capitalisation (names for a capital letter).
+std::vector<std::string> model_choices(std::string_view word);
 
 // A loaded dictionary. Hunspell objects keep scratch state while they work, so every call on
 // one is serialised by its own lock.
@@ -42,6 +75,12 @@ public:
     std::vector<std::string> get_suggestions(const std::string& word,
                                              size_t limit = SUGGESTION_LIMIT);
 
+    // Whether each of `words` is a form of a whitelisted word: checked against a small
+    // dictionary of the same affix file holding the whitelisted words with their models' affix
+    // flags. The shared dictionary is never changed (it serves every manuscript).
+    std::vector<bool> accepted_by_whitelist(const std::vector<std::u32string>& words,
+                                            const std::vector<InflectedWord>& whitelist);
+
     // Loads on first use (double-checked); a failed load leaves it absent for the next call.
     Dictionary& _get_dictionary();
 
@@ -58,6 +97,13 @@ private:
     std::mutex dictionary_lock_;
     std::map<std::string, std::vector<std::string>> suggestion_cache_;
     std::mutex cache_lock_;
+    // The affix flags of the models, read from the dictionary file once.
+    const std::map<std::string, std::string>& model_flags();
+    std::map<std::string, std::string> model_flags_;
+    bool model_flags_read_ = false;
+    // Small dictionaries by their word list, the most recently used last.
+    std::vector<std::pair<std::string, std::shared_ptr<Dictionary>>> small_dictionaries_;
+    std::mutex small_lock_;
     std::atomic<size_t> loads_{0};
     std::atomic<size_t> searches_{0};
 };

@@ -20,6 +20,20 @@ const Regex LINE_START_DASH_RE(U"^- ");
 const Regex LINE_START_DASH_MULTILINE_RE(U"^- ", Regex::kMultiline);
 const Regex SINGLE_LETTER_PREPOSITION_RE(U"(?<![\\w\\xa0])([aiksvzouAIKSVZOU])[ \\t]+(?=\\S)");
 const Regex NUMBER_UNIT_RE(U"(\\d)[ \\t](kg|g|dkg|km|cm|mm|ml|l|Kč|°C|%)\\b");
+// "11. pluk", "28. prosince": not a part of a longer number or a date's year ("1.12. 1850").
+const Regex ORDINAL_RE(U"(?<![\\w.])\\d{1,4}\\. (?=\\p{Ll})");
+const Regex ABBREVIATION_RE(
+    U"(?<!\\w)(dr|Dr|prof|doc|Ing|Mgr|MUDr|JUDr|PhDr|sv|č|čís|str|p|sl|c|k)\\. (?=\\w)");
+
+constexpr char32_t CZ_OPEN = U'„';
+constexpr char32_t CZ_CLOSE = U'“';
+constexpr char32_t CZ_NESTED_OPEN = U'‚';
+constexpr char32_t CZ_NESTED_CLOSE = U'‘';
+constexpr char32_t STRAIGHT_APOSTROPHE = U'\'';
+
+bool is_one_of(char32_t c, std::u32string_view set) {
+    return set.find(c) != std::u32string_view::npos;
+}
 
 }  // namespace
 
@@ -61,10 +75,9 @@ std::u32string replace_matches(std::u32string_view in, const std::vector<RegexMa
 
 namespace detail {
 
-SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
-                              std::vector<PassEdits>* trace) {
+SegmentFix fix_segment_before_quotes(std::u32string_view text, bool is_segment_start,
+                                     std::vector<PassEdits>* trace) {
     SegmentFix result;
-    result.quote_open = quote_open;
     std::u32string cur(text);
 
     auto pass = [&](const char* category, const std::vector<RegexMatch>& matches, auto repl) {
@@ -95,12 +108,26 @@ SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, b
                                                  m.groups[1].second - m.groups[1].first));
         return r;
     });
+    // Both matches end in the one space that becomes a no-break space.
+    auto space_to_nbsp = [&](const RegexMatch& m) {
+        std::u32string r(std::u32string_view(cur).substr(m.start, m.end - m.start - 1));
+        r.push_back(NBSP);
+        return r;
+    };
+    pass("ordinal", ORDINAL_RE.find_all(cur), space_to_nbsp);
+    pass("abbreviation", ABBREVIATION_RE.find_all(cur), space_to_nbsp);
+    result.text = std::move(cur);
+    return result;
+}
 
+SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
+                              std::vector<PassEdits>* trace) {
+    SegmentFix result = fix_segment_before_quotes(text, is_segment_start, trace);
     // Quotation marks are replaced one for one, so they move nothing.
-    QuoteFix q = _fix_quotes(cur, quote_open);
-    if (q.changed) result.changes.insert("quotes");
-    if (trace) trace->push_back({});
-    result.text = std::move(q.text);
+    ParagraphQuoteFix q = fix_paragraph_quotes(result.text, quote_open);
+    if (!q.quotes.empty()) result.changes.insert("quotes");
+    if (!q.nested_quotes.empty()) result.changes.insert("nested_quotes");
+    if (trace) trace->insert(trace->end(), 2, PassEdits{});
     result.quote_open = q.quote_open;
     return result;
 }
@@ -111,16 +138,93 @@ SegmentFix fix_text_segment(std::u32string_view text, bool is_segment_start, boo
     return detail::fix_segment_traced(text, is_segment_start, quote_open, nullptr);
 }
 
+namespace {
+
+// The neighbours decide a straight mark's direction; the quote state only breaks a tie. A line
+// that starts inside a quotation, or holds an odd number of marks, then still comes out right.
+bool opens_by_context(std::u32string_view t, size_t i) {
+    bool before = i == 0 || is_space(t[i - 1]) || is_one_of(t[i - 1], U"([{–—-/");
+    return before && i + 1 < t.size() && !is_space(t[i + 1]);
+}
+
+bool closes_by_context(std::u32string_view t, size_t i) {
+    bool before = i > 0 && !is_space(t[i - 1]);
+    return before &&
+           (i + 1 == t.size() || is_space(t[i + 1]) || is_one_of(t[i + 1], U".,;:!?…)]}–—-"));
+}
+
+void fix_double_quotes(std::u32string& t, bool& open, std::vector<size_t>& changed) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        char32_t c = t[i];
+        if (c == CZ_OPEN) {
+            open = true;
+        } else if (c == CZ_CLOSE) {
+            open = false;
+        } else if (c == STRAIGHT_QUOTE) {
+            bool opening = opens_by_context(t, i) ? true : closes_by_context(t, i) ? false : !open;
+            t[i] = opening ? CZ_OPEN : CZ_CLOSE;
+            open = opening;
+            changed.push_back(i);
+        }
+    }
+}
+
+bool nested_opening_candidate(std::u32string_view t, size_t i) {
+    bool before = i == 0 || is_space(t[i - 1]) || is_one_of(t[i - 1], U"([{–—-/„\"");
+    return before && i + 1 < t.size() && is_letter(t[i + 1]);
+}
+
+bool nested_closing_candidate(std::u32string_view t, size_t i) {
+    bool before = i > 0 && !is_space(t[i - 1]);
+    return before &&
+           (i + 1 == t.size() || is_space(t[i + 1]) || is_one_of(t[i + 1], U".,;:!?…)]}–—-“\""));
+}
+
+// An opening candidate pairs with the first closing one after it unless another opening one
+// comes first; the unpaired marks are apostrophes (O'Brien, d'Artagnan, '68) and stay.
+void fix_single_quotes(std::u32string& t, std::vector<size_t>& changed) {
+    constexpr size_t NONE = std::u32string::npos;
+    size_t pending = NONE;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != STRAIGHT_APOSTROPHE) continue;
+        if (nested_opening_candidate(t, i)) {
+            pending = i;
+        } else if (pending != NONE && nested_closing_candidate(t, i)) {
+            t[pending] = CZ_NESTED_OPEN;
+            t[i] = CZ_NESTED_CLOSE;
+            changed.push_back(pending);
+            changed.push_back(i);
+            pending = NONE;
+        }
+    }
+}
+
+}  // namespace
+
 QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
     QuoteFix r;
     r.text.assign(text);
     r.quote_open = quote_open;
-    for (char32_t& c : r.text) {
-        if (c != STRAIGHT_QUOTE) continue;
-        c = r.quote_open ? U'“' : U'„';
-        r.quote_open = !r.quote_open;
-        r.changed = true;
-    }
+    std::vector<size_t> changed;
+    fix_double_quotes(r.text, r.quote_open, changed);
+    r.changed = !changed.empty();
+    return r;
+}
+
+QuoteFix _fix_nested_quotes(std::u32string_view text) {
+    QuoteFix r;
+    r.text.assign(text);
+    std::vector<size_t> changed;
+    fix_single_quotes(r.text, changed);
+    r.changed = !changed.empty();
+    return r;
+}
+
+ParagraphQuoteFix fix_paragraph_quotes(std::u32string& text, bool quote_open) {
+    ParagraphQuoteFix r;
+    r.quote_open = quote_open;
+    fix_double_quotes(text, r.quote_open, r.quotes);
+    fix_single_quotes(text, r.nested_quotes);
     return r;
 }
 

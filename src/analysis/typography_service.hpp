@@ -21,14 +21,17 @@ struct ChangeLabel {
 };
 
 // Categories in their fixed order with the labels the writer sees.
-inline constexpr std::array<ChangeLabel, 8> CHANGE_LABELS{{
+inline constexpr std::array<ChangeLabel, 11> CHANGE_LABELS{{
     {"spaces", "dvojité mezery"},
     {"ellipsis", "trojtečka → elipsa"},
     {"dash", "pomlčka"},
     {"line_dash", "pomlčka na začátku řádku (dialog)"},
     {"preposition", "nezlomitelná mezera u jednopísmenné předložky"},
     {"unit", "nezlomitelná mezera před jednotkou"},
+    {"ordinal", "nezlomitelná mezera za řadovou číslovkou"},
+    {"abbreviation", "nezlomitelná mezera za zkratkou"},
     {"quotes", "rovné uvozovky → české"},
+    {"nested_quotes", "vnořené uvozovky → české"},
     {"blank_lines", "sloučení vícenásobných prázdných řádků na jeden"},
 }};
 
@@ -57,7 +60,9 @@ struct SegmentFix {
     std::set<std::string> changes;  // category names
 };
 
-// One segment (a DOCX run or a TXT line) through all seven passes in their fixed order.
+// One segment (a DOCX run or a TXT line) through all passes in their fixed order. The quotation
+// marks take their direction from neighbours within the segment, whose ends count as the ends of
+// the paragraph; the DOCX pass fixes them over the whole paragraph instead (fix_paragraph_quotes).
 SegmentFix fix_text_segment(std::u32string_view text, bool is_segment_start, bool quote_open);
 
 struct QuoteFix {
@@ -65,7 +70,21 @@ struct QuoteFix {
     bool quote_open = false;
     bool changed = false;
 };
+// Straight double quotation marks by their neighbours, the state deciding only where those do
+// not; Czech marks already present set the state too. `text` is a whole paragraph or line.
 QuoteFix _fix_quotes(std::u32string_view text, bool quote_open);
+// Straight single quotation marks that pair up become ‚ ‘; every other one is an apostrophe.
+QuoteFix _fix_nested_quotes(std::u32string_view text);
+
+// Both quotation passes over a paragraph's text in place; returns the categories that changed it
+// ("quotes", "nested_quotes") and positions changed by each, so a caller can tell which part of
+// the paragraph (which run) they touched.
+struct ParagraphQuoteFix {
+    std::vector<size_t> quotes;         // positions converted by the double quotation pass
+    std::vector<size_t> nested_quotes;  // positions converted by the nested pass
+    bool quote_open = false;
+};
+ParagraphQuoteFix fix_paragraph_quotes(std::u32string& text, bool quote_open);
 
 // The warnings shown on the page, grouped by sweep, by position within a sweep.
 std::vector<TypographyFinding> find_typography_issues(std::u32string_view text);
@@ -88,6 +107,10 @@ using PassEdits = std::vector<Edit>;
 // fix_text_segment that also records each pass's edits (one entry per pass) when `trace` is set.
 SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
                               std::vector<PassEdits>* trace);
+// The passes that work within one run or line, all but the quotation marks (which replace one
+// character by one and move nothing).
+SegmentFix fix_segment_before_quotes(std::u32string_view text, bool is_segment_start,
+                                     std::vector<PassEdits>* trace);
 
 }  // namespace detail
 

@@ -58,14 +58,18 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
 }
 
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type) {
+                          const std::string& original_filename, const std::string& file_type,
+                          bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
+    if (has_revisions) *has_revisions = d.has_revisions;
     return ms::create_manuscript(name, new_version(d), original_filename);
 }
 
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
-                    const std::string& original_filename, const std::string& file_type) {
+                    const std::string& original_filename, const std::string& file_type,
+                    bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
+    if (has_revisions) *has_revisions = d.has_revisions;
     std::optional<std::u32string> previous;
     if (auto m = ms::get_manuscript(manuscript_id); m && !m->versions.empty())
         previous = std::move(m->versions.front().plain_text);
@@ -116,28 +120,43 @@ std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typograp
     return std::pair{c->file, std::move(c->log)};
 }
 
-void add_typography_version(int64_t manuscript_id) {
+std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
     auto manuscript = ms::get_manuscript_outline(manuscript_id);
-    if (!manuscript || manuscript->versions.empty()) return;
+    if (!manuscript || manuscript->versions.empty()) return std::nullopt;
     const auto& newest = manuscript->versions.front();
     auto c = correct(fs::u8path(newest.stored_path), newest.file_type,
                      static_cast<long>(manuscript_id), static_cast<long>(newest.version_number));
-    if (!c) return;
+    if (!c) return std::nullopt;
+    std::optional<TypographyReport> report;
     try {
         // The pass gives the corrected text too: the file it wrote is not read again.
-        if (!c->log.empty())
-            ms::add_version(manuscript_id, {c->file, newest.file_type, std::move(c->plain_text)},
-                            newest.original_filename);
+        if (!c->log.empty()) {
+            int64_t row = ms::add_version(manuscript_id,
+                                          {c->file, newest.file_type, std::move(c->plain_text)},
+                                          newest.original_filename);
+            report = TypographyReport{};
+            if (auto stored = ms::get_manuscript_outline(manuscript_id))
+                for (const auto& v : stored->versions)
+                    if (v.id == row) report->version_number = v.version_number;
+            for (const auto& [category, label] : typography_service::CHANGE_LABELS) {
+                size_t n = 0;
+                for (const auto& change : c->log)
+                    for (const auto& l : change.changes) n += l == label;
+                if (n) report->counts.emplace_back(category, n);
+            }
+        }
     } catch (...) {
         remove_quietly(c->file);
         throw;
     }
     remove_quietly(c->file);
+    return report;
 }
 
-void add_typography_version_or_explain(int64_t manuscript_id, int64_t kept_version_number) {
+std::optional<TypographyReport> add_typography_version_or_explain(int64_t manuscript_id,
+                                                                  int64_t kept_version_number) {
     try {
-        add_typography_version(manuscript_id);
+        return add_typography_version(manuscript_id);
     } catch (const std::exception& e) {
         // The upload itself is stored; saying so keeps the writer from uploading it twice.
         throw SkribonError("Rukopis byl uložen jako verze " + std::to_string(kept_version_number) +

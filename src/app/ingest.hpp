@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 struct Staged {
     fs::path path;
-    std::string type;  // "doc", "docx" or "txt"
+    std::string type;  // "doc", "odt", "docx" or "txt"
 };
 
 // Writes an upload into the staging directory under its final name component; nothing for a
@@ -24,12 +24,15 @@ struct Staged {
 std::optional<Staged> stage_upload(const std::string& filename, std::string_view content);
 
 // Creates the manuscript with version 1 from a staged file (left to the caller to delete); a
-// DOC is stored converted. Returns the new manuscript id.
+// DOC or ODT is stored converted. Returns the new manuscript id; `has_revisions`, when given, is
+// set when the file holds tracked changes or comments (intake::REVISIONS_NOTICE).
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type);
+                          const std::string& original_filename, const std::string& file_type,
+                          bool* has_revisions = nullptr);
 // Adds the next numbered version; returns the new version row's id.
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
-                    const std::string& original_filename, const std::string& file_type);
+                    const std::string& original_filename, const std::string& file_type,
+                    bool* has_revisions = nullptr);
 
 // The typography pass's corrected copy of a version's file in the exports directory; nothing
 // for a type other than docx, doc or txt.
@@ -37,11 +40,19 @@ std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typograp
     const fs::path& source_path, std::string_view file_type, long manuscript_id,
     long version_number);
 
+// What a stored typography version changed: how many runs (DOCX) or lines (TXT) each rule
+// touched, by category in the fixed order of the labels.
+struct TypographyReport {
+    int64_t version_number = 0;
+    std::vector<std::pair<std::string, size_t>> counts;  // category, count
+};
+
 // Stores the typography pass's corrections of the newest version as a further version when it
-// changed anything.
-void add_typography_version(int64_t manuscript_id);
+// changed anything, and says what it changed; nothing when it changed nothing.
+std::optional<TypographyReport> add_typography_version(int64_t manuscript_id);
 // The same for an upload just stored as `kept_version_number`: a failure says that this version
 // was kept and only the typography version is missing.
-void add_typography_version_or_explain(int64_t manuscript_id, int64_t kept_version_number);
+std::optional<TypographyReport> add_typography_version_or_explain(int64_t manuscript_id,
+                                                                  int64_t kept_version_number);
 
 }  // namespace skribon::ingest

@@ -1,5 +1,7 @@
 #include "app/manuscript_analysis.hpp"
 
+#include <map>
+
 #include "analysis/finding_keys.hpp"
 #include "analysis/grammar_service.hpp"
 #include "app/spelling.hpp"
@@ -40,12 +42,33 @@ style_service::StyleResults& filter_style_results(style_service::StyleResults& s
     return style_results;
 }
 
+std::string effective_model(const whitelist_service::WhitelistEntry& entry) {
+    if (entry.model == whitelist_service::NO_INFLECTION) return "";
+    if (!entry.model.empty()) return entry.model;
+    return spellcheck_service::default_model(entry.word);
+}
+
 std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
                                               std::optional<int64_t> manuscript_id) {
-    std::set<std::string> words = whitelist_service::get_whitelisted_words(manuscript_id);
-    if (words.empty()) return findings;
+    auto entries = whitelist_service::list_entries(manuscript_id);
+    if (entries.empty()) return findings;
+    std::set<std::string> words;
+    for (const auto& e : entries) words.insert(to_lower_utf8(e.word));
     std::erase_if(findings,
                   [&](const Finding& f) { return words.count(to_lower_utf8(f.text)) > 0; });
+    if (findings.empty()) return findings;
+
+    // The inflected forms ("Carsona", "Carsonem") through a small dictionary of the whitelist.
+    std::vector<spellcheck_service::InflectedWord> inflected;
+    for (const auto& e : entries) inflected.push_back({e.word, effective_model(e)});
+    std::map<std::string, size_t> index;
+    std::vector<std::u32string> distinct;
+    for (const auto& f : findings)
+        if (index.try_emplace(f.text, distinct.size()).second)
+            distinct.push_back(from_utf8_lossy(f.text));
+    std::vector<bool> accepted =
+        spelling::default_checker().accepted_by_whitelist(distinct, inflected);
+    std::erase_if(findings, [&](const Finding& f) { return accepted[index.at(f.text)]; });
     return findings;
 }
 

@@ -3,11 +3,13 @@
 // words and dismissals applied, and the spelling findings after the whitelist.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/finding.hpp"
 #include "analysis/style_service.hpp"
+#include "store/whitelist_service.hpp"
 
 namespace skribon::manuscript_analysis {
 
@@ -19,7 +21,11 @@ std::vector<Finding> grammar_with_feedback(std::u32string_view text, int64_t man
 // Gives every finding of the twelve lists its key and drops the manuscript's dismissed ones.
 style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,
                                                   int64_t manuscript_id);
-// Drops the spelling findings whose lower-cased text is whitelisted here, keeping the order.
+// The model whose endings a whitelisted word takes here: the writer's choice, else the one its
+// ending suggests; empty when it does not inflect.
+std::string effective_model(const whitelist_service::WhitelistEntry& entry);
+// Drops the spelling findings whose lower-cased text is whitelisted here, and those that are
+// inflected forms of a whitelisted word, keeping the order.
 std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
                                               std::optional<int64_t> manuscript_id);
 

@@ -68,7 +68,7 @@ bool parse_args(const std::vector<std::string>& args, Options& opt, std::string&
                                [](unsigned char c) { return std::tolower(c); });
                 const auto& types = document_parser::SUPPORTED_TYPES;
                 if (std::find(types.begin(), types.end(), value) == types.end()) {
-                    error = "Neznámý typ souboru: " + value + " (povolené: docx, txt, doc).";
+                    error = "Neznámý typ souboru: " + value + " (povolené: docx, txt, doc, odt).";
                     return false;
                 }
                 opt.type = value;

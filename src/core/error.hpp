@@ -10,4 +10,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The writer's file cannot be read as what it claims to be (damaged, empty, another format): a
+// fault of the file, which trying again will not mend, not of the program.
+class UnreadableFileError : public SkribonError {
+  public:
+    using SkribonError::SkribonError;
+};
+
 }  // namespace skribon

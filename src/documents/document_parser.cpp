@@ -153,9 +153,107 @@ std::u32string parse(const fs::path& path, std::string_view file_type) {
     throw SkribonError("Nepodporovaný formát souboru: " + std::string(file_type));
 }
 
+namespace {
+
+constexpr std::string_view kOle2Magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+constexpr std::string_view ZIP_MAGIC("PK\x03\x04", 4);
+constexpr std::string_view PDF_MAGIC("%PDF-", 5);
+constexpr std::string_view kUtf16LeBom("\xFF\xFE", 2);
+constexpr std::string_view kUtf16BeBom("\xFE\xFF", 2);
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// UTF-16 after its byte-order mark; a lone surrogate or odd last byte becomes U+FFFD.
+std::u32string decode_utf16(std::string_view bytes, bool little_endian) {
+    std::u32string out;
+    out.reserve(bytes.size() / 2);
+    auto unit = [&](size_t i) {
+        auto lo = static_cast<unsigned char>(bytes[little_endian ? i : i + 1]);
+        auto hi = static_cast<unsigned char>(bytes[little_endian ? i + 1 : i]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    size_t i = 2;
+    for (; i + 1 < bytes.size(); i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t v = unit(i + 2);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out.push_back(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : u);
+    }
+    if (i < bytes.size()) out.push_back(U'\uFFFD');
+    return out;
+}
+
+std::string what_it_is(std::string_view bytes) {
+    if (starts_with(bytes, ZIP_MAGIC))
+        return "je to balík ZIP (například dokument DOCX nebo ODT), ne prostý text";
+    if (starts_with(bytes, PDF_MAGIC)) return "je to dokument PDF";
+    if (starts_with(bytes, kOle2Magic)) return "je to dokument Word 97–2003 (DOC)";
+    return "";
+}
+
+}  // namespace
+
+void check_text_bytes(std::string_view bytes, const std::string& name) {
+    if (starts_with(bytes, kUtf16LeBom) || starts_with(bytes, kUtf16BeBom)) return;
+    std::string kind = what_it_is(bytes);
+    if (!kind.empty())
+        throw UnreadableFileError("Soubor „" + name + "“ nelze číst jako text: " + kind +
+                                  ". Nahrajte ho s příponou, která odpovídá jeho formátu.");
+    if (bytes.find('\0') != std::string_view::npos)
+        throw UnreadableFileError(
+            "Soubor „" + name +
+            "“ nelze číst jako text: obsahuje binární data (znaky NUL). Jde-li o text v kódování "
+            "UTF-16 bez označení pořadí bajtů, uložte ho v textovém editoru jako UTF-8.");
+}
+
+void check_signature(const fs::path& path, std::string_view file_type) {
+    std::string name = display_name(path);
+    std::string head(8, '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UnreadableFileError("Soubor „" + name + "“ nelze otevřít.");
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (head.empty()) throw UnreadableFileError("Soubor „" + name + "“ je prázdný.");
+    auto refuse = [&](const std::string& expected) {
+        std::string kind = what_it_is(head);
+        throw UnreadableFileError(
+            "Soubor „" + name + "“ není " + expected +
+            (kind.empty() ? ": jeho obsah tomu neodpovídá" : ": " + kind) +
+            ". Otevřete ho v textovém editoru a uložte ve formátu DOCX, nebo ho nahrajte s "
+            "příponou, která odpovídá jeho obsahu.");
+    };
+    if (file_type == "doc" && !starts_with(head, kOle2Magic)) refuse("dokument Word 97–2003 (DOC)");
+    if ((file_type == "docx" || file_type == "odt") && !starts_with(head, ZIP_MAGIC))
+        refuse(file_type == "docx" ? "dokument DOCX" : "dokument ODT");
+}
+
+bool has_revisions(const fs::path& path) {
+    docx::Package package =
+        docx::Package::from_bytes(read_file(path), display_name(path), [](const std::string& part) {
+            return part.size() > 4 && part.compare(part.size() - 4, 4, ".xml") == 0;
+        });
+    if (package.has("word/comments.xml")) return true;
+    std::string part = docx::main_document_part(package);
+    if (!package.has(part)) return false;
+    const std::string& xml = package.read(part);
+    for (const char* tag : {"<w:ins ", "<w:ins>", "<w:del ", "<w:del>", "<w:commentReference"})
+        if (xml.find(tag) != std::string::npos) return true;
+    return false;
+}
+
 std::u32string decode_text(std::string_view bytes) {
     std::u32string text;
-    if (is_valid_utf8(bytes))
+    if (starts_with(bytes, kUtf16LeBom) || starts_with(bytes, kUtf16BeBom))
+        text = decode_utf16(bytes, starts_with(bytes, kUtf16LeBom));
+    else if (is_valid_utf8(bytes))
         text = from_utf8(bytes);
     else if (!decode_cp1250(bytes, text))
         text = decode_latin2(bytes);
@@ -163,7 +261,11 @@ std::u32string decode_text(std::string_view bytes) {
     return text;
 }
 
-std::u32string parse_txt(const fs::path& path) { return decode_text(read_file(path)); }
+std::u32string parse_txt(const fs::path& path) {
+    std::string bytes = read_file(path);
+    check_text_bytes(bytes, display_name(path));
+    return decode_text(bytes);
+}
 
 size_t _load_main_document(const docx::Package& package, const std::string& display_name,
                            pugi::xml_document& out) {

@@ -17,10 +17,11 @@ namespace skribon::document_parser {
 
 namespace fs = std::filesystem;
 
-// The upload types accepted, decided by the file name's extension alone.
-inline constexpr std::array<std::string_view, 3> SUPPORTED_TYPES = {"doc", "txt", "docx"};
+// The upload types accepted, decided by the file name's extension; the content must then agree.
+// An "odt" is converted like a "doc".
+inline constexpr std::array<std::string_view, 4> SUPPORTED_TYPES = {"doc", "txt", "docx", "odt"};
 
-// "doc", "txt" or "docx" from the final component of `filename` (UTF-8, may hold "/" or "\"
+// "doc", "txt", "docx" or "odt" from the final component of `filename` (UTF-8, may hold "/" or "\"
 // directory parts); no value when the extension is missing or not accepted.
 std::optional<std::string> detect_file_type(std::string_view filename);
 
@@ -28,10 +29,19 @@ std::optional<std::string> detect_file_type(std::string_view filename);
 // "pdf" and "txt" by their readers. Any other type fails with "Nepodporovaný formát souboru: X".
 std::u32string parse(const fs::path& path, std::string_view file_type);
 
-// A text file: strict UTF-8, else Windows-1250, else ISO-8859-2; CR LF and lone CR become LF.
+// A text file: UTF-16 with a byte-order mark, else strict UTF-8, else Windows-1250, else
+// ISO-8859-2; CR LF and lone CR become LF. Refuses (UnreadableFileError) a file that is not text: a
+// ZIP package (DOCX, ODT), a PDF, a DOC, or binary data (NUL bytes).
 std::u32string parse_txt(const fs::path& path);
-// The same decoding on bytes already in memory.
+// The same decoding on bytes already in memory (no refusals).
 std::u32string decode_text(std::string_view bytes);
+// Throws UnreadableFileError naming `name` when `bytes` are not a text file's (see parse_txt).
+void check_text_bytes(std::string_view bytes, const std::string& name);
+// Throws UnreadableFileError when the file's first bytes do not match `file_type` ("doc",
+// "docx", "odt"), or when it is empty.
+void check_signature(const fs::path& path, std::string_view file_type);
+// Whether a DOCX holds tracked changes (insertions, deletions) or comments.
+bool has_revisions(const fs::path& path);
 
 // The body paragraphs' texts of a DOCX file joined with "\n\n". Throws SkribonError naming the
 // file when it is not a readable DOCX package.

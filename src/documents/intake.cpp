@@ -27,7 +27,8 @@ constexpr const char* WORK_DIR_PREFIX = "skribon-version-";
 constexpr const char* LOCK_NAME = ".pouziva-se";
 
 std::shared_ptr<const fs::path> make_work_dir() {
-    std::string pattern = (fs::temp_directory_path() / (std::string(WORK_DIR_PREFIX) + "XXXXXX")).string();
+    std::string pattern =
+        (fs::temp_directory_path() / (std::string(WORK_DIR_PREFIX) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
     int lock = ::open((fs::path(pattern) / LOCK_NAME).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
@@ -40,11 +41,15 @@ std::shared_ptr<const fs::path> make_work_dir() {
     });
 }
 
+struct TextTooLong : SkribonError {
+    using SkribonError::SkribonError;
+};
+
 [[noreturn]] void text_too_long(const fs::path& file) {
-    throw SkribonError("Text souboru „" + utf8(file.filename()) + "“ je delší než " +
-                       limits::grouped(limits::MAX_TEXT_CHARS) +
-                       " znaků, což je víc, než program zpracuje (běžný román má kolem "
-                       "500 000 znaků). Rozdělte jej prosím na menší části.");
+    throw TextTooLong("Text souboru „" + utf8(file.filename()) + "“ je delší než " +
+                      limits::grouped(limits::MAX_TEXT_CHARS) +
+                      " znaků, což je víc, než program zpracuje (běžný román má kolem "
+                      "500 000 znaků). Rozdělte jej prosím na menší části.");
 }
 
 std::u32string parse_within_limits(const fs::path& file, const std::string& type) {
@@ -73,19 +78,32 @@ Document read_document(const fs::path& file, const std::string& type) {
     std::error_code ec;
     auto size = fs::file_size(file, ec);
     if (!ec) check_upload_size(size, utf8(file.filename()));
-    if (type != "doc") {
-        d.file = file;
-        d.file_type = type;
-        d.plain_text = parse_within_limits(file, type);
-        return d;
+    if (type != "pdf") document_parser::check_signature(file, type);
+    try {
+        if (type != "doc" && type != "odt") {
+            d.file = file;
+            d.file_type = type;
+            d.plain_text = parse_within_limits(file, type);
+        } else {
+            // The converter writes beside its source: a copy keeps the writer's folder untouched.
+            d.work_dir = make_work_dir();
+            fs::path copy = *d.work_dir / file.filename();
+            fs::copy_file(file, copy);
+            d.file = legacy_converter::convert_doc_to_docx(copy);
+            d.file_type = "docx";
+            d.plain_text = parse_within_limits(d.file, d.file_type);
+        }
+        if (d.file_type == "docx") d.has_revisions = document_parser::has_revisions(d.file);
+    } catch (const UnreadableFileError&) {
+        throw;
+    } catch (const TextTooLong& e) {
+        // Too much text is not damage: the writer is told to split it.
+        throw SkribonError(e.what());
+    } catch (const SkribonError& e) {
+        // The readers' messages name the damage; only a missing converter is the program's.
+        if (std::string_view(e.what()).find("není nainstalován") != std::string_view::npos) throw;
+        throw UnreadableFileError(e.what());
     }
-    // The converter writes beside its source: a copy keeps the writer's folder untouched.
-    d.work_dir = make_work_dir();
-    fs::path copy = *d.work_dir / file.filename();
-    fs::copy_file(file, copy);
-    d.file = legacy_converter::convert_doc_to_docx(copy);
-    d.file_type = "docx";
-    d.plain_text = parse_within_limits(d.file, d.file_type);
     return d;
 }
 
@@ -117,7 +135,7 @@ Document read_file(const fs::path& file) {
     auto type = document_parser::detect_file_type(utf8(file));
     if (!type)
         throw SkribonError("Nepodporovaný formát souboru: „" + utf8(file) +
-                           "“ (podporované jsou docx, txt a doc).");
+                           "“ (podporované jsou docx, txt, doc a odt).");
     return read_document(file, *type);
 }
 

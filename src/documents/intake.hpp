@@ -17,13 +17,22 @@ struct Document {
     std::string file_type;  // "docx", "txt" or "pdf"; a DOC reads as "docx"
     std::u32string plain_text;
     std::shared_ptr<const fs::path> work_dir;  // removed with everything in it at the end
+    // A DOCX with tracked changes or comments: read as its accepted text is not (see notice).
+    bool has_revisions = false;
 };
 
 // Refuses (SkribonError, Czech) a file larger than an upload may be.
 void check_upload_size(std::uintmax_t bytes, const std::string& display_name);
 
-// Reads a file whose type is already known ("doc", "docx", "txt" or "pdf"). Throws SkribonError
-// with a Czech message when it cannot be read or exceeds the size limits.
+// What the writer is told about a DOCX with tracked changes or comments.
+inline constexpr const char* REVISIONS_NOTICE =
+    "Dokument obsahuje sledované změny nebo komentáře. Nepřijaté vložení a odstranění se čtou "
+    "tak, jak jsou v dokumentu zapsána; úplný text dostanete, když změny nejdřív přijmete v "
+    "textovém editoru a soubor nahrajete znovu.";
+
+// Reads a file whose type is already known ("doc", "odt", "docx", "txt" or "pdf"). Throws
+// UnreadableFileError with a Czech message when the file cannot be read as that type (empty,
+// damaged, another format), SkribonError for other failures, including the size limits.
 Document read_document(const fs::path& file, const std::string& type);
 
 // The same, with the type taken from the file name; refuses unsupported names and missing files.

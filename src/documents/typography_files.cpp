@@ -233,18 +233,40 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
     size_t number = 0;
     for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
         ++number;
-        bool quote_open = false;
-        size_t index = 0;
-        for (pugi::xml_node r : p.children("w:r")) {
-            RunContent old = read_run(r);
+        // Each run through the passes that stay within it; then the quotation marks over the
+        // paragraph's text as it stands now, since their direction depends on neighbours that
+        // may lie in another run.
+        struct RunFix {
+            pugi::xml_node run;
+            RunContent old;
             std::vector<detail::PassEdits> trace;
-            SegmentFix fix = detail::fix_segment_traced(old.text, index == 0, quote_open, &trace);
-            quote_open = fix.quote_open;
-            ++index;
-            if (fix.changes.empty()) continue;
-            log.push_back(
-                make_change("odstavec " + std::to_string(number), old.text, fix.text, fix.changes));
-            rewrite_run(r, old, trace, fix.text);
+            SegmentFix fix;
+            size_t offset = 0;
+        };
+        std::vector<RunFix> runs;
+        std::u32string paragraph;
+        for (pugi::xml_node r : p.children("w:r")) {
+            RunFix rf{r, read_run(r), {}, {}, paragraph.size()};
+            rf.fix = detail::fix_segment_before_quotes(rf.old.text, runs.empty(), &rf.trace);
+            paragraph += rf.fix.text;
+            runs.push_back(std::move(rf));
+        }
+        ParagraphQuoteFix quotes = fix_paragraph_quotes(paragraph, false);
+        auto mark = [&](const std::vector<size_t>& positions, const char* category) {
+            size_t k = 0;
+            for (size_t pos : positions) {
+                while (k + 1 < runs.size() && runs[k + 1].offset <= pos) ++k;
+                runs[k].fix.changes.insert(category);
+            }
+        };
+        mark(quotes.quotes, "quotes");
+        mark(quotes.nested_quotes, "nested_quotes");
+        for (RunFix& rf : runs) {
+            if (rf.fix.changes.empty()) continue;
+            rf.fix.text = paragraph.substr(rf.offset, rf.fix.text.size());
+            log.push_back(make_change("odstavec " + std::to_string(number), rf.old.text,
+                                      rf.fix.text, rf.fix.changes));
+            rewrite_run(rf.run, rf.old, rf.trace, rf.fix.text);
         }
     }
     size_t removed = _collapse_blank_paragraphs(doc);

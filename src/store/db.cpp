@@ -186,6 +186,15 @@ void init_db() {
     Connection conn;
     conn.exec("BEGIN");
     conn.exec(SCHEMA);
+    // Added later: the word whose endings a whitelisted word takes ('' = chosen by its ending).
+    // Databases made before it get the column with that default.
+    bool has_model = false;
+    {
+        Statement st(conn, "SELECT name FROM pragma_table_info('whitelist_entry')");
+        while (st.step()) has_model = has_model || st.get_text("name") == "model";
+    }
+    if (!has_model)
+        conn.exec("ALTER TABLE whitelist_entry ADD COLUMN model TEXT NOT NULL DEFAULT ''");
     conn.commit();
 }
 

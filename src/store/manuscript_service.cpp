@@ -2,12 +2,12 @@
 
 #include <system_error>
 
-#include "store/db.hpp"
-#include "store/paths.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
+#include "store/db.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::manuscript_service {
 
@@ -43,8 +43,8 @@ void store_copy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         remove_quietly(to);  // a half-copied file on a full disk is no version
-        throw SkribonError("Soubor „" + utf8(from.filename()) + "“ nelze uložit jako „" +
-                           utf8(to) + "“: " + describe_io_error(ec) + ".");
+        throw SkribonError("Soubor „" + utf8(from.filename()) + "“ nelze uložit jako „" + utf8(to) +
+                           "“: " + describe_io_error(ec) + ".");
     }
 }
 
@@ -378,6 +378,34 @@ void delete_manuscript(int64_t manuscript_id) {
         conn.commit();
     }
     remove_tree_quietly(manuscript_dir(manuscript_id));
+}
+
+bool remove_newest_version(int64_t manuscript_id, int64_t version_number) {
+    std::string stored_path;
+    {
+        db::Connection conn;
+        conn.begin_immediate();
+        db::Statement st(conn,
+                         "SELECT v.id AS id, v.stored_path AS path, "
+                         "(SELECT MAX(version_number) FROM manuscript_version "
+                         " WHERE manuscript_id = v.manuscript_id) AS top, "
+                         "(SELECT COUNT(*) FROM version_state WHERE version_id = v.id) AS saves "
+                         "FROM manuscript_version v WHERE v.manuscript_id = ? AND "
+                         "v.version_number = ?");
+        st.bind(1, manuscript_id).bind(2, version_number);
+        if (!st.step() || version_number <= 1 || st.get_int("top") != version_number ||
+            st.get_int("saves") != 0)
+            return false;
+        int64_t id = st.get_int("id");
+        stored_path = st.get_text("path");
+        db::Statement del(conn, "DELETE FROM manuscript_version WHERE id = ?");
+        del.bind(1, id).run();
+        conn.commit();
+    }
+    // The row is gone first: a file left behind by a failure is only litter, never a version
+    // pointing at nothing.
+    remove_quietly(path_from_utf8(stored_path));
+    return true;
 }
 
 void delete_all_manuscripts() {

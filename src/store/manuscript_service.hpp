@@ -94,6 +94,10 @@ std::optional<ManuscriptRecord> get_manuscript_with_newest_text(int64_t manuscri
 // Fills in the text of a version taken from an outline.
 void load_text(VersionRecord& version);
 bool manuscript_exists(int64_t manuscript_id);
+// Removes version `version_number` with its stored file when it is the manuscript's newest,
+// not its only one and never edited (an edit's history would go with it). Returns whether it
+// was removed.
+bool remove_newest_version(int64_t manuscript_id, int64_t version_number);
 // Removes the rows (versions, own whitelist entries and dismissals cascade) and the files.
 void delete_manuscript(int64_t manuscript_id);
 // Removes every manuscript; global whitelist entries and custom style words stay.

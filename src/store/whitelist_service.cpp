@@ -35,18 +35,26 @@ void remove_entry(int64_t entry_id) {
     conn.commit();
 }
 
+void set_model(int64_t entry_id, const std::string& model) {
+    db::Connection conn;
+    db::Statement st(conn, "UPDATE whitelist_entry SET model = ? WHERE id = ?");
+    st.bind(1, model).bind(2, entry_id);
+    st.run();
+    conn.commit();
+}
+
 std::vector<WhitelistEntry> list_entries(std::optional<int64_t> manuscript_id) {
     db::Connection conn;
     // Within one second the order is not significant; the id keeps it stable.
     db::Statement st(conn,
-                     "SELECT id, manuscript_id, word, created_at FROM whitelist_entry "
+                     "SELECT id, manuscript_id, word, created_at, model FROM whitelist_entry "
                      "WHERE manuscript_id IS NULL OR manuscript_id = ? "
                      "ORDER BY created_at DESC, id DESC");
     st.bind(1, manuscript_id ? db::Value(*manuscript_id) : db::Value(nullptr));
     std::vector<WhitelistEntry> out;
     while (st.step())
         out.push_back({st.get_int("id"), st.get_optional_int("manuscript_id"), st.get_text("word"),
-                       st.get_text("created_at")});
+                       st.get_text("created_at"), st.get_text("model")});
     return out;
 }
 

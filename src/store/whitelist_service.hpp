@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.hpp"
@@ -15,13 +16,20 @@ struct WhitelistEntry {
     std::optional<int64_t> manuscript_id;  // none: valid for every manuscript
     std::string word;                      // trimmed, original case
     std::string created_at;
+    // The word whose endings this one takes, as the writer chose it; empty: chosen by the word's
+    // ending, NO_INFLECTION: the word does not inflect.
+    std::string model;
 };
+
+inline constexpr std::string_view NO_INFLECTION = "-";
 
 Json to_json(const WhitelistEntry& e);
 
 // Stores the trimmed word; a blank word is ignored. Duplicates are allowed.
 void add_word(const std::string& word, std::optional<int64_t> manuscript_id);
 void remove_entry(int64_t entry_id);
+// Sets the entry's model (see WhitelistEntry::model); an unknown entry is ignored.
+void set_model(int64_t entry_id, const std::string& model);
 // Global entries and the manuscript's own, newest first.
 std::vector<WhitelistEntry> list_entries(std::optional<int64_t> manuscript_id);
 // The lower-cased words of list_entries.

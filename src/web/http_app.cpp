@@ -1,18 +1,18 @@
 #include "web/http_app.hpp"
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <regex>
 
-#include <csignal>
-
 #include "app/startup.hpp"
+#include "core/error.hpp"
 #include "core/limits.hpp"
-#include "html/escape.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 #include "store/save_history.hpp"
+#include "web/route_support.hpp"
 #include "web/routes.hpp"
 #include "web/templates.hpp"
 
@@ -51,20 +51,10 @@ std::string back_url_for(const httplib::Request& req) {
     return "/";
 }
 
-void error_page(const httplib::Request& req, httplib::Response& res, const std::string& message,
-                int status = 500) {
-    res.status = status;
-    Json ctx{{"message", message}, {"back_url", back_url_for(req)}, {"status", status}};
-    try {
-        res.set_content(templates::render("error.html", ctx), "text/html; charset=utf-8");
-    } catch (const std::exception&) {
-        // Without the templates the writer still gets the message.
-        res.set_content("<!DOCTYPE html><meta charset=\"utf-8\"><title>Chyba – Beta Skribon</title>"
-                        "<p>" + html::escape_html(std::string_view(message)) + "</p><p><a href=\"" +
-                            back_url_for(req) + "\">Zpět</a></p>",
-                        "text/html; charset=utf-8");
-    }
-}
+// A damaged or mistaken file is the writer's to mend: trying again would not help.
+constexpr const char* FILE_HINT =
+    "Nic se neuložilo. Zkontrolujte, že jde o rukopis ve formátu DOCX, DOC, ODT nebo TXT a že "
+    "přípona názvu odpovídá obsahu; případně soubor otevřete v textovém editoru a uložte znovu.";
 
 }  // namespace
 
@@ -122,12 +112,14 @@ void configure(httplib::Server& server, int port) {
             limits::MAX_REQUEST_BYTES) {
             Server::close_after_this_request();
             res.set_header("Connection", "close");
-            error_page(req, res,
-                       "Odeslaný soubor je příliš velký: požadavek může mít nejvýš " +
-                           limits::megabytes(limits::MAX_REQUEST_BYTES) +
-                           " a nahrávaný soubor nejvýš " +
-                           limits::megabytes(limits::MAX_UPLOAD_BYTES) + ".",
-                       413);
+            routes::send_error_page(
+                res, 413,
+                "Odeslaný soubor je příliš velký: požadavek může mít nejvýš " +
+                    limits::megabytes(limits::MAX_REQUEST_BYTES) + " a nahrávaný soubor nejvýš " +
+                    limits::megabytes(limits::MAX_UPLOAD_BYTES) + ".",
+                back_url_for(req),
+                "Nic se neuložilo. Rukopis s mnoha obrázky uložte prosím bez nich, "
+                "nebo jej rozdělte na menší části.");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -135,16 +127,38 @@ void configure(httplib::Server& server, int port) {
     server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             std::string what = "neznámá chyba";
+            bool file_fault = false;
             try {
                 if (ep) std::rethrow_exception(ep);
+            } catch (const UnreadableFileError& e) {
+                what = e.what();
+                file_fault = true;
             } catch (const std::exception& e) {
                 what = e.what();
             } catch (...) {
             }
             std::cerr << "Chyba při zpracování " << req.method << " " << req.path << ": " << what
                       << std::endl;
-            error_page(req, res, what);
+            if (file_fault)
+                routes::send_error_page(res, 422, what, back_url_for(req), FILE_HINT);
+            else
+                routes::send_error_page(res, 500, what, back_url_for(req));
         });
+    // An unknown address: a page with the way back to the library (JSON to other clients).
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+        if (res.status != 404 || !res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        std::string message = "Stránka „" + req.path + "“ neexistuje.";
+        if (!routes::wants_html(req) &&
+            req.get_header_value("Accept").find("application/json") != std::string::npos)
+            routes::send_json(res, Json{{"detail", message}}, 404);
+        else
+            routes::send_error_page(res, 404, message, "/",
+                                    "Adresa je možná překlepnutá nebo zastaralá. Rukopisy najdete "
+                                    "v knihovně.");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     // The front-end assets; the server also runs before any exist.
     std::error_code ec;
     if (std::filesystem::is_directory(paths::static_dir(), ec)) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "analysis/spellcheck_service.hpp"
+#include "app/manuscript_analysis.hpp"
+#include "store/whitelist_service.hpp"
+
 namespace skribon::page_views {
 
 namespace ms = manuscript_service;
@@ -80,7 +84,20 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     ctx["show_welcome"] = show_welcome;
     ctx["lexical_diversity"] = view.lexical_diversity;
     Json entries = Json::array();
-    for (const auto& e : view.whitelist_entries) entries.push_back(whitelist_service::to_json(e));
+    for (const auto& e : view.whitelist_entries) {
+        Json j = whitelist_service::to_json(e);
+        // How the word inflects, and the models the writer may pick instead.
+        std::string model = manuscript_analysis::effective_model(e);
+        j["model_word"] = model;
+        Json options = Json::array();
+        for (const auto& m : spellcheck_service::model_choices(e.word))
+            options.push_back(Json{{"word", m}, {"selected", m == model}});
+        options.push_back(Json{{"word", std::string(whitelist_service::NO_INFLECTION)},
+                               {"label", "nesklonné"},
+                               {"selected", model.empty()}});
+        j["model_options"] = std::move(options);
+        entries.push_back(std::move(j));
+    }
     ctx["whitelist_entries"] = std::move(entries);
     ctx["grammar"] = findings_json(view.grammar);
     return ctx;

@@ -1,5 +1,6 @@
 #include "web/route_support.hpp"
 
+#include "html/escape.hpp"
 #include "web/templates.hpp"
 
 namespace skribon::routes {
@@ -71,18 +72,46 @@ httplib::Server::Handler serialized(httplib::Server::Handler handler) {
     };
 }
 
+bool wants_html(const httplib::Request& req) {
+    std::string accept = req.get_header_value("Accept");
+    return accept.find("text/html") != std::string::npos &&
+           accept.find("application/json") == std::string::npos;
+}
+
+void send_error_page(httplib::Response& res, int status, const std::string& message,
+                     const std::string& back_url, const std::string& hint) {
+    res.status = status;
+    Json ctx{{"message", message}, {"back_url", back_url}, {"status", status}};
+    if (!hint.empty()) ctx["hint"] = hint;
+    try {
+        res.set_content(templates::render("error.html", ctx), "text/html; charset=utf-8");
+    } catch (const std::exception&) {
+        // Without the templates the writer still gets the message.
+        res.set_content(
+            "<!DOCTYPE html><meta charset=\"utf-8\"><title>Chyba – Beta Skribon</title>"
+            "<p>" +
+                html::escape_html(std::string_view(message)) + "</p><p><a href=\"" +
+                html::escape_html(std::string_view(back_url)) + "\">Zpět</a></p>",
+            "text/html; charset=utf-8");
+    }
+}
+
 httplib::Server::Handler checked(httplib::Server::Handler handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         try {
             handler(req, res);
         } catch (const UnprocessableRequest& e) {
             res = httplib::Response();
+            if (wants_html(req))
+                return send_error_page(res, 422, e.what(), "/",
+                                       "Adresa stránky není úplná nebo je poškozená. Vraťte se do "
+                                       "knihovny a otevřete stránku znovu odtud.");
             send_json(res, Json{{"detail", e.what()}}, 422);
         }
     };
 }
 
-httplib::Server::Handler json_errors(httplib::Server::Handler handler) {
+httplib::Server::Handler checked_json(httplib::Server::Handler handler) {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         try {
             handler(req, res);

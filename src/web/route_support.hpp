@@ -40,11 +40,19 @@ bool wait_for_form_posts(std::chrono::milliseconds limit);
 
 // Wraps a form-post handler so it holds the lock while it runs.
 httplib::Server::Handler serialized(httplib::Server::Handler handler);
-// Wraps any handler so a missing or malformed parameter answers 422.
+// Wraps any handler so a missing or malformed parameter answers 422: a Czech error page to a
+// browser (HTML accepted, JSON not asked for), JSON {"detail": …} to other clients.
 httplib::Server::Handler checked(httplib::Server::Handler handler);
-// Wraps a handler that answers JSON so every failure is answered as JSON too ({"detail": ...},
-// 422 for a bad request, 500 otherwise), whatever the client accepts.
-httplib::Server::Handler json_errors(httplib::Server::Handler handler);
+// The same for a route that answers JSON: its errors are JSON whatever the client accepts, a
+// failure of the program included (500).
+httplib::Server::Handler checked_json(httplib::Server::Handler handler);
+
+// Whether the client is a browser asking for a page.
+bool wants_html(const httplib::Request& req);
+// The Czech error page with `status`. `hint` says what to do; without it the page suggests
+// trying again (right for faults of the program, not of the writer's file).
+void send_error_page(httplib::Response& res, int status, const std::string& message,
+                     const std::string& back_url, const std::string& hint = "");
 
 // Whether the client asked for JSON (the page's scripts) rather than a page (a form).
 bool wants_json(const httplib::Request& req);

@@ -1,15 +1,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "store/paths.hpp"
-#include "web/route_support.hpp"
-#include "web/page_views.hpp"
-#include "web/routes.hpp"
+#include "app/ingest.hpp"
 #include "core/error.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "app/ingest.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
+#include "web/page_views.hpp"
+#include "web/route_support.hpp"
+#include "web/routes.hpp"
 
 namespace skribon::routes {
 
@@ -37,6 +37,9 @@ template <typename F>
 auto read_or_refuse(const Staged& staged, F&& f) {
     try {
         return f();
+    } catch (const UnreadableFileError& e) {
+        remove_quietly(staged.path);
+        throw UnreadableFileError(std::string("Soubor se nepodařilo načíst: ") + e.what());
     } catch (const std::exception& e) {
         remove_quietly(staged.path);
         throw SkribonError(std::string("Soubor se nepodařilo načíst: ") + e.what());
@@ -55,18 +58,33 @@ void home(const httplib::Request& req, httplib::Response& res) {
     send_page(res, "index.html", page_views::library_page(ms::list_manuscripts(), error));
 }
 
+// The upload's result carries what the typography version changed to the page, which offers
+// to remove that version: "&typografie=2&zmeny=quotes.412-dash.30".
+std::string typography_query(const std::optional<ingest::TypographyReport>& report) {
+    if (!report || report->version_number == 0) return "";
+    std::string changes;
+    for (const auto& [category, count] : report->counts)
+        changes += (changes.empty() ? "" : "-") + category + "." + std::to_string(count);
+    return "&typografie=" + std::to_string(report->version_number) + "&zmeny=" + changes;
+}
+
 void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     if (!staged) return redirect(res, "/?error=nepodporovany_format");
     std::string name = trim_utf8(form_field(req, "name").value_or(""));
     if (name.empty()) name = stem_of(upload.filename);
+    bool revisions = false;
     int64_t id = read_or_refuse(*staged, [&] {
-        return ingest::create_manuscript(name, staged->path, upload.filename, staged->type);
+        return ingest::create_manuscript(name, staged->path, upload.filename, staged->type,
+                                         &revisions);
     });
     remove_quietly(staged->path);
-    if (has_form_field(req, "auto_typography")) ingest::add_typography_version_or_explain(id, 1);
-    redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded");
+    std::optional<ingest::TypographyReport> report;
+    if (has_form_field(req, "auto_typography"))
+        report = ingest::add_typography_version_or_explain(id, 1);
+    redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
+                      (revisions ? "&upozorneni=revize" : "") + typography_query(report));
 }
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
@@ -76,12 +94,31 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!staged) return redirect(res, page + "?error=nepodporovany_format");
-    read_or_refuse(*staged, [&] { return ingest::add_version(id, staged->path, upload.filename, staged->type); });
+    bool revisions = false;
+    read_or_refuse(*staged, [&] {
+        return ingest::add_version(id, staged->path, upload.filename, staged->type, &revisions);
+    });
     remove_quietly(staged->path);
     auto stored = ms::get_manuscript_outline(id);
-    ingest::add_typography_version_or_explain(
+    auto report = ingest::add_typography_version_or_explain(
         id, stored && !stored->versions.empty() ? stored->versions.front().version_number : 0);
-    redirect(res, page);
+    std::string query = (revisions ? "&upozorneni=revize" : "") + typography_query(report);
+    if (!query.empty()) query[0] = '?';
+    redirect(res, page + query);
+}
+
+void manuscript_remove_version(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    int64_t number = path_id(req, 2, "version_number");
+    if (!ms::manuscript_exists(id)) return answer_missing_manuscript(req, res);
+    std::string page = "/manuscripts/" + std::to_string(id);
+    if (!ms::remove_newest_version(id, number))
+        return send_error_page(res, 409,
+                               "Verzi " + std::to_string(number) +
+                                   " nelze odebrat: není nejnovější, je jediná, nebo už byla "
+                                   "upravena v editoru.",
+                               page, "Rukopis zůstal beze změny.");
+    redirect(res, page + "?skribon_event=version_removed");
 }
 
 void manuscripts_delete_all(const httplib::Request&, httplib::Response& res) {
@@ -124,8 +161,7 @@ void manuscript_export_file(const httplib::Request& req, httplib::Response& res)
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
     const auto& newest = manuscript->versions.front();
     std::ifstream in(fs::u8path(newest.stored_path), std::ios::binary);
-    if (!in)
-        throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
+    if (!in) throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string download = _safe_filename(manuscript->name) + "." + newest.file_type;
     res.set_header("Content-Disposition", attachment_header(download));
@@ -163,6 +199,8 @@ void register_library_routes(httplib::Server& server) {
     server.Post(R"(/manuscripts/([^/]+)/delete)", checked(manuscript_delete));
     server.Get(R"(/manuscripts/([^/]+)/export)", checked(manuscript_export_file));
     server.Post(R"(/manuscripts/([^/]+)/versions)", checked(serialized(manuscript_add_version)));
+    server.Post(R"(/manuscripts/([^/]+)/versions/([^/]+)/remove)",
+                checked(serialized(manuscript_remove_version)));
 }
 
 }  // namespace skribon::routes

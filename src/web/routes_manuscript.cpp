@@ -1,8 +1,10 @@
 #include <filesystem>
 
+#include "analysis/typography_service.hpp"
 #include "app/manuscript_view.hpp"
-#include "web/page_views.hpp"
+#include "documents/intake.hpp"
 #include "store/paths.hpp"
+#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -12,6 +14,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the upload's typography version changed, while that version is still the newest.
+void add_typography_report(const httplib::Request& req, Json& ctx) {
+    const std::string number = req.get_param_value("typografie");
+    if (number.empty() ||
+        number != std::to_string(ctx["latest_version"]["version_number"].get<int64_t>()))
+        return;
+    Json items = Json::array();
+    const std::string changes = req.get_param_value("zmeny");
+    std::string_view rest = changes;
+    while (!rest.empty()) {
+        std::string_view item = rest.substr(0, rest.find('-'));
+        rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+        size_t dot = item.find('.');
+        std::string_view count = dot == std::string_view::npos ? "" : item.substr(dot + 1);
+        if (count.empty() || count.size() > 9 ||
+            count.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        for (const auto& [category, label] : typography_service::CHANGE_LABELS)
+            if (category == item.substr(0, dot))
+                items.push_back(Json{{"label", label}, {"count", std::string(count)}});
+    }
+    if (items.empty()) return;
+    ctx["typography_report"] = Json{{"version_number", number}, {"changes", std::move(items)}};
+}
+
 void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     auto view = manuscript_view::compose(path_id(req, 1, "manuscript_id"));
     if (!view) return redirect(res, "/");
@@ -19,6 +46,8 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
     Json editing;
     add_edit_context(editing, view->latest());
     Json ctx = page_views::manuscript_page(std::move(*view), show_welcome);
+    if (req.get_param_value("upozorneni") == "revize") ctx["notice"] = intake::REVISIONS_NOTICE;
+    add_typography_report(req, ctx);
     if (editing.is_object())
         for (auto& [key, value] : editing.items()) ctx[key] = std::move(value);
     send_page(res, "manuscript.html", ctx);

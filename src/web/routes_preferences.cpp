@@ -2,15 +2,15 @@
 #include <fstream>
 #include <mutex>
 
-#include "store/paths.hpp"
-#include "web/route_support.hpp"
-#include "web/routes.hpp"
-#include "store/dismiss_service.hpp"
 #include "app/spelling.hpp"
-#include "store/whitelist_service.hpp"
-#include "store/manuscript_service.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
+#include "store/dismiss_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
+#include "store/whitelist_service.hpp"
+#include "web/route_support.hpp"
+#include "web/routes.hpp"
 
 namespace skribon::routes {
 
@@ -86,6 +86,16 @@ void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 
+void whitelist_model(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    std::string model = form_field(req, "model").value_or("");
+    bool known = model == whitelist_service::NO_INFLECTION;
+    for (const auto& m : spellcheck_service::MODELS) known = known || m.word == model;
+    if (!known) throw UnprocessableRequest("Neznámý vzor skloňování: „" + model + "“.");
+    whitelist_service::set_model(path_id(req, 2, "entry_id"), model);
+    redirect(res, "/manuscripts/" + std::to_string(id));
+}
+
 void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     std::string key = form_field(req, "key").value_or("");
@@ -99,15 +109,18 @@ void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& 
 }  // namespace
 
 void register_preference_routes(httplib::Server& server) {
-    server.Post("/welcome/dismiss", json_errors(checked(welcome_dismiss)));
-    server.Get("/skribon/state", json_errors(checked(skribon_state)));
-    server.Post("/skribon/toggle", json_errors(checked(skribon_toggle)));
-    server.Post("/night-mode/toggle", json_errors(checked(night_mode_toggle)));
-    server.Post("/typewriter-sound/toggle", json_errors(checked(typewriter_sound_toggle)));
-    server.Get("/spellcheck/suggest", json_errors(checked(spellcheck_suggest)));
+    server.Post("/welcome/dismiss", checked_json(welcome_dismiss));
+    server.Get("/skribon/state", checked_json(skribon_state));
+    server.Post("/skribon/toggle", checked_json(skribon_toggle));
+    server.Post("/night-mode/toggle", checked_json(night_mode_toggle));
+    server.Post("/typewriter-sound/toggle", checked_json(typewriter_sound_toggle));
+    server.Get("/spellcheck/suggest", checked_json(spellcheck_suggest));
     server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(whitelist_delete));
-    server.Post(R"(/manuscripts/([^/]+)/dismiss)", json_errors(checked(serialized(manuscript_dismiss_finding))));
+    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/model)",
+                checked(serialized(whitelist_model)));
+    server.Post(R"(/manuscripts/([^/]+)/dismiss)",
+                checked_json(serialized(manuscript_dismiss_finding)));
 }
 
 }  // namespace skribon::routes

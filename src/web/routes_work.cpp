@@ -186,7 +186,7 @@ void register_work_routes(httplib::Server& server) {
     server.Post(R"(/manuscripts/([^/]+)/history/([^/]+)/restore)",
                 checked(serialized(manuscript_state_restore)));
     server.Get(R"(/manuscripts/([^/]+)/diff)", checked(manuscript_diff));
-    server.Get(R"(/manuscripts/([^/]+)/frequency)", json_errors(checked(manuscript_frequency)));
+    server.Get(R"(/manuscripts/([^/]+)/frequency)", checked_json(manuscript_frequency));
     server.Get(R"(/manuscripts/([^/]+)/summary\.pdf)", checked(manuscript_summary_pdf));
 }
 

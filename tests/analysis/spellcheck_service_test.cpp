@@ -83,6 +83,77 @@ TEST_F(SpellcheckWithDictionary, FindingCarriesSpanContextAndNote) {
               R"("note":"Hunspell nezná slovo \"babčka\" - možný překlep, nebo vlastní jméno/neologismus."})");
 }
 
+TEST_F(SpellcheckWithDictionary, AbbreviationsAndSoftHyphensRaiseNoFalseAlarm) {
+    struct Want {
+        std::string text;
+        long start, end;
+    };
+    struct Case {
+        std::u32string text;
+        std::vector<Want> want;
+    };
+    const std::vector<Case> cases = {
+        // known with their full stop
+        {U"Psal např. o tzv. reformě, atd. apod. tj. nic", {}},
+        // without it they are unknown, and a full stop does not make any word known
+        {U"např bez tečky", {{"např", 0, 4}}},
+        {U"Byla tam babčka.", {{"babčka", 9, 15}}},
+        // a soft hyphen neither splits a word nor hides it: the mark covers the whole word
+        {U"v re\u00ADpublice", {}},
+        {U"v re\u00ADpub\u00ADlikce.", {{"republikce", 2, 14}}},
+        {U"\u00ADbabčka\u00AD", {{"babčka", 1, 7}}},
+    };
+    for (const auto& c : cases) {
+        auto found = checker.check_spelling(c.text);
+        ASSERT_EQ(found.size(), c.want.size()) << skribon::to_utf8(c.text);
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].text, c.want[i].text);
+            EXPECT_EQ(*found[i].start, c.want[i].start) << c.want[i].text;
+            EXPECT_EQ(*found[i].end, c.want[i].end) << c.want[i].text;
+        }
+    }
+}
+
+TEST_F(SpellcheckWithDictionary, WhitelistedWordsAcceptTheirModelsEndings) {
+    const std::vector<std::u32string> words = {U"Carson",  U"Carsona", U"Carsonem", U"Carsonovi",
+                                               U"Carsone", U"Carsonx", U"Praha"};
+    auto accepted = [&](std::vector<InflectedWord> whitelist) {
+        std::vector<std::string> out;
+        auto ok = checker.accepted_by_whitelist(words, whitelist);
+        for (size_t i = 0; i < words.size(); ++i)
+            if (ok[i]) out.push_back(skribon::to_utf8(words[i]));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(accepted({{"Carson", "Petr"}}),
+              (V{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone"}));
+    EXPECT_EQ(accepted({{"Carson", ""}}), V{"Carson"});
+    EXPECT_EQ(accepted({{"  Carson ", "Petr"}, {"Carson", ""}}),
+              (V{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone"}));
+    EXPECT_EQ(accepted({}), V{});
+    // a word with spaces cannot be a token; it is left out, not an error
+    EXPECT_EQ(accepted({{"Kit Carson", "Petr"}}), V{});
+    // the shared dictionary is untouched: a word it knows stays known, unknown ones unknown
+    EXPECT_TRUE(checker.check_spelling(U"Praha a Prahy").empty());
+    EXPECT_EQ(texts(checker.check_spelling(U"Carsona")), std::vector<std::string>{"Carsona"});
+
+    struct ModelCase {
+        std::string word, model;
+    };
+    for (const auto& c : std::vector<ModelCase>{{"Carson", "Petr"},
+                                                {"Klaus", "Petr"},
+                                                {"Yvona", "Jana"},
+                                                {"Lucie", "Marie"},
+                                                {"Mikuláš", "Tomáš"},
+                                                {"Tony", ""},
+                                                {"chatbot", "hrad"},
+                                                {"blogerka", "žena"},
+                                                {"", ""}})
+        EXPECT_EQ(default_model(c.word), c.model) << c.word;
+    EXPECT_EQ(model_choices("Carson"),
+              (std::vector<std::string>{"Petr", "Tomáš", "Honza", "Jana", "Nikola", "Marie"}));
+}
+
 TEST_F(SpellcheckWithDictionary, SuggestionsAreCachedPerExactWord) {
     auto first = checker.get_suggestions("kocka");
     ASSERT_FALSE(first.empty());

@@ -93,15 +93,97 @@ TEST(TypographyRules, FixQuotesTouchesOnlyStraightMarks) {
     };
     for (const auto& c : std::vector<Case>{
              {U"„už“ 'ne'", false, U"„už“ 'ne'", false, false},
-             {U"a\"b\"c\"", false, U"a„b“c„", true, true},
+             // neighbours that decide nothing leave it to the state
+             {U"a\"b\"c", false, U"a„b“c", false, true},
              {U"\"", true, U"“", false, true},
+             {U"\"", false, U"„", true, true},
              {U"bez", true, U"bez", true, false},
+             // a line that starts inside a quotation: the neighbours decide, not alternation
+             {U"neumím,\" pokračoval. \"Jestli", false, U"neumím,“ pokračoval. „Jestli", true,
+              true},
+             // Czech marks already in the text set the state
+             {U"„Ahoj, \" řekl.", false, U"„Ahoj, “ řekl.", false, true},
+             {U"„Ano,\" řekl. \"Ne.“ A \"dost\".", false, U"„Ano,“ řekl. „Ne.“ A „dost“.", false,
+              true},
+             {U"„Dlouhá řeč", false, U"„Dlouhá řeč", true, false},
+             // opening after whitespace (the no-break space included) and brackets and dashes
+             {U"v\u00A0\"Praze\"", false, U"v\u00A0„Praze“", false, true},
+             {U"(\"citát\") a –\"tak\"–", false, U"(„citát“) a –„tak“–", false, true},
+             {U"/\"x\"/", false, U"/„x“/", false, true},
+             // an odd mark at the end closes, at the start opens, whatever the state
+             {U"konec.\"", false, U"konec.“", false, true},
+             {U"\"Začátek", true, U"„Začátek", true, true},
+             {U"\"A\"!\"B\"?", false, U"„A“!„B“?", false, true},
          }) {
         QuoteFix q = _fix_quotes(c.in, c.open_before);
         EXPECT_EQ(show(q.text), show(c.want)) << show(c.in);
         EXPECT_EQ(q.quote_open, c.open_after) << show(c.in);
         EXPECT_EQ(q.changed, c.changed) << show(c.in);
     }
+}
+
+TEST(TypographyRules, NestedQuotesConvertOnlyInPairs) {
+    struct Case {
+        std::u32string in;
+        std::u32string want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {U"„Řekl 'ne' a šel.“", U"„Řekl ‚ne‘ a šel.“"},
+             {U"„'Ne,' řekl.“", U"„‚Ne,‘ řekl.“"},
+             {U"'Tak!'", U"‚Tak!‘"},
+             {U"(\'x') '\"", U"(‚x‘) '\""},
+             // apostrophes stay
+             {U"O'Brien a d'Artagnan v roce '68.", U"O'Brien a d'Artagnan v roce '68."},
+             {U"Rock'n'roll", U"Rock'n'roll"},
+             {U"ve '68 řekl 'ano'", U"ve '68 řekl ‚ano‘"},
+             // an opening candidate followed by another before any closing one stays
+             {U"'a 'bé c'", U"'a ‚bé c‘"},
+             {U"'osamělý", U"'osamělý"},
+             {U"konec'", U"konec'"},
+             {U"", U""},
+         }) {
+        QuoteFix q = _fix_nested_quotes(c.in);
+        EXPECT_EQ(show(q.text), show(c.want)) << show(c.in);
+        EXPECT_EQ(q.changed, c.in != c.want) << show(c.in);
+    }
+    // Through the whole segment pass: after the double quotation marks, with its own label.
+    SegmentFix fix = fix_text_segment(U"\"Řekl 'ne'.\"", true, false);
+    EXPECT_EQ(show(fix.text), "„Řekl ‚ne‘.“");
+    EXPECT_EQ(fix.changes, (Cats{"quotes", "nested_quotes"}));
+    EXPECT_EQ(label_of("nested_quotes"), "vnořené uvozovky → české");
+}
+
+TEST(TypographyRules, OrdinalsAndAbbreviationsGetNoBreakSpace) {
+    struct Case {
+        std::u32string in;
+        std::u32string want;
+        Cats changes;
+    };
+    for (const auto& c : std::vector<Case>{
+             {U"11. pluk", U"11.\u00A0pluk", {"ordinal"}},
+             {U"Dne 28. prosince 1850", U"Dne 28.\u00A0prosince 1850", {"ordinal"}},
+             {U"Roku 1850. ledna", U"Roku 1850.\u00A0ledna", {"ordinal"}},
+             {U"Bylo jich 11. Pak", U"Bylo jich 11. Pak", {}},  // a new sentence
+             {U"12345. den", U"12345. den", {}},                // five digits
+             {U"1.12. ledna", U"1.12. ledna", {}},              // after a full stop
+             {U"x1. den", U"x1. den", {}},                      // after a word character
+             {U"11.  pluk", U"11.\u00A0pluk", {"spaces", "ordinal"}},
+             {U"dr. Novák a prof. Ing. Kos",
+              U"dr.\u00A0Novák a\u00A0prof.\u00A0Ing.\u00A0Kos",
+              {"preposition", "abbreviation"}},
+             {U"MUDr. Jan, str. 5, č. 3",
+              U"MUDr.\u00A0Jan, str.\u00A05, č.\u00A03",
+              {"abbreviation"}},
+             {U"c. k. úřad, sv. Jan", U"c.\u00A0k.\u00A0úřad, sv.\u00A0Jan", {"abbreviation"}},
+             {U"Mistr. Pak", U"Mistr. Pak", {}},  // "str" inside a word
+             {U"prof. – tak", U"prof. – tak", {}},
+         }) {
+        SegmentFix r = fix_text_segment(c.in, true, false);
+        EXPECT_EQ(show(r.text), show(c.want)) << show(c.in);
+        EXPECT_EQ(r.changes, c.changes) << show(c.in);
+    }
+    EXPECT_EQ(label_of("ordinal"), "nezlomitelná mezera za řadovou číslovkou");
+    EXPECT_EQ(label_of("abbreviation"), "nezlomitelná mezera za zkratkou");
 }
 
 TEST(TypographyRules, FindingsAreGroupedBySweep) {

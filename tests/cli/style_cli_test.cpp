@@ -95,11 +95,15 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     // The same input gives the same bytes.
     EXPECT_EQ(run({file.string()}).out, r.out);
 
+    // An empty file is refused as the upload refuses it.
+    Outcome nothing = run({write("nic.txt", "").string()});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_NE(nothing.err.find("je prázdný"), std::string::npos) << nothing.err;
+
     // Without any word the densities are the whole number 0.
-    Outcome empty = run({write("prazdny.txt", "").string()});
+    Outcome empty = run({write("prazdny.txt", "\n").string()});
     ASSERT_EQ(empty.status, 0) << empty.err;
-    EXPECT_NE(empty.out.find(R"("stats":{"word_count":0,"char_count":0,"normostrana_count":0.0})"),
-              std::string::npos);
+    EXPECT_NE(empty.out.find(R"("stats":{"word_count":0,)"), std::string::npos);
     EXPECT_NE(empty.out.find(R"("being_verb":{"overall_count":0,"overall_density_per_1000_words":0,"spikes":[]})"),
               std::string::npos);
 }

@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
+#include "documents/intake.hpp"
 #include "support/docx_builder.hpp"
 #include "support/temp_project.hpp"
 
@@ -43,7 +44,7 @@ TEST(DetectFileType, TakesTheSuffixOfTheFinalComponentOnly) {
              {"C:\\texty\\Povídka.TxT", "txt"},
              {"a/b/Román.docx", "docx"},
              {"notes.pdf", std::nullopt},
-             {"Kniha.odt", std::nullopt},
+             {"Kniha.ODT", "odt"},
              {"kniha", std::nullopt},
              {"kniha.", std::nullopt},
              {".docx", std::nullopt},
@@ -63,7 +64,10 @@ TEST(DecodeText, TriesUtf8ThenWindows1250ThenLatin2) {
     for (const auto& c : std::vector<Case>{
              {"empty", "", U""},
              {"utf-8", "P\xC5\x99\xC3\xADli\xC5\xA1", U"Příliš"},
-             {"byte-order mark stays", "\xEF\xBB\xBF" "A", U"\uFEFFA"},
+             {"byte-order mark stays",
+              "\xEF\xBB\xBF"
+              "A",
+              U"\uFEFFA"},
              {"windows-1250", "P\xF8\xED\x6Ci\x9A \x9Elu\x9Dou\xE8k\xFD", U"Příliš žluťoučký"},
              {"0xA9 is a copyright sign in windows-1250", "\xA9", U"©"},
              {"0x81 forces latin-2", "\x81\xA9\xF8", U"\u0081Šř"},
@@ -72,10 +76,13 @@ TEST(DecodeText, TriesUtf8ThenWindows1250ThenLatin2) {
              {"overlong utf-8 is not utf-8", "\xC0\xAF", U"ŔŻ"},
              {"encoded surrogate is not utf-8", "\xED\xA0\x80", U"í\u00A0€"},
              {"truncated sequence is not utf-8", "a\xC3", U"aĂ"},
-             {"utf-16 reads as windows-1250 with NULs", std::string("\xFF\xFE" "A\0", 4),
-              std::u32string(U"˙ţA") + char32_t(0)},
-             {"utf-16 with 0x81 reads as latin-2", std::string("\xFF\xFE\x81\0", 4),
-              std::u32string(U"˙ţ\u0081") + char32_t(0)},
+             // UTF-16 with a byte-order mark is read as such (not as Windows-1250 garbage)
+             {"utf-16 le with its mark",
+              std::string("\xFF\xFE"
+                          "A\0",
+                          4),
+              U"A"},
+             {"utf-16 le with 0x81", std::string("\xFF\xFE\x81\0", 4), U"\u0081"},
              {"CR LF and lone CR", "A\r\nB\rC", U"A\nB\nC"},
              {"CR CR LF is two line feeds", "\r\r\n", U"\n\n"},
              {"LF CR is two line feeds", "\n\r", U"\n\n"},
@@ -245,4 +252,70 @@ TEST_F(DocumentParserFiles, PdfPagesAreJoinedWithBlankPagesKept) {
     EXPECT_EQ(u8(parse(dir / "tri.pdf", "pdf")), "first\n\n\n\nthird");
     write_file(dir / "zly.pdf", "%PDF-1.4 nic");
     EXPECT_THROW(parse_pdf(dir / "zly.pdf"), SkribonError);
+}
+
+TEST_F(DocumentParserFiles, IntakeRefusesWhatIsNotWhatItsNameSaysAndDecodesUtf16) {
+    const std::string ole2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string refusal;  // a part of the message; empty: read
+        std::u32string text = U"";
+    };
+    const std::vector<Case> cases = {
+        {"fake.doc", std::string(3000, '\x9C'), "není dokument Word 97–2003 (DOC)"},
+        {"zip.doc", "PK\x03\x04rest", "je to balík ZIP"},
+        {"prazdny.doc", "", "je prázdný"},
+        {"prazdny.docx", "", "je prázdný"},
+        {"prazdny.txt", "", "je prázdný"},
+        {"text.docx", "Obyčejný text", "není dokument DOCX"},
+        {"word.docx", ole2 + "rest", "je to dokument Word 97–2003 (DOC)"},
+        {"text.odt", "Obyčejný text", "není dokument ODT"},
+        {"docx.txt", "PK\x03\x04rest", "je to balík ZIP"},
+        {"pdf.txt", "%PDF-1.4\n", "je to dokument PDF"},
+        {"doc.txt", ole2 + "rest", "je to dokument Word 97–2003 (DOC)"},
+        // UTF-16 without a byte-order mark: binary, with the hint to save it as UTF-8
+        {"utf16.txt", std::string("A\0h\0o\0j\0", 8), "uložte ho v textovém editoru jako UTF-8"},
+        // with the mark, in either byte order; the mark goes, line ends are normalised
+        {"le.txt", std::string("\xFF\xFE\x60\x01\x0D\x00\x0A\x00\x61\x00", 10), "", U"Š\na"},
+        {"be.txt", std::string("\xFE\xFF\x01\x60\x00\x0D\x00\x61\xD8\x3D\xDE\x00", 12), "",
+         U"Š\na😀"},
+        // a lone surrogate and an odd last byte cannot be lost silently
+        {"broken.txt", std::string("\xFF\xFE\x00\xD8\x61\x00\x62", 7), "", U"\uFFFDa\uFFFD"},
+        {"cp1250.txt", "\x8Aum", "", U"Šum"},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(u8(intake::read_file(dir / c.name).plain_text), u8(c.text)) << c.name;
+            continue;
+        }
+        try {
+            intake::read_file(dir / c.name);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const UnreadableFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos)
+                << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(DocumentParserFiles, IntakeNoticesTrackedChangesAndComments) {
+    struct Case {
+        std::string body;
+        bool revisions;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"<w:p><w:r><w:t>Hotovo.</w:t></w:r></w:p>", false},
+             {"<w:p><w:ins w:id=\"1\" w:author=\"A\"><w:r><w:t>Nové</w:t></w:r></w:ins></w:p>",
+              true},
+             {"<w:p><w:del w:id=\"1\" "
+              "w:author=\"A\"><w:r><w:delText>Staré</w:delText></w:r></w:del></w:p>",
+              true},
+             {"<w:p><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>", true},
+         }) {
+        test_support::write_docx(dir / "k.docx", c.body);
+        EXPECT_EQ(intake::read_file(dir / "k.docx").has_revisions, c.revisions) << c.body;
+    }
 }

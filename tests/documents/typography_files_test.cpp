@@ -404,13 +404,26 @@ TEST(TypographyFiles, RewrittenRunsReadAsTheirFixedText) {
         pugi::parse_default | pugi::parse_ws_pcdata));
     size_t i = 0;
     for (auto p : doc.child("w:document").child("w:body").children("w:p")) {
-        bool quote_open = false;
+        // The expected texts: each run through its own passes, the quotation marks over the
+        // paragraph.
+        std::vector<std::u32string> expected;
+        std::u32string paragraph;
+        size_t runs = 0;
+        for (auto r = p.child("w:r"); r; r = r.next_sibling("w:r")) ++runs;
+        ASSERT_LE(i + runs, before.size());
+        for (size_t k = 0; k < runs; ++k) {
+            expected.push_back(
+                detail::fix_segment_before_quotes(before[i + k], k == 0, nullptr).text);
+            paragraph += expected.back();
+        }
+        fix_paragraph_quotes(paragraph, false);
+        for (size_t k = 0, at = 0; k < runs; at += expected[k].size(), ++k)
+            expected[k] = paragraph.substr(at, expected[k].size());
         size_t index = 0;
         for (auto r : p.children("w:r")) {
             ASSERT_LT(i, before.size());
-            SegmentFix fix = fix_text_segment(before[i], index++ == 0, quote_open);
-            quote_open = fix.quote_open;
-            EXPECT_EQ(to_utf8(skribon::document_parser::_run_text(r)), to_utf8(fix.text)) << i;
+            const std::u32string& want = expected[index++];
+            EXPECT_EQ(to_utf8(skribon::document_parser::_run_text(r)), to_utf8(want)) << i;
             std::vector<std::string> marks_after;
             for (auto e : r.children()) {
                 std::string n = e.name();
@@ -436,4 +449,84 @@ TEST(TypographyFiles, HandedBackTextIsWhatTheWrittenFileReads) {
     write_bytes(dir.path / "in.txt", "\xEF\xBB\xBF\"Ahoj\" - rekl...\r\n\r\n\r\n\r\nKonec  tady.");
     fix_txt_file(dir.path / "in.txt", dir.path / "out.txt", &txt_text);
     EXPECT_EQ(txt_text, skribon::document_parser::parse_txt(dir.path / "out.txt"));
+}
+
+TEST(TypographyFiles, DocxQuotesLookAcrossTheRunsOfTheirParagraph) {
+    TempDir dir;
+    skribon::docx::Package src = skribon::docx::Package::open(FIXTURES / "typo_formatting.docx");
+    auto run = [](const std::string& t) {
+        return "<w:r><w:t xml:space=\"preserve\">" + t + "</w:t></w:r>";
+    };
+    src.write(
+        "word/document.xml",
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body>"
+        // a quotation over two paragraphs: each paragraph opens, the last one closes
+        "<w:p>" +
+            run("\"Byl jednou ") + run("jeden král,") +
+            "</w:p>"
+            "<w:p>" +
+            run("\"měl tři dcery.") + run("\"") +
+            "</w:p>"
+            // runs split right at the marks
+            "<w:p>" +
+            run("Řekl \"ahoj") + run("\" jen 'tak") + run("'.") +
+            "</w:p>"
+            "</w:body></w:document>");
+    fs::path in = dir.path / "in.docx";
+    src.save(in);
+    fs::path out = dir.path / "out.docx";
+    ChangeLog log = fix_docx_file(in, out);
+    EXPECT_EQ(docx_plain_text(out),
+              "„Byl jednou jeden král,\n\n„měl tři dcery.“\n\nŘekl „ahoj“ jen ‚tak‘.");
+    std::vector<std::pair<std::string, std::vector<std::string>>> got;
+    for (const auto& c : log) got.emplace_back(c.after, c.changes);
+    const std::string quotes = "rovné uvozovky → české", nested = "vnořené uvozovky → české";
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                       {"„Byl jednou ", {quotes}},
+                       {"„měl tři dcery.", {quotes}},
+                       {"“", {quotes}},
+                       {"Řekl „ahoj", {quotes}},
+                       {"“ jen ‚tak", {quotes, nested}},
+                       {"‘.", {nested}},
+                   }));
+}
+
+TEST(TypographyFiles, StraightenedNovelGetsEveryQuotationMarkBack) {
+    std::u32string original =
+        skribon::document_parser::parse_txt(fs::path(SKRIBON_CORPUS_DIR) / "babicka.txt");
+    std::u32string straight = original;
+    for (char32_t& c : straight) {
+        if (c == U'„' || c == U'“') c = U'"';
+        if (c == U'‚' || c == U'‘') c = U'\'';
+    }
+    TempDir dir;
+    write_bytes(dir.path / "in.txt", to_utf8(straight));
+    fix_txt_file(dir.path / "in.txt", dir.path / "out.txt");
+    std::u32string fixed = skribon::document_parser::parse_txt(dir.path / "out.txt");
+
+    // The other rules change lengths, never quotation marks: compare the marks line by line.
+    auto marks = [](std::u32string_view text) {
+        std::vector<std::u32string> lines(1);
+        for (char32_t c : text) {
+            if (c == U'\n') lines.emplace_back();
+            if (std::u32string_view(U"„“‚‘\"'").find(c) != std::u32string_view::npos)
+                lines.back().push_back(c);
+        }
+        return lines;
+    };
+    std::vector<std::u32string> want = marks(original), have = marks(fixed);
+    ASSERT_EQ(have.size(), want.size());
+    size_t wrong = 0, total = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        total += want[i].size();
+        if (have[i] != want[i]) {
+            ++wrong;
+            ADD_FAILURE() << "line " << i + 1 << ": " << to_utf8(have[i]) << " instead of "
+                          << to_utf8(want[i]);
+            if (wrong > 10) break;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(total, 3000u);
 }

@@ -146,7 +146,8 @@ test("typography marks carry their label as a tooltip and whitelist entries show
   assert.equal(await entries.count(), 2);
   assert.equal(await entries.nth(0).locator(".wl-scope").count(), 1);
   assert.equal(await entries.nth(1).locator(".wl-scope").count(), 0);
-  assert.equal(await entries.nth(1).locator("form").getAttribute("action"), "/manuscripts/1/whitelist/2/delete");
+  assert.equal(await entries.nth(1).locator("form:not(.wl-model)").getAttribute("action"), "/manuscripts/1/whitelist/2/delete");
+  assert.equal(await entries.nth(1).locator("form.wl-model").getAttribute("action"), "/manuscripts/1/whitelist/2/model");
 });
 
 test("Ctrl+B makes the selection bold and saving posts the panel without stray whitespace", async () => {

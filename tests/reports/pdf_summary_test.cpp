@@ -238,10 +238,12 @@ TEST(PdfSummaryContent, StyleTableAndTerms) {
     // Given a grammar count, the table ends with it.
     auto input = summary_input(manuscript_named("X"), v);
     input.grammar_count = 4;
-    for (const auto& b : _summary_content(input, style, {}).blocks)
-        if (auto* t = std::get_if<StyleTable>(&b))
+    for (const auto& b : _summary_content(input, style, {}).blocks) {
+        if (auto* t = std::get_if<StyleTable>(&b)) {
             EXPECT_EQ(t->rows.back(),
                       (std::pair<std::string, std::string>{"Mluvnice a interpunkce", "4"}));
+        }
+    }
 }
 
 class PdfSummaryFile : public test_support::TempProject {};

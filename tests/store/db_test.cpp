@@ -55,7 +55,8 @@ TEST_F(DbConnection, SchemaHasExactlyTheSixTablesAsDeclared) {
          {{"id", "INTEGER", false, true},
           {"manuscript_id", "INTEGER", false, false},
           {"word", "TEXT", true, false},
-          {"created_at", "TEXT", true, false}}},
+          {"created_at", "TEXT", true, false},
+          {"model", "TEXT", true, false}}},
         {"dismissed_finding",
          {{"id", "INTEGER", false, true},
           {"manuscript_id", "INTEGER", true, false},
@@ -130,6 +131,25 @@ TEST_F(DbConnection, ApplyingTheSchemaAgainKeepsAllRows) {
     paths::load(root);
     db::init_db();
     EXPECT_EQ(count("manuscript"), 1);
+}
+
+TEST_F(DbConnection, AnOlderWhitelistTableGetsItsModelColumnAndKeepsItsRows) {
+    {
+        db::Connection conn;
+        conn.exec("DROP TABLE whitelist_entry");
+        conn.exec(
+            "CREATE TABLE whitelist_entry (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "manuscript_id INTEGER REFERENCES manuscript(id) ON DELETE CASCADE, "
+            "word TEXT NOT NULL, created_at TEXT NOT NULL)");
+        conn.exec("INSERT INTO whitelist_entry (word, created_at) VALUES ('Carson', 'x')");
+    }
+    db::init_db();
+    db::init_db();
+    db::Connection conn;
+    db::Statement st(conn, "SELECT word, model FROM whitelist_entry");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.get_text("word"), "Carson");
+    EXPECT_EQ(st.get_text("model"), "");
 }
 
 TEST_F(DbConnection, ForeignKeysCascadeAndGlobalWhitelistSurvives) {

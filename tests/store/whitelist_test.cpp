@@ -76,6 +76,6 @@ TEST_F(Whitelist, DuplicatesAreKeptAndRemovingOneLeavesTheWord) {
 TEST_F(Whitelist, NoEntriesKeepsEveryFinding) {
     std::vector<Finding> fs = {spelling("a"), spelling("b")};
     EXPECT_EQ(texts(filter_spelling_findings(fs, 1)), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(to_json(WhitelistEntry{3, std::nullopt, "x", "2024-01-01T00:00:00"}).dump(),
+    EXPECT_EQ(to_json(WhitelistEntry{3, std::nullopt, "x", "2024-01-01T00:00:00", ""}).dump(),
               R"({"id":3,"manuscript_id":null,"word":"x","created_at":"2024-01-01T00:00:00"})");
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <tuple>
 
+#include "app/spelling.hpp"
 #include "core/unicode.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/whitelist_service.hpp"
 #include "support/app_server.hpp"
 
 using namespace skribon;
@@ -19,11 +23,12 @@ const std::string NEEDS_TYPOGRAPHY = "Řekl: \"Pojď sem...\"\n\nA šel k oknu."
 const std::string CLEAN = "Ráno bylo tiché.\n\nDen šel dál.";
 
 class Routes : public test_support::AppServer {
-protected:
+  protected:
     httplib::Result upload(const std::string& path, const std::string& filename,
                            const std::string& content, std::optional<std::string> name = "",
                            bool auto_typography = true) {
-        httplib::MultipartFormDataItems items{{"file", content, filename, "application/octet-stream"}};
+        httplib::MultipartFormDataItems items{
+            {"file", content, filename, "application/octet-stream"}};
         if (name) items.push_back({"name", *name, "", ""});
         if (auto_typography) items.push_back({"auto_typography", "on", "", ""});
         return client().Post(path.c_str(), items);
@@ -84,7 +89,7 @@ TEST_F(Routes, StatusesAndRedirectsOfMissingOrMalformedAddresses) {
 
 TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     // A refused type stores nothing.
-    for (std::string name : {"Kniha.PDF", "Kniha.odt", "Kniha", ""}) {
+    for (std::string name : {"Kniha.PDF", "Kniha.rtf", "Kniha", ""}) {
         auto res = upload("/manuscripts", name, CLEAN);
         EXPECT_EQ(location(res), "/?error=nepodporovany_format") << name;
     }
@@ -95,7 +100,8 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     ASSERT_EQ(res->status, 303);
     auto list = ms::list_manuscripts();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(location(res), "/manuscripts/" + std::to_string(list[0].id) + "?skribon_event=uploaded");
+    EXPECT_EQ(location(res), "/manuscripts/" + std::to_string(list[0].id) +
+                                 "?skribon_event=uploaded&typografie=2&zmeny=ellipsis.1-preposition.1-quotes.1");
     auto m = ms::get_manuscript(list[0].id);
     EXPECT_EQ(m->name, "Román");
     ASSERT_EQ(m->versions.size(), 2u);
@@ -116,20 +122,92 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     // A further version always runs the pass: one upload may add two versions.
     std::string page = "/manuscripts/" + std::to_string(third->id);
     auto added = upload(page + "/versions", "Třetí.txt", NEEDS_TYPOGRAPHY, std::nullopt, false);
-    EXPECT_EQ(location(added), page);
+    EXPECT_EQ(location(added), page + "?typografie=3&zmeny=ellipsis.1-preposition.1-quotes.1");
     EXPECT_EQ(ms::get_manuscript(third->id)->versions.size(), 3u);
     EXPECT_EQ(location(upload(page + "/versions", "x.pdf", CLEAN, std::nullopt, false)),
               page + "?error=nepodporovany_format");
 }
 
+TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick) {
+    auto res = upload("/manuscripts", "Kniha.txt", NEEDS_TYPOGRAPHY);
+    int64_t id = ms::list_manuscripts().front().id;
+    std::string page = "/manuscripts/" + std::to_string(id);
+    auto shown = client().Get(location(res).c_str());
+    ASSERT_EQ(shown->status, 200);
+    for (std::string part : std::vector<std::string>{
+             "Automatická typografie uložila verzi 2", "trojtečka → elipsa: 1×",
+             "rovné uvozovky → české: 1×", page + "/versions/2/remove"})
+        EXPECT_NE(shown->body.find(part), std::string::npos) << part;
+    // Forged or stale parameters show nothing: an unknown rule, a count that is no number, an
+    // older version.
+    for (std::string query :
+         {"?typografie=2&zmeny=bogus.3-quotes.x", "?typografie=1&zmeny=quotes.1"})
+        EXPECT_EQ(client().Get((page + query).c_str())->body.find("typography-report"), std::string::npos)
+            << query;
+
+    std::string stored = ms::get_manuscript_outline(id)->versions.front().stored_path;
+    EXPECT_EQ(location(post_form(page + "/versions/2/remove", "")),
+              page + "?skribon_event=version_removed");
+    auto left = ms::get_manuscript_outline(id);
+    ASSERT_EQ(left->versions.size(), 1u);
+    EXPECT_EQ(left->versions.front().version_number, 1);
+    EXPECT_FALSE(fs::exists(fs::u8path(stored)));
+    // Only the newest of several, never the only one.
+    EXPECT_EQ(post_form(page + "/versions/2/remove", "")->status, 409);
+    EXPECT_EQ(post_form(page + "/versions/1/remove", "")->status, 409);
+    EXPECT_EQ(ms::get_manuscript_outline(id)->versions.size(), 1u);
+
+    // An edited typography version keeps its edits: it is not removed.
+    upload("/manuscripts", "Druhá.txt", NEEDS_TYPOGRAPHY);
+    std::string second = "/manuscripts/" + std::to_string(ms::list_manuscripts().front().id);
+    post_form(second + "/edit", "html=%3Cp%3EUpraveno.%3C%2Fp%3E");
+    EXPECT_EQ(post_form(second + "/versions/2/remove", "")->status, 409);
+}
+
 TEST_F(Routes, AFileThatCannotBeReadAnswersACzechErrorPageAndStoresNothing) {
-    auto res = upload("/manuscripts", "Rozbitý.docx", "tohle není zip");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 500);
-    EXPECT_NE(res->body.find("Soubor se nepodařilo načíst"), std::string::npos);
-    EXPECT_NE(res->body.find("href=\"/\""), std::string::npos) << "a way back";
+    // The file's fault: a 4xx page that says why, without advice to try again.
+    for (auto [name, content, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Rozbitý.docx", "tohle není zip", "není dokument DOCX"},
+             {"fake.doc", std::string(3000, '\x07'), "není dokument Word 97–2003 (DOC)"},
+             {"Kniha.txt", "PK\x03\x04zbytek", "balík ZIP"},
+             {"Prázdný.txt", "", "je prázdný"},
+             {"Kniha.odt", "text", "není dokument ODT"},
+         }) {
+        auto res = upload("/manuscripts", name, content);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 422) << name;
+        EXPECT_NE(res->body.find("Soubor se nepodařilo načíst"), std::string::npos) << name;
+        EXPECT_NE(res->body.find(why), std::string::npos) << name;
+        EXPECT_EQ(res->body.find("Zkuste to prosím znovu"), std::string::npos) << name;
+        EXPECT_NE(res->body.find("href=\"/\""), std::string::npos) << "a way back";
+    }
     EXPECT_TRUE(ms::list_manuscripts().empty());
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+}
+
+TEST_F(Routes, UnknownAddressesAndBadParametersAnswerInCzech) {
+    httplib::Headers browser{{"Accept", "text/html,application/xhtml+xml,*/*;q=0.8"}};
+    auto missing = client().Get("/neexistuje", browser);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_NE(missing->body.find("Stránka „/neexistuje“ neexistuje."), std::string::npos);
+    EXPECT_NE(missing->body.find("href=\"/\""), std::string::npos);
+    auto missing_json =
+        client().Get("/neexistuje", httplib::Headers{{"Accept", "application/json"}});
+    EXPECT_EQ(missing_json->status, 404);
+    EXPECT_EQ(missing_json->get_header_value("Content-Type").rfind("application/json", 0), 0u);
+
+    // A page route: a page to a browser, JSON to other clients.
+    auto page = client().Get("/manuscripts/abc", browser);
+    EXPECT_EQ(page->status, 422);
+    EXPECT_NE(page->body.find("musí být celé číslo"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    auto page_json = client().Get("/manuscripts/abc");
+    EXPECT_EQ(page_json->status, 422);
+    EXPECT_EQ(page_json->get_header_value("Content-Type").rfind("application/json", 0), 0u);
+    // A JSON route answers JSON even to a browser.
+    auto suggest = client().Get("/spellcheck/suggest", browser);
+    EXPECT_EQ(suggest->status, 422);
+    EXPECT_EQ(suggest->get_header_value("Content-Type").rfind("application/json", 0), 0u);
 }
 
 TEST_F(Routes, ManuscriptPageGroupsFindingsLargestFirstInTableOrderOnTies) {
@@ -144,7 +222,9 @@ TEST_F(Routes, ManuscriptPageGroupsFindingsLargestFirstInTableOrderOnTies) {
     ASSERT_NE(crutch, std::string::npos);
     EXPECT_LT(crutch, cliche);
     EXPECT_LT(cliche, repetitions);
-    EXPECT_EQ(client().Get(("/manuscripts/" + std::to_string(id) + "?skribon_event=saved").c_str())->status,
+    EXPECT_EQ(client()
+                  .Get(("/manuscripts/" + std::to_string(id) + "?skribon_event=saved").c_str())
+                  ->status,
               200);
 }
 
@@ -158,7 +238,8 @@ TEST_F(Routes, EditSaveRewritesTheNewestVersionAndRedirectsByExport) {
     for (const auto& c : std::vector<Case>{
              {"html=%3Cp%3EJedna.%3C%2Fp%3E&export=1", base + "?export=1&skribon_event=export"},
              {"html=%3Cp%3EDv%C4%9B.%3C%2Fp%3E&export=0", base + "?skribon_event=saved"},
-             {"html=%3Cp%3ET%C5%99i%20slova%20tu.%3C%2Fp%3E&export=true", base + "?skribon_event=saved"},
+             {"html=%3Cp%3ET%C5%99i%20slova%20tu.%3C%2Fp%3E&export=true",
+              base + "?skribon_event=saved"},
              {"html=%3Cp%3ET%C5%99i%20slova%20tu.%3C%2Fp%3E", base + "?skribon_event=saved"},
          })
         EXPECT_EQ(location(post_form(base + "/edit", c.body)), c.location) << c.body;
@@ -274,11 +355,12 @@ TEST_F(Routes, WhitelistAndDismissalFollowAcceptAndScope) {
         std::string body;
         bool json;
     };
-    for (const auto& c : std::vector<Case>{{"application/json", "word=Jann", true},
-                                           {"text/html, application/json;q=0.9", "word=Jana&scope=global", true},
-                                           {"text/html", "word=Jen&scope=", false},
-                                           {std::nullopt, "word=Anna&scope=GLOBAL", false},
-                                           {"Application/JSON", "word=%20%20", false}}) {
+    for (const auto& c :
+         std::vector<Case>{{"application/json", "word=Jann", true},
+                           {"text/html, application/json;q=0.9", "word=Jana&scope=global", true},
+                           {"text/html", "word=Jen&scope=", false},
+                           {std::nullopt, "word=Anna&scope=GLOBAL", false},
+                           {"Application/JSON", "word=%20%20", false}}) {
         httplib::Headers h;
         if (c.accept) h.emplace("Accept", *c.accept);
         auto res = post_form(base + "/whitelist", c.body, h);
@@ -290,13 +372,15 @@ TEST_F(Routes, WhitelistAndDismissalFollowAcceptAndScope) {
         }
     }
     EXPECT_EQ(count("whitelist_entry"), 4);
-    EXPECT_EQ(count("whitelist_entry", "manuscript_id IS NULL"), 1) << "only scope=global is global";
+    EXPECT_EQ(count("whitelist_entry", "manuscript_id IS NULL"), 1)
+        << "only scope=global is global";
 
     auto res = post_form(base + "/whitelist/1/delete", "");
     EXPECT_EQ(location(res), base);
     EXPECT_EQ(count("whitelist_entry"), 3);
 
-    for (const char* body : {"key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=", ""})
+    for (const char* body : {"key=opakovani%7C3%7C17%7Cprost%C4%9B",
+                             "key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=", ""})
         EXPECT_EQ(post_form(base + "/dismiss", body)->body, R"({"ok":true})");
     EXPECT_EQ(count("dismissed_finding"), 1);
     auto missing = post_form("/manuscripts/999/dismiss", "key=a");
@@ -325,7 +409,8 @@ TEST_F(Routes, CustomWordsAreTrimmedAndDuplicatesRefused) {
     auto view = client().Get(("/manuscripts/" + std::to_string(id)).c_str());
     EXPECT_NE(view->body.find("data-key=\"berlickove_slovo|0|0|jaksi\""), std::string::npos);
 
-    EXPECT_EQ(location(post_form("/settings/custom-words/1/delete", "")), "/settings?notice=odebrano");
+    EXPECT_EQ(location(post_form("/settings/custom-words/1/delete", "")),
+              "/settings?notice=odebrano");
     EXPECT_EQ(count("custom_style_word"), 1);
 }
 
@@ -333,13 +418,15 @@ TEST_F(Routes, ForeignPagesAreRefusedOnTheApplicationsRoutes) {
     int64_t id = create();
     std::string base = "/manuscripts/" + std::to_string(id);
     EXPECT_EQ(client().Get(base.c_str(), {{"Host", own("evil.example")}})->status, 403);
-    for (std::string path : {base + "/dismiss", base + "/whitelist", base + "/delete",
-                             std::string("/manuscripts/delete-all"), std::string("/night-mode/toggle")})
+    for (std::string path :
+         {base + "/dismiss", base + "/whitelist", base + "/delete",
+          std::string("/manuscripts/delete-all"), std::string("/night-mode/toggle")})
         EXPECT_EQ(post_form(path, "key=a&word=a", {{"Origin", "http://evil.example"}})->status, 403)
             << path;
     EXPECT_EQ(ms::list_manuscripts().size(), 1u);
-    EXPECT_EQ(post_form(base + "/dismiss", "key=a", {{"Origin", "http://" + own("127.0.0.1")}})->body,
-              R"({"ok":true})");
+    EXPECT_EQ(
+        post_form(base + "/dismiss", "key=a", {{"Origin", "http://" + own("127.0.0.1")}})->body,
+        R"({"ok":true})");
 }
 
 TEST_F(Routes, EditSaveRefusesAStalePanelWith409AndKeepsTheRow) {
@@ -403,4 +490,55 @@ TEST_F(Routes, TxtManuscriptsDisableFormattingWithAReason) {
     EXPECT_NE(page->body.find("data-cmd=\"bold\" disabled"), std::string::npos);
     EXPECT_NE(page->body.find("neumí uložit tučné písmo, kurzívu ani zarovnání"),
               std::string::npos);
+}
+
+TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
+    const fs::path dictionary = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
+    if (!fs::exists(dictionary / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    fs::create_directories(root / "runtime");
+    fs::create_directory_symlink(dictionary, root / "runtime" / "hunspell");
+
+    int64_t id = create(
+        "Carson přišel. Viděl jsem Carsona, mluvil s Carsonem a dal to Carsonovi. Carsone, pojď! "
+        "Praha je daleko, řekl např. Carsonx.");
+    std::string base = "/manuscripts/" + std::to_string(id);
+    auto marked = [&] {
+        auto res = client().Get(base.c_str());
+        EXPECT_EQ(res->status, 200);
+        std::set<std::string> words;
+        const std::string tag = "<mark class=\"spell-error\" data-word=\"";
+        for (size_t at = res->body.find(tag); at != std::string::npos;
+             at = res->body.find(tag, at + 1)) {
+            size_t from = at + tag.size();
+            words.insert(res->body.substr(from, res->body.find('"', from) - from));
+        }
+        return std::make_pair(words, res->body);
+    };
+    using Set = std::set<std::string>;
+    EXPECT_EQ(marked().first,
+              (Set{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone", "Carsonx"}));
+
+    post_form(base + "/whitelist", "word=Carson");
+    auto [words, html] = marked();
+    EXPECT_EQ(words, Set{"Carsonx"});
+    EXPECT_NE(html.find("skloňuje se jako Petr"), std::string::npos);
+
+    // Another model: as one that does not inflect only the word itself is accepted.
+    int64_t entry = whitelist_service::list_entries(id).front().id;
+    std::string model = base + "/whitelist/" + std::to_string(entry) + "/model";
+    EXPECT_EQ(location(post_form(model, "model=-")), base);
+    std::tie(words, html) = marked();
+    EXPECT_EQ(words, (Set{"Carsona", "Carsonem", "Carsonovi", "Carsone", "Carsonx"}));
+    EXPECT_NE(html.find("nesklonné"), std::string::npos);
+    EXPECT_EQ(post_form(model, "model=Bogus")->status, 422);
+    EXPECT_EQ(location(post_form(model, "model=Petr")), base);
+    EXPECT_EQ(marked().first, Set{"Carsonx"});
+
+    // A word the dictionary knows, whitelisted everywhere and removed again, stays known.
+    post_form(base + "/whitelist", "word=Praha&scope=global");
+    for (const auto& e : whitelist_service::list_entries(id))
+        if (e.word == "Praha")
+            post_form(base + "/whitelist/" + std::to_string(e.id) + "/delete", "");
+    EXPECT_EQ(marked().first, Set{"Carsonx"});
+    EXPECT_TRUE(spelling::check_spelling(U"Praha, Prahy, Praze").empty());
 }
