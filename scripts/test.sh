@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests, the same under ASan+UBSan, and the browser tests.
+# Builds everything and runs every test: unit tests, the reduced reliability suite, the unit
+# tests under ASan+UBSan, and the browser tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -7,6 +8,9 @@ jobs=$(nproc)
 bash "$root/scripts/build.sh" "$root/build"
 echo "== unit and integration tests"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== reliability, reduced (bombs, slow clients, kill -9, full disk, idle memory, fuzzing)"
+bash "$root/tests/reliability/run.sh" --quick
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIBON_SANITIZE=ON \

@@ -7,7 +7,17 @@
 namespace skribon::style_service {
 
 std::vector<WordToken> tokenize_words(std::u32string_view text) {
+    // Counted first: growing a novel's token list by doubling copies it over and over and
+    // touches fresh pages each time, which made the cost grow faster than the text.
+    size_t count = 0;
+    bool in_token = false;
+    for (char32_t c : text) {
+        bool t = is_token_char(c);
+        count += t && !in_token;
+        in_token = t;
+    }
     std::vector<WordToken> out;
+    out.reserve(count);
     size_t i = 0, n = text.size();
     while (i < n) {
         if (!is_token_char(text[i])) {

@@ -31,8 +31,9 @@ httplib::MultipartFormData upload_of(const httplib::Request& req) {
     return req.get_file_value("file");
 }
 
-// Ingestion failures reach the writer as what they are: the file could not be read. The staged
-// copy goes too, so a refused file leaves nothing behind.
+// Ingestion failures reach the writer as what they are: a file that could not be read, or one
+// that was read but could not be stored (a full disk, say). The staged copy goes too, so a
+// refused file leaves nothing behind.
 template <typename F>
 auto read_or_refuse(const Staged& staged, F&& f) {
     try {
@@ -42,7 +43,7 @@ auto read_or_refuse(const Staged& staged, F&& f) {
         throw UnreadableFileError(std::string("Soubor se nepodařilo načíst: ") + e.what());
     } catch (const std::exception& e) {
         remove_quietly(staged.path);
-        throw SkribonError(std::string("Soubor se nepodařilo načíst: ") + e.what());
+        throw SkribonError(std::string("Rukopis se nepodařilo uložit: ") + e.what());
     }
 }
 
