@@ -49,6 +49,13 @@ std::string stem_of(const std::string& filename) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Where an upload leads: the page's upload script asks for the address and goes there itself,
+// so the new page is analysed once; a plain form is redirected.
+void upload_done(const httplib::Request& req, httplib::Response& res, const std::string& location) {
+    if (wants_json(req)) return send_json(res, Json{{"ok", true}, {"redirect", location}});
+    redirect(res, location);
+}
+
 void home(const httplib::Request& req, httplib::Response& res) {
     std::optional<std::string> error;
     if (req.has_param("error")) error = req.get_param_value("error");
@@ -58,7 +65,7 @@ void home(const httplib::Request& req, httplib::Response& res) {
 void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
-    if (!staged) return redirect(res, "/?error=nepodporovany_format");
+    if (!staged) return upload_done(req, res, "/?error=nepodporovany_format");
     std::string name = trim_utf8(form_field(req, "name").value_or(""));
     if (name.empty()) name = stem_of(upload.filename);
     int64_t id = read_or_refuse(*staged, [&] {
@@ -66,7 +73,7 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     });
     remove_quietly(staged->path);
     if (has_form_field(req, "auto_typography")) ingest::add_typography_version_or_explain(id, 1);
-    redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded");
+    upload_done(req, res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded");
 }
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
@@ -75,13 +82,13 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     std::string page = "/manuscripts/" + std::to_string(id);
-    if (!staged) return redirect(res, page + "?error=nepodporovany_format");
+    if (!staged) return upload_done(req, res, page + "?error=nepodporovany_format");
     read_or_refuse(*staged, [&] { return ingest::add_version(id, staged->path, upload.filename, staged->type); });
     remove_quietly(staged->path);
     auto stored = ms::get_manuscript_outline(id);
     ingest::add_typography_version_or_explain(
         id, stored && !stored->versions.empty() ? stored->versions.front().version_number : 0);
-    redirect(res, page);
+    upload_done(req, res, page);
 }
 
 void manuscripts_delete_all(const httplib::Request&, httplib::Response& res) {
