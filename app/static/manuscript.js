@@ -210,30 +210,45 @@
     return g || { rows: [], grammar: false };
   }
 
-  function buildGroup(details) {
-    if (!details || details.dataset.built) return;
-    details.dataset.built = "1";
+  // Adds up to `limit` more of the group's findings to its list (all of them without a limit);
+  // true once the list is complete.
+  function buildGroup(details, limit) {
+    if (!details || details.dataset.built) return true;
     const g = groupRows(details);
     const ul = details.querySelector("ul.findings");
-    if (!ul || !g.rows.length) return;
-    ul.innerHTML = g.rows.map((row) => findingHtml(row, g.grammar)).join("");
-    fillSynonyms(ul);
+    const from = details._built || 0;
+    const to = limit ? Math.min(g.rows.length, from + limit) : g.rows.length;
+    if (ul && to > from) {
+      let html = "";
+      for (let i = from; i < to; i++) html += findingHtml(g.rows[i], g.grammar);
+      ul.insertAdjacentHTML("beforeend", html);
+      fillSynonyms(ul);
+    }
+    details._built = to;
+    if (to < g.rows.length) return false;
+    details.dataset.built = "1";
+    return true;
   }
 
   function allGroups() {
     return $$(".groups details.group[data-group]");
   }
 
-  // The remaining lists, one group per task, so typing and scrolling stay smooth meanwhile.
-  function buildRemainingGroups() {
+  // The remaining lists in small pieces while the browser is idle, so typing and scrolling
+  // stay smooth meanwhile.
+  const idle = window.requestIdleCallback
+    ? (fn) => window.requestIdleCallback(fn, { timeout: 1000 })
+    : (fn) => setTimeout(() => fn({ timeRemaining: () => 8 }), 0);
+  function buildRemainingGroups(done) {
     const pending = allGroups().filter((d) => !d.dataset.built);
-    const step = () => {
-      const d = pending.shift();
-      if (!d) return;
-      buildGroup(d);
-      setTimeout(step, 0);
+    const step = (deadline) => {
+      while (pending.length && deadline.timeRemaining() > 2) {
+        if (buildGroup(pending[0], 150)) pending.shift();
+      }
+      if (pending.length) idle(step);
+      else if (done) done();
     };
-    setTimeout(step, 0);
+    idle(step);
   }
 
   function loadFindingsData() {
@@ -247,9 +262,12 @@
     }
   }
 
+  // One finding fewer in the group (its list may still be being built, so it is not counted).
   function updateCount(details) {
     if (!details) return;
-    const n = details.querySelectorAll(".finding").length;
+    const left = details.dataset.left !== undefined ? parseInt(details.dataset.left, 10) : groupRows(details).rows.length;
+    const n = Math.max(0, left - 1);
+    details.dataset.left = String(n);
     const badge = details.querySelector(".count");
     if (badge) badge.textContent = String(n);
     if (n === 0) {
@@ -816,8 +834,15 @@
       b.addEventListener("mousedown", (e) => e.preventDefault());
       b.addEventListener("click", () => exec(b.dataset.cmd));
     });
+    // The toolbar's state follows the caret once per frame, however many moves a keystroke makes.
+    let toolbarFrame = 0;
     document.addEventListener("selectionchange", () => {
-      if (editor.contains(document.getSelection().anchorNode)) updateToolbar();
+      if (toolbarFrame) return;
+      toolbarFrame = requestAnimationFrame(() => {
+        toolbarFrame = 0;
+        const sel = document.getSelection();
+        if (sel && editor.contains(sel.anchorNode)) updateToolbar();
+      });
     });
     $("#save-btn").addEventListener("click", () => save(false));
     $("#save-export-btn").addEventListener("click", () => save(true));
@@ -957,6 +982,9 @@
     editor = $("#editor");
     wrap = $("#paper-wrap");
     layer = $("#hl-layer");
+    // The highlight layer spans the whole text; contained, a box added to it is laid out and
+    // painted alone instead of with the text.
+    layer.style.contain = "strict";
     id = page.dataset.id;
     editable = page.dataset.editable === "1";
     initTabs();
@@ -972,8 +1000,10 @@
       setTimeout(() => {
         if (performance.mark) performance.mark("skribon-ready");
         document.documentElement.dataset.ready = "1";
-        buildRemainingGroups();
-        if ($(".groups .finding[data-category='opakovani']") || hasRepetitions()) loadSynonyms();
+        buildRemainingGroups(() => {
+          document.documentElement.dataset.listsBuilt = "1";
+          if (hasRepetitions()) idle(() => loadSynonyms());
+        });
       }, 0)
     );
   });

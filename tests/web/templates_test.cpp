@@ -209,15 +209,16 @@ TEST(PageTemplates, FindingGroupsKeepTheServersOrderAndCounts) {
     std::vector<std::pair<std::string, std::string>> shown;
     for (std::sregex_iterator it(html.begin(), html.end(), title), end; it != end; ++it)
         shown.emplace_back((*it)[1], (*it)[2]);
-    ASSERT_EQ(shown.size(), 12u);  // nine groups, then dialogue tags, passive voice, names
+    ASSERT_EQ(shown.size(), 13u);  // nine groups, grammar, then dialogue tags, passive voice, names
     for (size_t i = 0; i < 9; ++i) {
         const auto& group = ctx["accordions"][i];
         EXPECT_EQ(shown[i].first, skribon::html::escape_html(std::string_view(group[0].get<std::string>())));
         EXPECT_EQ(shown[i].second, std::to_string(group[1].size()));
     }
-    EXPECT_EQ(shown[9].second, "1");
-    EXPECT_EQ(shown[10].second, "0");
-    EXPECT_EQ(shown[11].second, "1");
+    EXPECT_EQ(shown[9], (std::pair<std::string, std::string>("Mluvnice a interpunkce", "0")));
+    EXPECT_EQ(shown[10].second, "1");
+    EXPECT_EQ(shown[11].second, "0");
+    EXPECT_EQ(shown[12].second, "1");
 }
 
 TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
@@ -231,7 +232,7 @@ TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
     std::vector<size_t> order;
     for (std::sregex_iterator it(html.begin(), html.end(), shell), end; it != end; ++it)
         order.push_back(std::stoul((*it)[1]));
-    ASSERT_EQ(order.size(), 12u);
+    ASSERT_EQ(order.size(), 13u);
     const Json& first = island["groups"][order[0]]["rows"];
     ASSERT_EQ(first.size(), ctx["accordions"][0][1].size());
     for (size_t i = 0; i < first.size(); ++i) {
