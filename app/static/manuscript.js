@@ -363,7 +363,21 @@
         s.src = "/static/synonyms_cs.js" + assetVersion;
         s.onload = s.onerror = () => resolve();
         document.head.appendChild(s);
-      }).then(() => $$(".groups ul.findings").forEach(fillSynonyms));
+      }).then(
+        () =>
+          new Promise((resolve) => {
+            // Thousands of repetitions get their synonyms a slice at a time between keystrokes.
+            const lists = $$(".groups ul.findings");
+            const step = (deadline) => {
+              while (lists.length && deadline.timeRemaining() > 2) {
+                if (fillSynonyms(lists[0], 100)) lists.shift();
+              }
+              if (lists.length) idle(step);
+              else resolve();
+            };
+            idle(step);
+          })
+      );
     return synonymsLoad;
   }
   const assetVersion = (() => {
@@ -372,11 +386,14 @@
     return at >= 0 ? me.slice(at) : "";
   })();
 
-  function fillSynonyms(root) {
+  // Gives up to `limit` repetitions of the list their synonyms (all without a limit); true when
+  // none is left without.
+  function fillSynonyms(root, limit) {
     const table = window.SKRIBON_SYNONYMA;
-    if (!table) return;
-    root.querySelectorAll(".finding[data-category='opakovani']").forEach((li) => {
-      if (li.dataset.synonyms) return;
+    if (!table) return true;
+    const waiting = root.querySelectorAll(".finding[data-category='opakovani']:not([data-synonyms])");
+    const items = limit ? Array.prototype.slice.call(waiting, 0, limit) : Array.from(waiting);
+    items.forEach((li) => {
       li.dataset.synonyms = "1";
       const word = li.dataset.word || "";
       const list = table[word.toLowerCase()];
@@ -407,6 +424,7 @@
       });
       box.hidden = false;
     });
+    return waiting.length <= items.length;
   }
 
   // Scene breaks (* * *, —, #) stand centred, as a reader expects them.
@@ -1002,7 +1020,9 @@
         document.documentElement.dataset.ready = "1";
         buildRemainingGroups(() => {
           document.documentElement.dataset.listsBuilt = "1";
-          if (hasRepetitions()) idle(() => loadSynonyms());
+          const settled = () => (document.documentElement.dataset.settled = "1");
+          if (hasRepetitions()) idle(() => loadSynonyms().then(settled));
+          else settled();
         });
       }, 0)
     );

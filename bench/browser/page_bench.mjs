@@ -8,6 +8,8 @@
 //   click    a finding to its painted highlight, 339,000 words against 11,000 words
 //   save     an edit saved, from the post to ready on the new page, against a page load
 //   memory   the server's resident size after three novels
+//   analyze  `skribon analyze` peak memory (one word, 117,000 words) and processor time against
+//            `hunspell -l` on the same words, one per line
 // Not a test: it prints figures and fails only when the program does not run.
 //   bench/browser/run.sh            (build first: scripts/build.sh)
 import fs from "node:fs";
@@ -125,9 +127,9 @@ async function load(context, url) {
 }
 
 // Keystroke to next paint, in the page: keydown's time stamp to the frame after the input.
-// Measured once the page has settled (the lists built while the writer reads are complete).
+// Measured once the page has settled (the lists and synonyms added while the writer reads).
 async function typing(page) {
-  await page.waitForFunction(() => !document.getElementById("findings-data") || document.documentElement.dataset.listsBuilt === "1", null, { timeout: 300000 });
+  await page.waitForFunction(() => !document.getElementById("findings-data") || document.documentElement.dataset.settled === "1", null, { timeout: 300000 });
   await page.waitForTimeout(1500);
   await page.evaluate(() => {
     const ed = document.getElementById("editor");
@@ -161,15 +163,14 @@ async function typing(page) {
   return times.reduce((a, b) => a + b, 0);
 }
 
-// A click on the finding furthest into the text, to the painted highlight; median of five.
+// A click on the findings furthest into the text, to the painted highlight; median of five.
 async function clickToHighlight(page) {
   return page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); }));
-    const groups = Array.from(document.querySelectorAll(".groups details.group"));
-    for (const d of groups) if (!d.open) { d.open = true; }
+    // The group open since the page loaded, as the writer finds it.
+    const open = document.querySelector(".groups details.group[open]");
     await frame();
-    await new Promise((r) => setTimeout(r, 500));
-    const items = Array.from(document.querySelectorAll(".groups .finding")).filter((li) => li.dataset.offset !== "");
+    const items = Array.from(open.querySelectorAll(".finding")).filter((li) => li.dataset.offset !== "");
     items.sort((a, b) => parseInt(b.dataset.para, 10) - parseInt(a.dataset.para, 10));
     const picks = items.slice(0, 5);
     const times = [];
@@ -184,6 +185,31 @@ async function clickToHighlight(page) {
     times.sort((a, b) => a - b);
     return times[Math.floor(times.length / 2)];
   });
+}
+
+// Peak resident KiB and processor seconds of a command, best of three.
+function measured(cmd, args) {
+  let best = null;
+  for (let i = 0; i < 3; i++) {
+    const out = execFileSync("/usr/bin/time", ["-f", "%M %U %S", cmd, ...args], { stdio: ["ignore", "ignore", "pipe"] }).toString().trim().split("\n").pop();
+    const [kib, user, sys] = out.split(" ").map(Number);
+    const r = { kib, cpu: user + sys };
+    if (!best || r.cpu < best.cpu) best = { ...r, kib: best ? Math.min(best.kib, kib) : kib };
+  }
+  return best;
+}
+
+function analyzeFigures(tmp, novel) {
+  const one = path.join(tmp, "one.txt");
+  fs.writeFileSync(one, "slovo\n");
+  const words = path.join(tmp, "words.txt");
+  fs.writeFileSync(words, (fs.readFileSync(novel, "utf8").match(/[\p{L}\p{M}]+/gu) || []).join("\n") + "\n");
+  const a1 = measured(skribon, ["analyze", one]);
+  const a117 = measured(skribon, ["analyze", novel]);
+  const dict = path.join(root, "runtime/hunspell/cs_CZ");
+  const h = measured("hunspell", ["-d", dict, "-l", words]);
+  console.log(`analyze  peak one word ${(a1.kib / 1024).toFixed(0)} MiB (goal ≤ 60), 117k words ${(a117.kib / 1024).toFixed(0)} MiB: +${((a117.kib - a1.kib) / 1024).toFixed(0)} MiB (goal ≤ +25)`);
+  console.log(`analyze  processor time ${a117.cpu.toFixed(2)} s, hunspell -l ${h.cpu.toFixed(2)} s: ${ratio(a117.cpu, h.cpu)} (goal ≤ 0.8×)`);
 }
 
 async function main() {
@@ -276,6 +302,7 @@ async function main() {
     const rss = /VmRSS:\s+(\d+)/.exec(status)[1];
     const hwm = /VmHWM:\s+(\d+)/.exec(status)[1];
     console.log(`server memory after three novels: resident ${(rss / 1024).toFixed(0)} MiB, peak ${(hwm / 1024).toFixed(0)} MiB (goal < 300 MiB)`);
+    analyzeFigures(tmp, files["117k"]);
   } finally {
     if (context) await context.close();
     server.kill();
