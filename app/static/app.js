@@ -234,6 +234,7 @@
     const label = box.querySelector(".progress-label");
     const xhr = new XMLHttpRequest();
     xhr.open("POST", form.action);
+    xhr.setRequestHeader("Accept", "application/json");
     box.hidden = false;
     box.classList.remove("indeterminate");
     bar.style.width = "0%";
@@ -250,7 +251,23 @@
       label.textContent = "Zpracovávám rukopis – převod, typografie a rozbor mohou chvíli trvat…";
     });
     xhr.addEventListener("load", () => {
-      if (xhr.status >= 200 && xhr.status < 400 && xhr.responseURL) {
+      // The server names the page to go to instead of answering with it, so the page is
+      // fetched (and its text analysed) once, by the navigation.
+      let answer = null;
+      if ((xhr.getResponseHeader("Content-Type") || "").includes("application/json")) {
+        try {
+          answer = JSON.parse(xhr.responseText);
+        } catch (e) {
+          answer = null;
+        }
+      }
+      if (answer && answer.redirect) {
+        location.href = answer.redirect;
+      } else if (answer && answer.detail) {
+        box.hidden = true;
+        App.toast(answer.detail, true);
+        form.querySelectorAll("button").forEach((b) => (b.disabled = false));
+      } else if (xhr.status >= 200 && xhr.status < 400 && xhr.responseURL) {
         location.href = xhr.responseURL;
       } else {
         // The server's own error page says what went wrong; show it as it is.

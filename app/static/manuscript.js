@@ -14,8 +14,11 @@
   // A finding addresses its paragraph by the index of its <p> among all <p> of the panel and
   // a code-point offset within that paragraph's text, where a rendered line break (<br>)
   // stands for the one "\n" of the plain text.
+  // Indexed once and again only after an edit, so a jump costs the same in any length of text.
+  let paraIndex = null;
   function paragraphs() {
-    return editor.querySelectorAll("p");
+    if (!paraIndex) paraIndex = editor.querySelectorAll("p");
+    return paraIndex;
   }
 
   function cpLength(s) {
@@ -77,9 +80,16 @@
     return v === undefined || v === null || v === "" ? null : parseInt(v, 10);
   }
 
+  let activeFinding = null;
   function clearHighlights() {
-    layer.textContent = "";
-    $$(".finding.active").forEach((li) => li.classList.remove("active"));
+    if (layer.firstChild) layer.textContent = "";
+    if (activeFinding) activeFinding.classList.remove("active");
+    activeFinding = null;
+  }
+
+  function setActive(li) {
+    activeFinding = li;
+    li.classList.add("active");
   }
 
   function paint(range, cls) {
@@ -111,7 +121,7 @@
   // Highlights a stretch of the text (and, for repetitions, the previous occurrence) and
   // scrolls it into view.
   function highlight(pos) {
-    showTab("text");
+    if ($("#panel-text").hidden) showTab("text");
     clearHighlights();
     const main = rangeFor(pos.para, pos.offset, pos.length);
     if (!main) {
@@ -153,9 +163,111 @@
   }
 
   // --- findings ------------------------------------------------------------------------------
+  // The server sends each group's heading and count as markup and its findings once, as JSON
+  // (rows of [category, text, context, note, para, offset, start, end, prev_para, prev_offset,
+  // prev_len, key, suggestion] with categories and notes as indexes into `strings`). A group's
+  // list is built when it is opened, the others while the writer reads.
+  let findingsData = { strings: [], groups: [] };
+
+  function esc(v) {
+    if (v === null || v === undefined) return "";
+    return String(v).replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]);
+  }
+
+  function findingKey(row, category) {
+    if (row[11] !== null && row[11] !== undefined) return row[11];
+    const n = (v) => (v === null || v === undefined ? "None" : String(v));
+    return `${category}|${n(row[4])}|${n(row[5])}|${row[1]}`;
+  }
+
+  function findingHtml(row, grammar) {
+    const strings = findingsData.strings;
+    const category = strings[row[0]];
+    const text = esc(row[1]);
+    const attrs =
+      `data-category="${esc(category)}" data-key="${esc(findingKey(row, category))}" data-para="${esc(row[4])}" ` +
+      `data-offset="${esc(row[5])}" data-start="${esc(row[6])}" data-end="${esc(row[7])}"` +
+      (grammar ? "" : ` data-prev-para="${esc(row[8])}" data-prev-offset="${esc(row[9])}" data-prev-len="${esc(row[10])}"`) +
+      ` data-word="${text}"`;
+    const go =
+      `<button type="button" class="finding-go" title="Ukázat v textu" tabindex="-1"><span class="finding-text">${text}</span>` +
+      `<span class="finding-context">${esc(row[2])}</span><span class="finding-note">${esc(strings[row[3]])}</span></button>`;
+    let extra = '<span class="finding-synonyms" hidden></span>';
+    if (grammar) {
+      const fix = row[12];
+      extra = "";
+      if (fix !== null && fix !== undefined && fix !== "")
+        extra = editable
+          ? `<span class="finding-synonyms finding-fixes">Opravit na: <button type="button" class="syn finding-fix" tabindex="-1" data-fix="${esc(fix)}" title="Nahradit v textu „${text}“ za „${esc(fix)}“">${esc(fix)}</button></span>`
+          : `<span class="finding-synonyms finding-fixes">Správně: ${esc(fix)}</span>`;
+    }
+    const x = `<button type="button" class="finding-dismiss" tabindex="-1" title="Skrýt tento nález natrvalo" aria-label="Skrýt nález: ${text}">✕</button>`;
+    return `<li class="finding" ${attrs}>${go}${extra}${x}</li>`;
+  }
+
+  function groupRows(details) {
+    const g = findingsData.groups[parseInt(details.dataset.group, 10)];
+    return g || { rows: [], grammar: false };
+  }
+
+  // Adds up to `limit` more of the group's findings to its list (all of them without a limit);
+  // true once the list is complete.
+  function buildGroup(details, limit) {
+    if (!details || details.dataset.built) return true;
+    const g = groupRows(details);
+    const ul = details.querySelector("ul.findings");
+    const from = details._built || 0;
+    const to = limit ? Math.min(g.rows.length, from + limit) : g.rows.length;
+    if (ul && to > from) {
+      let html = "";
+      for (let i = from; i < to; i++) html += findingHtml(g.rows[i], g.grammar);
+      ul.insertAdjacentHTML("beforeend", html);
+      fillSynonyms(ul);
+    }
+    details._built = to;
+    if (to < g.rows.length) return false;
+    details.dataset.built = "1";
+    return true;
+  }
+
+  function allGroups() {
+    return $$(".groups details.group[data-group]");
+  }
+
+  // The remaining lists in small pieces while the browser is idle, so typing and scrolling
+  // stay smooth meanwhile.
+  const idle = window.requestIdleCallback
+    ? (fn) => window.requestIdleCallback(fn, { timeout: 1000 })
+    : (fn) => setTimeout(() => fn({ timeRemaining: () => 8 }), 0);
+  function buildRemainingGroups(done) {
+    const pending = allGroups().filter((d) => !d.dataset.built);
+    const step = (deadline) => {
+      while (pending.length && deadline.timeRemaining() > 2) {
+        if (buildGroup(pending[0], 150)) pending.shift();
+      }
+      if (pending.length) idle(step);
+      else if (done) done();
+    };
+    idle(step);
+  }
+
+  function loadFindingsData() {
+    const island = document.getElementById("findings-data");
+    if (!island) return;
+    try {
+      const parsed = JSON.parse(island.textContent);
+      if (parsed && Array.isArray(parsed.groups)) findingsData = parsed;
+    } catch (e) {
+      App.toast("Nálezy se nepodařilo načíst – obnovte prosím stránku.", true);
+    }
+  }
+
+  // One finding fewer in the group (its list may still be being built, so it is not counted).
   function updateCount(details) {
     if (!details) return;
-    const n = details.querySelectorAll(".finding").length;
+    const left = details.dataset.left !== undefined ? parseInt(details.dataset.left, 10) : groupRows(details).rows.length;
+    const n = Math.max(0, left - 1);
+    details.dataset.left = String(n);
     const badge = details.querySelector(".count");
     if (badge) badge.textContent = String(n);
     if (n === 0) {
@@ -240,9 +352,49 @@
     }, 250);
   }
 
-  function initSynonyms() {
-    const table = window.SKRIBON_SYNONYMA || {};
-    $$(".finding[data-category='opakovani']").forEach((li) => {
+  // The thesaurus is large and serves only the repetitions' lists: it comes after the page is
+  // ready, and lists built before it get their synonyms when it arrives.
+  let synonymsLoad = null;
+  function loadSynonyms() {
+    if (window.SKRIBON_SYNONYMA) return Promise.resolve();
+    if (!synonymsLoad)
+      synonymsLoad = new Promise((resolve) => {
+        const s = document.createElement("script");
+        s.src = "/static/synonyms_cs.js" + assetVersion;
+        s.onload = s.onerror = () => resolve();
+        document.head.appendChild(s);
+      }).then(
+        () =>
+          new Promise((resolve) => {
+            // Thousands of repetitions get their synonyms a slice at a time between keystrokes.
+            const lists = $$(".groups ul.findings");
+            const step = (deadline) => {
+              while (lists.length && deadline.timeRemaining() > 2) {
+                if (fillSynonyms(lists[0], 100)) lists.shift();
+              }
+              if (lists.length) idle(step);
+              else resolve();
+            };
+            idle(step);
+          })
+      );
+    return synonymsLoad;
+  }
+  const assetVersion = (() => {
+    const me = document.currentScript && document.currentScript.src;
+    const at = me ? me.indexOf("?") : -1;
+    return at >= 0 ? me.slice(at) : "";
+  })();
+
+  // Gives up to `limit` repetitions of the list their synonyms (all without a limit); true when
+  // none is left without.
+  function fillSynonyms(root, limit) {
+    const table = window.SKRIBON_SYNONYMA;
+    if (!table) return true;
+    const waiting = root.querySelectorAll(".finding[data-category='opakovani']:not([data-synonyms])");
+    const items = limit ? Array.prototype.slice.call(waiting, 0, limit) : Array.from(waiting);
+    items.forEach((li) => {
+      li.dataset.synonyms = "1";
       const word = li.dataset.word || "";
       const list = table[word.toLowerCase()];
       if (!list || !list.length) return;
@@ -252,6 +404,7 @@
         const b = document.createElement("button");
         b.type = "button";
         b.className = "syn";
+        b.tabIndex = -1;
         b.textContent = syn;
         b.title = editable ? `Nahradit „${word}“ slovem „${syn}“` : syn;
         if (editable)
@@ -271,6 +424,7 @@
       });
       box.hidden = false;
     });
+    return waiting.length <= items.length;
   }
 
   // Scene breaks (* * *, —, #) stand centred, as a reader expects them.
@@ -282,9 +436,14 @@
   }
 
   function initFindings() {
+    loadFindingsData();
     // The largest group (the server sends them sorted) starts open.
     const first = $(".groups details.group:not(.group-empty)");
-    if (first) first.open = true;
+    if (first) {
+      buildGroup(first);
+      first.open = true;
+    }
+    allGroups().forEach((d) => d.addEventListener("toggle", () => d.open && buildGroup(d)));
     document.addEventListener("click", (e) => {
       const go = e.target.closest(".finding-go");
       if (go) {
@@ -294,7 +453,7 @@
           App.toast("Tento postřeh se týká celého textu, nemá jedno místo.");
           return;
         }
-        if (highlight(pos)) li.classList.add("active");
+        if (highlight(pos)) setActive(li);
         return;
       }
       const fix = e.target.closest(".finding-fix");
@@ -305,13 +464,116 @@
       const x = e.target.closest(".finding-dismiss");
       if (x) dismiss(x.closest(".finding"));
     });
-    const total = $$(".groups .finding").length;
+    const total = findingsData.groups.reduce((n, g) => n + ((g && g.rows && g.rows.length) || 0), 0);
     if (window.Skribon && window.Skribon.ready)
       window.Skribon.ready.then(() => {
         if (App.query.get("skribon_event")) return;
         if (total === 0) window.Skribon.react("no_findings");
         else if (total > 40 && Math.random() < 0.5) window.Skribon.react("many_findings");
       });
+  }
+
+  function hasRepetitions() {
+    const at = findingsData.strings.indexOf("opakovani");
+    return at >= 0 && findingsData.groups.some((g) => g && g.rows && g.rows.some((r) => r[0] === at));
+  }
+
+  // --- keyboard in the finding lists -------------------------------------------------------------
+  // Each group is one tab stop (its heading); the arrow keys move through its findings and,
+  // left and right, through a finding's buttons. Enter on a finding puts the caret at its place
+  // in the text; Esc there comes back to the finding.
+  let returnFinding = null;
+
+  function focusables(li) {
+    return Array.from(li.querySelectorAll("button")).filter((b) => !b.hidden && !b.closest("[hidden]"));
+  }
+
+  function focusFinding(li, button) {
+    if (!li) return;
+    const target = button || li.querySelector(".finding-go");
+    if (target) target.focus();
+  }
+
+  function caretToFinding(li) {
+    const pos = findingPosition(li);
+    if (pos.para === null) {
+      App.toast("Tento postřeh se týká celého textu, nemá jedno místo.");
+      return;
+    }
+    if (!highlight(pos)) return;
+    setActive(li);
+    const range = rangeFor(pos.para, pos.offset, pos.length);
+    if (!range) return;
+    range.collapse(true);
+    returnFinding = li;
+    if (editable) editor.focus({ preventScroll: true });
+    else {
+      editor.tabIndex = -1;
+      editor.focus({ preventScroll: true });
+    }
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+
+  function initKeyboard() {
+    const sidebar = $(".sidebar");
+    if (!sidebar) return;
+    sidebar.addEventListener("keydown", (e) => {
+      const summary = e.target.closest("details.group > summary");
+      if (summary) {
+        const details = summary.parentElement;
+        if ((e.key === "ArrowDown" || e.key === "ArrowUp") && details.open) {
+          buildGroup(details);
+          const items = details.querySelectorAll(".finding");
+          if (!items.length) return;
+          e.preventDefault();
+          focusFinding(e.key === "ArrowDown" ? items[0] : items[items.length - 1]);
+        }
+        return;
+      }
+      const li = e.target.closest(".groups .finding");
+      if (!li) return;
+      if (e.key === "Enter" && e.target.classList.contains("finding-go")) {
+        e.preventDefault();
+        caretToFinding(li);
+        return;
+      }
+      let next = null;
+      if (e.key === "ArrowDown") next = li.nextElementSibling;
+      else if (e.key === "ArrowUp") next = li.previousElementSibling;
+      else if (e.key === "Home") next = li.parentElement.firstElementChild;
+      else if (e.key === "End") next = li.parentElement.lastElementChild;
+      if (next && next.classList.contains("finding")) {
+        e.preventDefault();
+        focusFinding(next);
+      } else if (e.key === "ArrowUp" && !next) {
+        e.preventDefault();
+        li.closest("details").querySelector("summary").focus();
+      } else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
+        const buttons = focusables(li);
+        const at = buttons.indexOf(e.target);
+        const to = buttons[at + (e.key === "ArrowRight" ? 1 : -1)];
+        if (to) {
+          e.preventDefault();
+          to.focus();
+        }
+      }
+    });
+    editor.addEventListener("keydown", (e) => {
+      if (e.key !== "Escape" || !returnFinding) return;
+      if (!$("#spell-popover").hidden) return;
+      if (!returnFinding.isConnected) {
+        returnFinding = null;
+        return;
+      }
+      e.preventDefault();
+      e.stopPropagation();
+      const li = returnFinding;
+      returnFinding = null;
+      clearHighlights();
+      focusFinding(li);
+    });
   }
 
   // --- spelling pop-over ---------------------------------------------------------------------
@@ -472,6 +734,7 @@
 
   // --- editing -------------------------------------------------------------------------------
   function markDirty() {
+    paraIndex = null;
     if (!editable) return;
     const was = dirty;
     dirty = true;
@@ -582,15 +845,22 @@
     }
     editor.addEventListener("input", () => {
       markDirty();
-      layer.textContent = "";
+      if (layer.firstChild) layer.textContent = "";
     });
     $$(".tool[data-cmd]").forEach((b) => {
       if (b.disabled) return;
       b.addEventListener("mousedown", (e) => e.preventDefault());
       b.addEventListener("click", () => exec(b.dataset.cmd));
     });
+    // The toolbar's state follows the caret once per frame, however many moves a keystroke makes.
+    let toolbarFrame = 0;
     document.addEventListener("selectionchange", () => {
-      if (editor.contains(document.getSelection().anchorNode)) updateToolbar();
+      if (toolbarFrame) return;
+      toolbarFrame = requestAnimationFrame(() => {
+        toolbarFrame = 0;
+        const sel = document.getSelection();
+        if (sel && editor.contains(sel.anchorNode)) updateToolbar();
+      });
     });
     $("#save-btn").addEventListener("click", () => save(false));
     $("#save-export-btn").addEventListener("click", () => save(true));
@@ -730,15 +1000,32 @@
     editor = $("#editor");
     wrap = $("#paper-wrap");
     layer = $("#hl-layer");
+    // The highlight layer spans the whole text; contained, a box added to it is laid out and
+    // painted alone instead of with the text.
+    layer.style.contain = "strict";
     id = page.dataset.id;
     editable = page.dataset.editable === "1";
     initTabs();
     markSceneBreaks();
     initFindings();
-    initSynonyms();
     initSpelling();
     initEditor();
+    initKeyboard();
     initMisc();
+    // Ready once the text, its marks, the counts and the open group have been painted; the
+    // other lists and the thesaurus follow.
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        if (performance.mark) performance.mark("skribon-ready");
+        document.documentElement.dataset.ready = "1";
+        buildRemainingGroups(() => {
+          document.documentElement.dataset.listsBuilt = "1";
+          const settled = () => (document.documentElement.dataset.settled = "1");
+          if (hasRepetitions()) idle(() => loadSynonyms().then(settled));
+          else settled();
+        });
+      }, 0)
+    );
   });
 
   window.Manuscript = { goToPosition, highlight, showTab, saveForClose, hasUnsavedChanges: () => dirty && editable };

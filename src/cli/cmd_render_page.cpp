@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "store/paths.hpp"
+#include "web/page_views.hpp"
 #include "web/templates.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
@@ -26,6 +27,9 @@ CommandRegistrar render_page(
         } catch (const nlohmann::json::parse_error& e) {
             throw SkribonError("Soubor „" + inv.args[1] + "“ není platný JSON: " + e.what());
         }
+        // The manuscript page's findings are sent as the server sends them.
+        if (inv.args[0] == "manuscript.html" && context.is_object())
+            page_views::lazy_findings(context);
         std::cout << templates::render(inv.args[0], context);
         return 0;
     });

@@ -122,6 +122,10 @@ void configure(httplib::Server& server, int port) {
                 "nebo jej rozdělte na menší části.");
             return httplib::Server::HandlerResponse::Handled;
         }
+        // The server answers only on the loopback interface, where compressing a page costs
+        // seconds of CPU and saves nothing; without the offer the library sends it as it is.
+        // The request is the library's own mutable object, handed to us as const.
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_exception_handler(

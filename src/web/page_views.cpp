@@ -1,6 +1,7 @@
 #include "web/page_views.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "analysis/spellcheck_service.hpp"
 #include "app/manuscript_analysis.hpp"
@@ -36,7 +37,116 @@ Json accordions_of(const style_service::StyleResults& s) {
     return out;
 }
 
+std::string number_or_none(const Json& v) {
+    return v.is_number_integer() ? std::to_string(v.get<long long>()) : std::string("None");
+}
+
+const Json& member(const Json& obj, const char* key) {
+    static const Json absent;
+    auto it = obj.find(key);
+    return it == obj.end() ? absent : *it;
+}
+
+// Strings repeated across many findings (categories, notes) are sent once and named by index.
+struct StringTable {
+    Json list = Json::array();
+    std::map<std::string, size_t> index;
+    size_t of(const std::string& s) {
+        auto [it, added] = index.emplace(s, list.size());
+        if (added) list.push_back(s);
+        return it->second;
+    }
+};
+
+// One finding as the page's script reads it: [category, text, context, note, para, offset,
+// start, end, prev_para, prev_offset, prev_len, key, suggestion], trailing nulls left out. The
+// key is null where it is "category|para|offset|text" and the script can put it together.
+Json compact_finding(const Json& f, StringTable& strings) {
+    const std::string category =
+        member(f, "category").is_string() ? f["category"].get<std::string>() : "";
+    const std::string text = member(f, "text").is_string() ? f["text"].get<std::string>() : "";
+    Json row = Json::array(
+        {strings.of(category), text, member(f, "context"),
+         strings.of(member(f, "note").is_string() ? f["note"].get<std::string>() : "")});
+    for (const char* k :
+         {"para", "para_offset", "start", "end", "prev_para", "prev_para_offset", "prev_len"})
+        row.push_back(member(f, k));
+    const Json& key = member(f, "key");
+    bool derivable = key.is_string() && key.get_ref<const std::string&>() ==
+                                            category + "|" + number_or_none(member(f, "para")) +
+                                                "|" + number_or_none(member(f, "para_offset")) +
+                                                "|" + text;
+    row.push_back(derivable ? Json(nullptr) : key);
+    row.push_back(member(f, "suggestion"));
+    while (row.back().is_null()) row.erase(row.size() - 1);
+    return row;
+}
+
 }  // namespace
+
+void lazy_findings(Json& ctx) {
+    StringTable strings;
+    Json data_groups = Json::array();
+    auto add_group = [&](Json& shells, const Json& title, const Json& findings, const char* dom_id,
+                         const char* empty, bool grammar) {
+        Json rows = Json::array();
+        if (findings.is_array())
+            for (const auto& f : findings) rows.push_back(compact_finding(f, strings));
+        Json shell = {{"title", title},
+                      {"count", rows.size()},
+                      {"has_findings", !rows.empty()},
+                      {"index", data_groups.size()},
+                      {"dom_id", dom_id ? Json(dom_id) : Json(false)},
+                      {"empty", empty}};
+        shells.push_back(std::move(shell));
+        data_groups.push_back({{"grammar", grammar}, {"rows", std::move(rows)}});
+    };
+    static const char* ALL_FINE = "Tady je všechno v pořádku.";
+    Json groups = Json::array();
+    if (ctx.contains("accordions"))
+        for (const auto& g : ctx["accordions"])
+            if (g.is_array() && g.size() == 2)
+                add_group(groups, g[0], g[1], nullptr, ALL_FINE, false);
+    add_group(groups, "Mluvnice a interpunkce", member(ctx, "grammar"), "group-grammar", ALL_FINE,
+              true);
+    Json style = ctx.contains("style") ? ctx["style"] : Json::object();
+    Json more = Json::array();
+    add_group(more, "Uvozovací slovesa s příslovcem", member(style, "dialogue_tags"),
+              "group-dialogue", ALL_FINE, false);
+    add_group(more, "Možný trpný rod", member(style, "passive_voice"), "group-passive", ALL_FINE,
+              false);
+    add_group(more, "Jednotnost jmen", member(style, "name_consistency"), "group-names",
+              "Jména jsou psaná jednotně.", false);
+
+    // Only the density figures the page prints stay of the style results.
+    Json figures = Json::object();
+    for (const char* k : {"demonstrative_pronouns", "being_verb", "adjective_density"}) {
+        const Json& report = member(style, k);
+        figures[k] = {
+            {"overall_count", member(report, "overall_count")},
+            {"overall_density_per_1000_words", member(report, "overall_density_per_1000_words")}};
+    }
+    ctx["style"] = std::move(figures);
+    ctx.erase("accordions");
+    ctx.erase("grammar");
+    ctx["finding_groups"] = std::move(groups);
+    ctx["more_groups"] = std::move(more);
+
+    // "<" appears only inside strings, where \u003c reads the same; so no text can close the
+    // script element the island sits in.
+    std::string island =
+        Json{{"strings", std::move(strings.list)}, {"groups", std::move(data_groups)}}.dump(
+            -1, ' ', false, Json::error_handler_t::replace);
+    std::string safe;
+    safe.reserve(island.size() + island.size() / 64);
+    for (char c : island) {
+        if (c == '<')
+            safe += "\\u003c";
+        else
+            safe += c;
+    }
+    ctx["findings_data_html"] = std::move(safe);
+}
 
 Json version_view(const ms::VersionRecord& v) {
     Json j;
@@ -100,6 +210,7 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     }
     ctx["whitelist_entries"] = std::move(entries);
     ctx["grammar"] = findings_json(view.grammar);
+    lazy_findings(ctx);
     return ctx;
 }
 

@@ -53,6 +53,13 @@ std::string stem_of(const std::string& filename) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Where an upload leads: the page's upload script asks for the address and goes there itself,
+// so the new page is analysed once; a plain form is redirected.
+void upload_done(const httplib::Request& req, httplib::Response& res, const std::string& location) {
+    if (wants_json(req)) return send_json(res, Json{{"ok", true}, {"redirect", location}});
+    redirect(res, location);
+}
+
 void home(const httplib::Request& req, httplib::Response& res) {
     std::optional<std::string> error;
     if (req.has_param("error")) error = req.get_param_value("error");
@@ -72,7 +79,7 @@ std::string typography_query(const std::optional<ingest::TypographyReport>& repo
 void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
-    if (!staged) return redirect(res, "/?error=nepodporovany_format");
+    if (!staged) return upload_done(req, res, "/?error=nepodporovany_format");
     std::string name = trim_utf8(form_field(req, "name").value_or(""));
     if (name.empty()) name = stem_of(upload.filename);
     bool revisions = false;
@@ -84,7 +91,7 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     std::optional<ingest::TypographyReport> report;
     if (has_form_field(req, "auto_typography"))
         report = ingest::add_typography_version_or_explain(id, 1);
-    redirect(res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
+    upload_done(req, res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
                       (revisions ? "&upozorneni=revize" : "") + typography_query(report));
 }
 
@@ -94,7 +101,7 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     std::string page = "/manuscripts/" + std::to_string(id);
-    if (!staged) return redirect(res, page + "?error=nepodporovany_format");
+    if (!staged) return upload_done(req, res, page + "?error=nepodporovany_format");
     bool revisions = false;
     read_or_refuse(*staged, [&] {
         return ingest::add_version(id, staged->path, upload.filename, staged->type, &revisions);
@@ -105,7 +112,7 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
         id, stored && !stored->versions.empty() ? stored->versions.front().version_number : 0);
     std::string query = (revisions ? "&upozorneni=revize" : "") + typography_query(report);
     if (!query.empty()) query[0] = '?';
-    redirect(res, page + query);
+    upload_done(req, res, page + query);
 }
 
 void manuscript_remove_version(const httplib::Request& req, httplib::Response& res) {

@@ -51,6 +51,50 @@ test("uploading the corpus DOCX with typography gives versions 1 and 2 and a mar
   assert.deepEqual(b.errors, []);
 });
 
+test("the manuscript page comes uncompressed and, once ready, shows exactly what its response held", async () => {
+  const response = await page.goto(manuscriptUrl, { timeout: SLOW });
+  assert.match((await response.request().allHeaders())["accept-encoding"] || "", /\bbr\b/, "the browser offers brotli");
+  assert.equal(response.headers()["content-encoding"], undefined);
+  const body = await response.text();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", null, { timeout: SLOW });
+
+  // What the server sent: the groups' headings and counts, every finding, the spelling marks.
+  const island = JSON.parse(/<script type="application\/json" id="findings-data">([\s\S]*?)<\/script>/.exec(body)[1]);
+  const shells = [...body.matchAll(/<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)"><summary><span class="group-title">([^<]*)<\/span><span class="badge count">(\d+)<\/span>/g)]
+    .map((m) => ({ index: +m[1], count: +m[3] }));
+  assert.ok(shells.length >= 12);
+  const sentMarks = (body.match(/<mark class="spell-error"/g) || []).length;
+  assert.ok(sentMarks > 0);
+
+  // What the page shows once every list is built.
+  await page.waitForFunction(() => [...document.querySelectorAll(".groups details.group")].every((d) => d.dataset.built), null, { timeout: SLOW });
+  const shown = await page.evaluate(() =>
+    [...document.querySelectorAll(".groups details.group")].map((d) => ({
+      index: +d.dataset.group,
+      count: +d.querySelector(".count").textContent,
+      empty: d.classList.contains("group-empty"),
+      findings: [...d.querySelectorAll(".finding")].map((li) => [li.dataset.category, li.dataset.key, li.dataset.para, li.dataset.offset, li.dataset.word,
+        li.querySelector(".finding-context").textContent, li.querySelector(".finding-note").textContent]),
+    }))
+  );
+  assert.deepEqual(shown.map((g) => [g.index, g.count]), shells.map((g) => [g.index, g.count]));
+  const str = (v) => (v === null || v === undefined ? "" : String(v));
+  for (const g of shown) {
+    const rows = island.groups[g.index].rows;
+    assert.equal(g.count, rows.length);
+    assert.equal(g.empty, rows.length === 0);
+    const sent = rows.map((r) => {
+      const category = island.strings[r[0]];
+      const key = r[11] !== undefined && r[11] !== null ? r[11] : `${category}|${r[4] ?? "None"}|${r[5] ?? "None"}|${r[1]}`;
+      return [category, key, str(r[4]), str(r[5]), r[1], r[2], island.strings[r[3]]];
+    });
+    assert.deepEqual(g.findings, sent);
+  }
+  assert.equal(await page.locator("#editor mark.spell-error").count(), sentMarks);
+  assert.equal(await page.locator("#stat-spelling").textContent(), /id="stat-spelling">(\d+)</.exec(body)[1]);
+  assert.deepEqual(b.errors, []);
+});
+
 test("an upload without automatic typography keeps one version and shows typography marks", async () => {
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-flow-")), "Povídka.txt");
   fs.writeFileSync(file, 'Řekl: "Ahoj..."\n\n- Ano  ne.\n');

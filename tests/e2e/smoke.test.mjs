@@ -103,6 +103,61 @@ test("a density spike highlights its whole paragraph; a finding without place sa
   assert.match(await page.locator("#toast").textContent(), /celého textu/);
 });
 
+test("the finding lists are one tab stop per group, arrows move inside, Enter jumps into the text and Esc back", async () => {
+  await page.goto(BASE + "/manuscripts/1");
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => [...document.querySelectorAll(".groups details.group")].every((d) => d.dataset.built));
+  // Only the groups' headings are in the tab order; nothing inside a list is.
+  const stops = await page.evaluate(() =>
+    [...document.querySelectorAll(".groups summary, .groups button")].filter((el) => el.tabIndex >= 0).map((el) => el.tagName)
+  );
+  assert.deepEqual([...new Set(stops)], ["SUMMARY"]);
+  assert.equal(stops.length, await page.locator(".groups details.group").count());
+
+  const group = await openGroupOf(".finding[data-category=opakovani]");
+  const items = group.locator(".finding");
+  await group.locator("summary").focus();
+  await page.keyboard.press("ArrowDown");
+  assert.ok(await items.first().locator(".finding-go").evaluate((el) => el === document.activeElement));
+  // Right and left walk the finding's own buttons (synonyms, dismissal).
+  await page.keyboard.press("ArrowRight");
+  assert.ok(await page.evaluate(() => document.activeElement.closest(".finding") && !document.activeElement.classList.contains("finding-go")));
+  await page.keyboard.press("ArrowLeft");
+  assert.ok(await items.first().locator(".finding-go").evaluate((el) => el === document.activeElement));
+  await page.keyboard.press("ArrowUp");
+  assert.ok(await group.locator("summary").evaluate((el) => el === document.activeElement));
+  await page.keyboard.press("ArrowDown");
+
+  // Enter: the caret stands at the finding's place in the text, which has the focus.
+  const li = items.first();
+  const want = await li.evaluate((el) => ({ para: +el.dataset.para, offset: +el.dataset.offset, word: el.dataset.word }));
+  await page.keyboard.press("Enter");
+  const caret = await page.evaluate(() => {
+    const sel = getSelection();
+    const p = sel.anchorNode.parentElement.closest("#editor p");
+    const r = document.createRange();
+    r.setStart(p, 0);
+    r.setEnd(sel.anchorNode, sel.anchorOffset);
+    return {
+      focused: document.activeElement.id,
+      collapsed: sel.isCollapsed,
+      para: [...document.querySelectorAll("#editor p")].indexOf(p),
+      before: r.toString().length,
+      after: sel.anchorNode.data.slice(sel.anchorOffset),
+    };
+  });
+  assert.equal(caret.focused, "editor");
+  assert.ok(caret.collapsed);
+  assert.equal(caret.para, want.para);
+  assert.equal(caret.before, want.offset);
+  assert.ok(caret.after.startsWith(want.word), JSON.stringify(caret));
+  assert.equal(await page.locator("#hl-layer .hl-box:not(.prev)").count(), 1);
+
+  await page.keyboard.press("Escape");
+  assert.ok(await li.locator(".finding-go").evaluate((el) => el === document.activeElement));
+  assert.equal(await page.locator("#hl-layer .hl-box").count(), 0);
+});
+
 test("dismissing a finding posts its key and removes it with the group count", async () => {
   await page.goto(BASE + "/manuscripts/1");
   const group = await openGroupOf(".finding[data-category=berlickove_slovo]");
@@ -293,6 +348,8 @@ test("a repeated word offers synonyms from the thesaurus, and one replaces it in
   await page.goto(BASE + "/manuscripts/1");
   const li = await openGroupOf(".finding[data-category=opakovani]");
   const rep = li.locator(".finding[data-category=opakovani]");
+  // The thesaurus arrives after the page is ready.
+  await rep.locator(".finding-synonyms .syn").first().waitFor();
   const synonyms = await rep.locator(".finding-synonyms .syn").allTextContents();
   assert.ok(synonyms.length >= 1 && synonyms.length <= 3, JSON.stringify(synonyms));
   await rep.locator(".finding-synonyms .syn").first().click();

@@ -164,6 +164,40 @@ TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick)
     EXPECT_EQ(post_form(second + "/versions/2/remove", "")->status, 409);
 }
 
+// The page's upload script asks where to go instead of following a redirect, which would fetch
+// (and analyse) the new page once more before the browser navigates to it.
+TEST_F(Routes, UploadsAskingForJsonAreToldWhereToGo) {
+    auto json_upload = [&](const std::string& path, const std::string& filename) {
+        httplib::MultipartFormDataItems items{{"file", CLEAN, filename, "application/octet-stream"}};
+        auto res = client().Post(path.c_str(), {{"Accept", "application/json"}}, items);
+        EXPECT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        return Json::parse(res->body);
+    };
+    EXPECT_EQ(json_upload("/manuscripts", "Kniha.pdf")["redirect"], "/?error=nepodporovany_format");
+    Json created = json_upload("/manuscripts", "Kniha.txt");
+    ASSERT_EQ(ms::list_manuscripts().size(), 1u);
+    std::string page = "/manuscripts/" + std::to_string(ms::list_manuscripts().front().id);
+    EXPECT_EQ(created, (Json{{"ok", true}, {"redirect", page + "?skribon_event=uploaded"}}));
+    EXPECT_EQ(json_upload(page + "/versions", "Kniha.txt")["redirect"], page);
+    EXPECT_EQ(json_upload(page + "/versions", "Kniha.rtf")["redirect"],
+              page + "?error=nepodporovany_format");
+}
+
+// Compressing a page on the loopback interface costs seconds and saves nothing.
+TEST_F(Routes, PagesAndAssetsAreSentUncompressedWhateverTheBrowserOffers) {
+    int64_t id = create();
+    auto cli = client();
+    cli.set_decompress(false);
+    for (std::string path : {"/manuscripts/" + std::to_string(id), std::string("/")}) {
+        auto res = cli.Get(path.c_str(), {{"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_FALSE(res->has_header("Content-Encoding")) << path;
+        EXPECT_NE(res->body.find("<!DOCTYPE html>"), std::string::npos) << path;
+    }
+}
+
 TEST_F(Routes, AFileThatCannotBeReadAnswersACzechErrorPageAndStoresNothing) {
     // The file's fault: a 4xx page that says why, without advice to try again.
     for (auto [name, content, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -407,7 +441,7 @@ TEST_F(Routes, CustomWordsAreTrimmedAndDuplicatesRefused) {
     // A custom crutch word shows on the next view of a manuscript.
     int64_t id = create("Jaksi to nešlo.");
     auto view = client().Get(("/manuscripts/" + std::to_string(id)).c_str());
-    EXPECT_NE(view->body.find("data-key=\"berlickove_slovo|0|0|jaksi\""), std::string::npos);
+    EXPECT_NE(view->body.find("\"berlickove_slovo|0|0|jaksi\""), std::string::npos);
 
     EXPECT_EQ(location(post_form("/settings/custom-words/1/delete", "")),
               "/settings?notice=odebrano");

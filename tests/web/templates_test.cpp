@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "html/escape.hpp"
+#include "web/page_views.hpp"
 #include "web/templates.hpp"
 #include "core/error.hpp"
 
@@ -30,8 +31,21 @@ tpl::Globals day() {
     return {[] { return false; }, [] { return false; }};
 }
 
+// The manuscript page's findings go through the same conversion as on the server.
 std::string page(const std::string& name, const Json& ctx, const tpl::Globals& g = day()) {
-    return tpl::render(name, ctx, g, TEMPLATES);
+    if (name != "manuscript.html") return tpl::render(name, ctx, g, TEMPLATES);
+    Json sent = ctx;
+    skribon::page_views::lazy_findings(sent);
+    return tpl::render(name, sent, g, TEMPLATES);
+}
+
+// The JSON island of a rendered manuscript page.
+Json findings_island(const std::string& html) {
+    const std::string open = "<script type=\"application/json\" id=\"findings-data\">";
+    size_t at = html.find(open);
+    if (at == std::string::npos) return nullptr;
+    at += open.size();
+    return Json::parse(html.substr(at, html.find("</script>", at) - at));
 }
 
 // Renders a one-off template through the same conversion and globals as the pages.
@@ -195,34 +209,73 @@ TEST(PageTemplates, FindingGroupsKeepTheServersOrderAndCounts) {
     std::vector<std::pair<std::string, std::string>> shown;
     for (std::sregex_iterator it(html.begin(), html.end(), title), end; it != end; ++it)
         shown.emplace_back((*it)[1], (*it)[2]);
-    ASSERT_EQ(shown.size(), 12u);  // nine groups, then dialogue tags, passive voice, names
+    ASSERT_EQ(shown.size(), 13u);  // nine groups, grammar, then dialogue tags, passive voice, names
     for (size_t i = 0; i < 9; ++i) {
         const auto& group = ctx["accordions"][i];
         EXPECT_EQ(shown[i].first, skribon::html::escape_html(std::string_view(group[0].get<std::string>())));
         EXPECT_EQ(shown[i].second, std::to_string(group[1].size()));
     }
-    EXPECT_EQ(shown[9].second, "1");
-    EXPECT_EQ(shown[10].second, "0");
-    EXPECT_EQ(shown[11].second, "1");
+    EXPECT_EQ(shown[9], (std::pair<std::string, std::string>("Mluvnice a interpunkce", "0")));
+    EXPECT_EQ(shown[10].second, "1");
+    EXPECT_EQ(shown[11].second, "0");
+    EXPECT_EQ(shown[12].second, "1");
 }
 
 TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
     Json ctx = fixture("manuscript");
     std::string html = page("manuscript.html", ctx);
-    // A repetition at paragraph 2 with its previous occurrence.
+    Json island = findings_island(html);
+    ASSERT_TRUE(island.is_object());
+    const Json& strings = island["strings"];
+    // Each shown group names its list in the island; the lists hold every finding, in order.
+    std::regex shell(R"re(<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)">)re");
+    std::vector<size_t> order;
+    for (std::sregex_iterator it(html.begin(), html.end(), shell), end; it != end; ++it)
+        order.push_back(std::stoul((*it)[1]));
+    ASSERT_EQ(order.size(), 13u);
+    const Json& first = island["groups"][order[0]]["rows"];
+    ASSERT_EQ(first.size(), ctx["accordions"][0][1].size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        const Json& f = ctx["accordions"][0][1][i];
+        const Json& row = first[i];
+        EXPECT_EQ(strings[row[0].get<size_t>()], f["category"]);
+        EXPECT_EQ(row[1], f["text"]);
+        EXPECT_EQ(row[2], f["context"]);
+        EXPECT_EQ(strings[row[3].get<size_t>()], f["note"]);
+        EXPECT_EQ(row[4], f["para"]);
+        EXPECT_EQ(row[5], f["para_offset"]);
+    }
+    // A key the script can put together is left out; any other is sent as it is.
     const Json& rep = ctx["style"]["repetitions"][0];
-    std::ostringstream want;
-    want << "data-category=\"opakovani\" data-key=\"" << rep["key"].get<std::string>()
-         << "\" data-para=\"2\" data-offset=\"" << rep["para_offset"] << "\" data-start=\""
-         << rep["start"] << "\" data-end=\"" << rep["end"] << "\" data-prev-para=\"2\"";
-    EXPECT_NE(html.find(want.str()), std::string::npos) << want.str();
-    // A density spike has a paragraph but no offset; paragraph 0 is printed as 0.
-    EXPECT_NE(html.find("data-category=\"ukazovaci_zajmeno\""), std::string::npos);
-    EXPECT_NE(html.find("data-para=\"4\" data-offset=\"\" data-start=\"\""), std::string::npos);
-    EXPECT_NE(html.find("data-key=\"berlickove_slovo|0|8|vlastně\" data-para=\"0\" data-offset=\"8\""),
-              std::string::npos);
-    // Name consistency has no place at all.
-    EXPECT_NE(html.find("data-para=\"\" data-offset=\"\""), std::string::npos);
+    bool found = false;
+    for (const auto& g : island["groups"])
+        for (const auto& row : g["rows"])
+            if (row[1] == rep["text"] && row[6] == rep["start"]) {
+                found = true;
+                EXPECT_EQ(row[8], rep["prev_para"]);
+                std::string derived = "opakovani|" + rep["para"].dump() + "|" +
+                                      rep["para_offset"].dump() + "|" + rep["text"].get<std::string>();
+                if (rep["key"] == derived)
+                    EXPECT_TRUE(row.size() <= 11 || row[11].is_null());
+                else
+                    EXPECT_EQ(row[11], rep["key"]);
+            }
+    EXPECT_TRUE(found);
+}
+
+TEST(PageTemplates, FindingsIslandCannotCloseItsScript) {
+    Json ctx = fixture("manuscript");
+    ctx["accordions"][0][1][0]["context"] = "</script><script>alert(1)</script>";
+    ctx["accordions"][0][1][0]["note"] = "<!-- a <b>";
+    std::string html = page("manuscript.html", ctx);
+    EXPECT_EQ(html.find("alert(1)</script>"), std::string::npos);
+    Json island = findings_island(html);
+    ASSERT_TRUE(island.is_object());
+    bool found = false;
+    for (const auto& g : island["groups"])
+        for (const auto& row : g["rows"])
+            if (row[2] == "</script><script>alert(1)</script>") found = true;
+    EXPECT_TRUE(found);
 }
 
 TEST(PageTemplates, OptionalPartsFollowTheirKeys) {

@@ -1,0 +1,68 @@
+// The program's side of the desktop window: the window's functions, forwarded to the module
+// loaded on first use.
+#ifdef SKRIBON_HAS_DESKTOP
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "app/export_bridge.hpp"
+#include "desktop/desktop_module.hpp"
+
+namespace skribon::desktop {
+
+namespace {
+
+const ModuleTable* module() {
+    static const ModuleTable* table = []() -> const ModuleTable* {
+        // The module calls the export back in the program, so the program must carry it.
+        static volatile auto keep = &export_bridge::export_manuscript;
+        (void)keep;
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        std::filesystem::path file =
+            ec ? std::filesystem::path(MODULE_FILE) : exe.parent_path() / MODULE_FILE;
+        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::cerr << "Okno nelze otevřít: " << dlerror() << std::endl;
+            return nullptr;
+        }
+        auto entry = reinterpret_cast<const ModuleTable* (*)()>(dlsym(handle, MODULE_ENTRY));
+        if (!entry) {
+            std::cerr << "Okno nelze otevřít: modul " << file << " je neúplný." << std::endl;
+            return nullptr;
+        }
+        return entry();
+    }();
+    return table;
+}
+
+bool has_display_variable() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+// Without a display the module is not even loaded.
+bool display_available() {
+    if (!has_display_variable()) return false;
+    const ModuleTable* m = module();
+    return m && m->display_available();
+}
+
+int run_window(const WindowOptions& options) {
+    const ModuleTable* m = module();
+    return m ? m->run_window(options) : 1;
+}
+
+void show_error(const std::string& title, const std::string& message) {
+    if (const ModuleTable* m = module()) m->show_error(title, message);
+}
+
+}  // namespace skribon::desktop
+#endif
