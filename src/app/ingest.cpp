@@ -125,9 +125,10 @@ void add_typography_version(int64_t manuscript_id) {
     if (!c) return;
     try {
         // The pass gives the corrected text too: the file it wrote is not read again.
+        // Stored under the output's own name, which is how the pages tell this version apart.
         if (!c->log.empty())
             ms::add_version(manuscript_id, {c->file, newest.file_type, std::move(c->plain_text)},
-                            newest.original_filename);
+                            c->file.filename().string());
     } catch (...) {
         remove_quietly(c->file);
         throw;
