@@ -107,7 +107,8 @@ void write_whole(const fs::path& target, const std::string& body) {
     fs::rename(tmp, target, ec);
     if (ec) {
         fs::remove(tmp, ec);
-        throw SkribonError("Soubor „" + target.string() + "“ se nepodařilo uložit: " + ec.message());
+        throw SkribonError("Soubor „" + target.string() +
+                           "“ se nepodařilo uložit: " + ec.message());
     }
 }
 
@@ -120,15 +121,18 @@ Json save_download(const std::string& server_path, const std::string& proposed_n
         std::string ext = extension_of(proposed_name);
         SaveDialogRequest req{desktop_dir(), proposed_name, {}, "Uložit soubor"};
         // Manuscripts are never PDF files; downloads may be.
-        if (ext == "pdf") req.filters.push_back("Dokument PDF (*.pdf)");
-        else if (auto filter = file_type_filter(ext)) req.filters.push_back(*filter);
+        if (ext == "pdf")
+            req.filters.push_back("Dokument PDF (*.pdf)");
+        else if (auto filter = file_type_filter(ext))
+            req.filters.push_back(*filter);
         auto chosen = dialog(req);
         if (!chosen || chosen->empty()) return failure("cancelled");
         std::string target = ext.empty() ? chosen->front() : with_extension(chosen->front(), ext);
         Download d = fetch(server_path);
         if (d.status == 0) return failure("Soubor se nepodařilo připravit: program neodpovídá.");
         if (d.status != 200)
-            return failure("Soubor se nepodařilo připravit (kód " + std::to_string(d.status) + ").");
+            return failure("Soubor se nepodařilo připravit (kód " + std::to_string(d.status) +
+                           ").");
         write_whole(fs::u8path(target), d.body);
         return Json{{"ok", true}, {"path", target}};
     } catch (const std::exception& e) {

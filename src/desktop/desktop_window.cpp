@@ -2,8 +2,8 @@
 
 #include <httplib.h>
 #include <wx/filedlg.h>
-#include <wx/utils.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 #include <wx/webview.h>
 #include <wx/wx.h>
 
@@ -147,10 +147,9 @@ private:
     std::optional<std::vector<std::string>> ask_path(const export_bridge::SaveDialogRequest& r) {
         wxString wildcard = r.filters.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                               : wxString::FromUTF8(wildcard_for(r.filters));
-        wxFileDialog dlg(this, wxString::FromUTF8(r.title),
-                         wxString::FromUTF8(r.initial_dir.string()),
-                         wxString::FromUTF8(r.proposed_name), wildcard,
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dlg(
+            this, wxString::FromUTF8(r.title), wxString::FromUTF8(r.initial_dir.string()),
+            wxString::FromUTF8(r.proposed_name), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dlg.ShowModal() != wxID_OK) return std::nullopt;
         return std::vector<std::string>{dlg.GetPath().utf8_string()};
     }
@@ -192,8 +191,10 @@ private:
                 manuscript_id, name, options_.lookup,
                 [this](const export_bridge::SaveDialogRequest& r) { return ask_path(r); });
         } else if (method == "save_download") {
-            std::string path = args.size() >= 1 && args[0].is_string() ? args[0].get<std::string>() : "";
-            std::string name = args.size() >= 2 && args[1].is_string() ? args[1].get<std::string>() : "";
+            std::string path =
+                args.size() >= 1 && args[0].is_string() ? args[0].get<std::string>() : "";
+            std::string name =
+                args.size() >= 2 && args[1].is_string() ? args[1].get<std::string>() : "";
             result = export_bridge::save_download(
                 path, name, [this](const std::string& p) { return fetch_local(p); },
                 [this](const export_bridge::SaveDialogRequest& r) { return ask_path(r); });

@@ -51,8 +51,7 @@ Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
     return {"body", "<b>" + format_cs_int(static_cast<long long>(findings.size())) +
                         "</b> nález(ů), <b>" +
                         format_cs_int(static_cast<long long>(distinct.size())) +
-                        "</b> unikátních slov: " + examples +
-                        "."};
+                        "</b> unikátních slov: " + examples + "."};
 }
 
 Paragraph terms_paragraph(std::u32string_view text) {
@@ -61,8 +60,7 @@ Paragraph terms_paragraph(std::u32string_view text) {
     std::string line;
     for (size_t i = 0; i < terms.size(); ++i)
         line += (i ? ", " : "") + _escape(terms[i].term) + " (" +
-                format_cs_int(static_cast<long long>(terms[i].count)) +
-                "×)";
+                format_cs_int(static_cast<long long>(terms[i].count)) + "×)";
     return {"body", line};
 }
 
@@ -78,11 +76,12 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
                                           std::to_string(v.version_number) + " (" +
                                           _escape(v.original_filename) + ") · vygenerováno " +
                                           v.created_at.substr(0, 10)});
-    b.push_back(StatsRow{{format_cs_int(v.stats.word_count) + " slov",
-                          format_cs_real(v.stats.normostrana_count) + " normostran",
-                          format_cs_int(v.stats.char_count) + " znaků",
-                          "~" + format_cs_int(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
-                              " min. čtení"}});
+    b.push_back(StatsRow{
+        {format_cs_int(v.stats.word_count) + " slov",
+         format_cs_real(v.stats.normostrana_count) + " normostran",
+         format_cs_int(v.stats.char_count) + " znaků",
+         "~" + format_cs_int(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
+             " min. čtení"}});
     b.push_back(Paragraph{"heading", "Pravopis"});
     b.push_back(spelling_paragraph(spelling));
     b.push_back(Paragraph{"heading", "Styl a kompozice"});
@@ -94,8 +93,9 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
     StyleTable table;
     for (const auto& check : style_service::STYLE_CHECKS)
         if (!check.pdf_label.empty())
-            table.rows.emplace_back(std::string(check.pdf_label),
-                                    format_cs_int(static_cast<long long>(check.located(style).size())));
+            table.rows.emplace_back(
+                std::string(check.pdf_label),
+                format_cs_int(static_cast<long long>(check.located(style).size())));
     if (v.grammar_count)
         table.rows.emplace_back("Mluvnice a interpunkce", format_cs_int(*v.grammar_count));
     b.push_back(std::move(table));

@@ -98,9 +98,10 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
         const Json& per = r.contains("overall_density_per_1000_words")
                               ? r["overall_density_per_1000_words"]
                               : Json(0);
-        density[key] = Json{{"count", format_cs_int(r.value("overall_count", 0LL))},
-                            {"per_1000", per.is_number_float() ? format_cs_real(per.get<double>())
-                                                               : format_cs_int(per.get<long long>())}};
+        density[key] =
+            Json{{"count", format_cs_int(r.value("overall_count", 0LL))},
+                 {"per_1000", per.is_number_float() ? format_cs_real(per.get<double>())
+                                                    : format_cs_int(per.get<long long>())}};
     }
     ctx["density_cs"] = std::move(density);
     Json entries = Json::array();

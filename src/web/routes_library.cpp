@@ -102,7 +102,6 @@ std::string media_type_of(const std::string& file_type) {
     return "application/octet-stream";
 }
 
-
 void manuscript_export_file(const httplib::Request& req, httplib::Response& res) {
     auto manuscript = ms::get_manuscript_outline(path_id(req, 1, "manuscript_id"));
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");

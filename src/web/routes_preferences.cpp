@@ -109,7 +109,8 @@ void register_preference_routes(httplib::Server& server) {
     server.Post("/typewriter-sound/toggle", json_errors(checked(typewriter_sound_toggle)));
     server.Get("/spellcheck/suggest", json_errors(checked(spellcheck_suggest)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
-    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(serialized(whitelist_delete)));
+    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)",
+                checked(serialized(whitelist_delete)));
     server.Post(R"(/manuscripts/([^/]+)/dismiss)", json_errors(checked(serialized(manuscript_dismiss_finding))));
 }
 

@@ -1,14 +1,14 @@
-#include "web/route_support.hpp"
-#include "web/routes.hpp"
+#include <algorithm>
+#include <map>
+
 #include "analysis/style_service.hpp"
+#include "core/limits.hpp"
+#include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/whitelist_service.hpp"
-#include "core/limits.hpp"
-#include "core/unicode.hpp"
-
-#include <algorithm>
-#include <map>
+#include "web/route_support.hpp"
+#include "web/routes.hpp"
 
 namespace skribon::routes {
 
@@ -26,7 +26,8 @@ Json words_json(const char* category) {
 const char* message_for(const std::string& code) {
     if (code == "duplicitni") return "Toto slovo nebo fráze už v seznamu je.";
     if (code == "vestavene")
-        return "Toto slovo nebo frázi Skribon zná sám – je mezi vestavěnými, přidávat ji není třeba.";
+        return "Toto slovo nebo frázi Skribon zná sám – je mezi vestavěnými, přidávat ji není "
+               "třeba.";
     if (code == "dlouhe_slovo") return "Slovo ve slovníku může mít nejvýš 200 znaků.";
     if (code == "slovo_pridano") return "Slovo přidáno do slovníku všech rukopisů.";
     if (code == "prazdne") return "Zadejte slovo nebo frázi.";
@@ -105,7 +106,8 @@ void custom_word_add(const httplib::Request& req, httplib::Response& res) {
         case cs::AddResult::kAdded: return redirect(res, "/settings?notice=pridano");
         case cs::AddResult::kDuplicate: return redirect(res, "/settings?error=duplicitni");
         case cs::AddResult::kEmpty: return redirect(res, "/settings?error=prazdne");
-        case cs::AddResult::kBuiltIn: return redirect(res, "/settings?error=vestavene");
+        case cs::AddResult::kBuiltIn:
+            return redirect(res, "/settings?error=vestavene");
     }
 }
 

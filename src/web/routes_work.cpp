@@ -3,7 +3,6 @@
 #include <fstream>
 #include <future>
 
-#include "web/page_views.hpp"
 #include "analysis/frequency_service.hpp"
 #include "analysis/history_service.hpp"
 #include "app/editing.hpp"
@@ -13,6 +12,7 @@
 #include "core/numbers.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/save_history.hpp"
+#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -166,7 +166,8 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
     if (!in) throw SkribonError("Shrnutí v PDF se nepodařilo přečíst.");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Offered under the manuscript's name; the copy kept in data/exports keeps its own name.
-    res.set_header("Content-Disposition", attachment_header(summary_download_name(manuscript->name)));
+    res.set_header("Content-Disposition",
+                   attachment_header(summary_download_name(manuscript->name)));
     res.set_content(std::move(content), "application/pdf");
 }
 

@@ -149,7 +149,8 @@ TEST_F(ExportBridge, DownloadsAreSavedWholeWhereTheWriterChose) {
         r = save_download("/manuscripts/7/history/3", "Kniha.docx", fetch(bad),
                           dialog(std::vector<std::string>{(dir / "Stara.docx").string()}));
         EXPECT_FALSE(r["ok"].get<bool>());
-        EXPECT_NE(r["error"].get<std::string>().find("Soubor se nepodařilo připravit"), std::string::npos)
+        EXPECT_NE(r["error"].get<std::string>().find("Soubor se nepodařilo připravit"),
+                  std::string::npos)
             << r.dump();
         EXPECT_EQ(slurp(dir / "Stara.docx"), "puvodni");
     }

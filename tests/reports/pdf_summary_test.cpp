@@ -279,11 +279,13 @@ TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
              "12 nález(ů), 11 unikátních slov: abc, Babička, mlýn, x1, x2, x3, x4, zvon, čert, "
              "ďábel a dalších 1.",
              "Styl a kompozice",
-             "Ukazovací zájmena: " + format_cs_real(style.demonstrative_pronouns.overall_density_per_1000_words) +
+             "Ukazovací zájmena: " +
+                 format_cs_real(style.demonstrative_pronouns.overall_density_per_1000_words) +
                  "/1000 slov · Sloveso „být“: " +
                  format_cs_real(style.being_verb.overall_density_per_1000_words) +
                  "/1000 slov · Přídavná jména (odhad): " +
-                 format_cs_real(style.adjective_density.overall_density_per_1000_words) + "/1000 slov",
+                 format_cs_real(style.adjective_density.overall_density_per_1000_words) +
+                 "/1000 slov",
              "Opakování slov nablízko " + std::to_string(style.repetitions.size()),
              "Berličková slova " + std::to_string(style.crutch_words.size()),
              "Slohová klišé " + std::to_string(style.cliches.size()),
@@ -317,8 +319,8 @@ TEST_F(PdfSummaryFile, EmptyTextSummary) {
                                                           "LiberationSans-Italic"}));
     std::string text = page_text(pdf);
     for (const std::string& want : std::vector<std::string>{
-             "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov",
-             "0,0 normostran", "0 znaků", "~0 min. čtení", "Žádné nálezy Hunspellu.",
+             "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov", "0,0 normostran",
+             "0 znaků", "~0 min. čtení", "Žádné nálezy Hunspellu.",
              "Ukazovací zájmena: 0/1000 slov · Sloveso „být“: 0/1000 slov · Přídavná jména "
              "(odhad): 0/1000 slov",
              "Rukopis je na frekvenční přehled příliš krátký."})

@@ -51,7 +51,7 @@ TEST_F(CustomStyle, DuplicatesAndBuiltInWordsAreRefusedWhateverTheirCase) {
          })
         EXPECT_EQ(add_word(c.category, c.phrase,
                            std::string(c.category) == CRUTCH_CATEGORY ? crutch_built_in
-                                                                     : cliche_built_in),
+                                                                      : cliche_built_in),
                   c.want)
             << c.category << " " << c.phrase;
     EXPECT_EQ(get_words(CRUTCH_CATEGORY), std::vector<std::string>{"naprosto"});

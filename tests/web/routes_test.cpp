@@ -348,7 +348,8 @@ TEST_F(Routes, CustomWordsAreTrimmedAndDuplicatesRefused) {
 }
 
 TEST_F(Routes, SettingsListBuiltInWordsAndEveryDictionaryEntryWithRemoval) {
-    EXPECT_EQ(location(post_form("/settings/custom-words", "category=berlickove_slovo&phrase=Vlastn%C4%9B")),
+    EXPECT_EQ(location(post_form("/settings/custom-words",
+                                 "category=berlickove_slovo&phrase=Vlastn%C4%9B")),
               "/settings?error=vestavene");
     EXPECT_EQ(count("custom_style_word"), 0);
     auto page = client().Get("/settings?error=vestavene")->body;
@@ -371,7 +372,8 @@ TEST_F(Routes, SettingsListBuiltInWordsAndEveryDictionaryEntryWithRemoval) {
     post_form("/manuscripts/" + std::to_string(b) + "/whitelist", "word=Adam");
     EXPECT_EQ(location(post_form("/settings/whitelist", "word=%20Proškovi%20")),
               "/settings?notice=slovo_pridano#slovnik");
-    EXPECT_EQ(location(post_form("/settings/whitelist", "word=%20")), "/settings?error=prazdne#slovnik");
+    EXPECT_EQ(location(post_form("/settings/whitelist", "word=%20")),
+              "/settings?error=prazdne#slovnik");
     EXPECT_EQ(location(post_form("/settings/whitelist", "word=" + std::string(201, 'x'))),
               "/settings?error=dlouhe_slovo#slovnik");
     EXPECT_EQ(count("whitelist_entry", "manuscript_id IS NULL AND word = 'Proškovi'"), 1);
@@ -387,7 +389,10 @@ TEST_F(Routes, SettingsListBuiltInWordsAndEveryDictionaryEntryWithRemoval) {
     EXPECT_LT(at("Adam"), at("Bětka"));
 
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(page, m, std::regex(R"re(/settings/whitelist/(\d+)/delete"><button type="submit" class="btn btn-icon" title="Odebrat Kuba")re")));
+    ASSERT_TRUE(std::regex_search(
+        page, m,
+        std::regex(
+            R"re(/settings/whitelist/(\d+)/delete"><button type="submit" class="btn btn-icon" title="Odebrat Kuba")re")));
     EXPECT_EQ(location(post_form("/settings/whitelist/" + m[1].str() + "/delete", "")),
               "/settings?notice=odebrano#slovnik");
     EXPECT_EQ(count("whitelist_entry", "word = 'Kuba'"), 0);
