@@ -66,22 +66,28 @@
   const CONTROLS = "a[href], button, input, select, textarea, summary, label, .badge, [role='button'], [tabindex='0']";
   const PLACES = ["", "at-left", "at-top", "at-top at-left"];
 
-  function coversControl(box) {
-    const parts = [el("skribon-figure"), el("skribon-bubble")].filter((p) => p && p.offsetParent !== null);
+  // The page's visible controls as rectangles: taken once per placing (the corners are fixed, so
+  // the rectangles do not move while the figure tries them).
+  function visibleControls(box) {
+    const out = [];
+    const h = window.innerHeight, w = window.innerWidth;
+    document.querySelectorAll(CONTROLS).forEach((c) => {
+      if (box.contains(c)) return;
+      const r = c.getBoundingClientRect();
+      if (r.width < 1 || r.height < 1 || r.bottom <= 0 || r.top >= h || r.right <= 0 || r.left >= w) return;
+      if (getComputedStyle(c).visibility === "hidden") return;
+      out.push(r);
+    });
+    return out;
+  }
+
+  function coversControl(box, controls) {
     const bubble = el("skribon-bubble");
-    for (const part of parts) {
-      if (part === bubble && !bubble.classList.contains("show")) continue;
-      const r = part.getBoundingClientRect();
-      if (r.width < 1 || r.height < 1) continue;
-      for (let i = 0; i <= 4; i++)
-        for (let j = 0; j <= 4; j++) {
-          const x = r.left + ((r.width - 1) * i) / 4;
-          const y = r.top + ((r.height - 1) * j) / 4;
-          const hit = document.elementsFromPoint(x, y).find((e) => !box.contains(e) && e.closest(CONTROLS));
-          if (hit) return true;
-        }
-    }
-    return false;
+    const parts = [el("skribon-figure"), bubble]
+      .filter((p) => p && p.offsetParent !== null && (p !== bubble || bubble.classList.contains("show")))
+      .map((p) => p.getBoundingClientRect())
+      .filter((r) => r.width >= 1 && r.height >= 1);
+    return parts.some((m) => controls.some((r) => r.left < m.right && m.left < r.right && r.top < m.bottom && m.top < r.bottom));
   }
 
   let placing = false;
@@ -89,12 +95,13 @@
     const box = el("skribon");
     if (!box || box.hidden || placing) return;
     placing = true;
-    box.classList.remove("tiny");
+    box.classList.remove("tiny", "tucked");
+    const controls = visibleControls(box);
     let found = false;
     for (const p of PLACES) {
       PLACES.forEach((q) => q && q.split(" ").forEach((c) => box.classList.remove(c)));
       if (p) p.split(" ").forEach((c) => box.classList.add(c));
-      if (!coversControl(box)) {
+      if (!coversControl(box, controls)) {
         found = true;
         break;
       }
@@ -102,17 +109,17 @@
     if (!found) {
       PLACES.forEach((q) => q && q.split(" ").forEach((c) => box.classList.remove(c)));
       box.classList.add("tiny");
+      // Even small it would sit on a control: out of the way until the page scrolls.
+      if (coversControl(box, controls)) box.classList.add("tucked");
     }
     placing = false;
   }
-  let placeQueued = false;
+  // Once the page has settled (scrolling stopped, a group opened): a long manuscript has
+  // thousands of controls to measure.
+  let placeTimer = null;
   function placeSoon() {
-    if (placeQueued) return;
-    placeQueued = true;
-    requestAnimationFrame(() => {
-      placeQueued = false;
-      place();
-    });
+    clearTimeout(placeTimer);
+    placeTimer = setTimeout(place, 120);
   }
 
   function show(on) {

@@ -145,6 +145,12 @@ private:
     }
 
     std::optional<std::vector<std::string>> ask_path(const export_bridge::SaveDialogRequest& r) {
+        // For the window test on a virtual display, where no one answers the dialog:
+        // SKRIBON_TEST_SAVE_ANSWER=cancel or an absolute path answers it.
+        if (const char* answer = std::getenv("SKRIBON_TEST_SAVE_ANSWER"); answer && *answer) {
+            if (answer[0] != '/') return std::nullopt;
+            return std::vector<std::string>{answer};
+        }
         wxString wildcard = r.filters.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                               : wxString::FromUTF8(wildcard_for(r.filters));
         wxFileDialog dlg(

@@ -85,6 +85,7 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     ctx["latest_version"] = version_view(view.latest());
     ctx["style"] = style_service::to_json(view.style);
     ctx["spelling_count"] = view.spelling.size();
+    ctx["spelling_count_cs"] = format_cs_int(static_cast<long long>(view.spelling.size()));
     ctx["spelling_html"] = std::move(view.panel_html);
     ctx["spellcheck_available"] = view.spellcheck_available;
     ctx["is_editable"] = view.editable;

@@ -39,18 +39,21 @@ printf 'Babička vzala prasátkoo do náruče. Pak řekla: "Pojď domů."\n\nDru
 curl -s -o /dev/null -F "file=@$work/Znaky.txt" -F name=Znaky "http://127.0.0.1:$port/manuscripts"
 printf 'Jiný text.\n\nA ještě jeden.' >"$work/Druha.txt"
 curl -s -o /dev/null -F "file=@$work/Druha.txt" -F name=Druhá "http://127.0.0.1:$port/manuscripts"
+printf 'Jiný text, trochu delší.\n\nA ještě jeden.' >"$work/Druha.txt"
+curl -s -o /dev/null -F "file=@$work/Druha.txt" "http://127.0.0.1:$port/manuscripts/2/versions"
 page=$(curl -s "http://127.0.0.1:$port/manuscripts/1")
 kill "$srv"; wait "$srv" 2>/dev/null || true
 srv=""
 grep -q 'class="spell-error"[^>]*>prasátkoo<' <<<"$page" || { echo "FAIL: the server marked no misspelling"; exit 1; }
 grep -q 'class="typo-warning"' <<<"$page" || { echo "FAIL: the server marked no straight quote"; exit 1; }
 
-# Opens the window on PATH, waits for the page and saves the screen as NAME.png.
+# Opens the window on PATH, waits for the page and saves the screen as NAME.png. With ACTION,
+# runs it (given the window id) before closing.
 photograph() {
-  local path=$1 name=$2
+  local path=$1 name=$2 action=${3:-}
   SKRIBON_TEST_START_PATH=$path "$skribon" --project-dir "$proj" --port "$port" >"$work/app.log" 2>&1 &
   app=$!
-  local win=""
+  win=""
   for _ in $(seq 150); do
     win=$(xdotool search --name '^Beta Skribon$' 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && break
@@ -59,6 +62,7 @@ photograph() {
   [ -n "$win" ] || { echo "FAIL: no window for $path"; cat "$work/app.log"; exit 1; }
   sleep 5
   import -window root "$artifacts/$name.png"
+  [ -z "$action" ] || "$action"
   "$close_window" "$win"
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill "$app" 2>/dev/null || true
@@ -91,9 +95,27 @@ echo "mark pixels: red $red, amber $amber"
 red_rows=$(convert "$shot" -crop 700x800+0+100 +repage -fuzz 18% -fill white +opaque '#c0392b' -fill black -opaque '#c0392b' -negate -trim -format '%h+%Y' info: 2>/dev/null || true)
 echo "red rows (height+top within the crop): $red_rows"
 
-# The other pages as the window shows them, for a look.
+# The PDF summary through the save dialog (answered by the test hook): the file lands where the
+# writer chose and the page says where; cancelling says that nothing was saved.
+click_summary() {
+  # "Shrnutí v PDF" in the page's head, in a window 1100 px wide at the screen's top left.
+  xdotool mousemove --window "$win" 851 132 click 1
+  sleep 4
+  import -window root "$artifacts/desktop_$SAVE_SHOT.png"
+}
+SAVE_SHOT=summary_saved SKRIBON_TEST_SAVE_ANSWER="$work/Uloženo" photograph /manuscripts/1 desktop_summary click_summary
+saved="$work/Uloženo.pdf"
+[ -f "$saved" ] || { echo "FAIL: the summary was not saved through the dialog"; cat "$work/app.log"; exit 1; }
+head -c 4 "$saved" | grep -q '%PDF' || { echo "FAIL: the saved summary is not a PDF"; exit 1; }
+rm -f "$saved"
+SAVE_SHOT=summary_cancelled SKRIBON_TEST_SAVE_ANSWER=cancel photograph /manuscripts/1 desktop_summary click_summary
+ls "$work"/*.pdf >/dev/null 2>&1 && { echo "FAIL: a cancelled save wrote a file"; exit 1; }
+
+# The other pages as the window shows them, for a look (the mascot back on for the last one).
 photograph / desktop_library
 photograph /settings desktop_settings
+photograph /manuscripts/2/diff desktop_diff
+rm -f "$proj/data/skribon_disabled.flag"
 photograph "/manuscripts/1?skribon_event=uploaded" desktop_manuscript
 
 echo "desktop pages test passed"

@@ -15,6 +15,9 @@ let b;
 let page;
 let manuscriptUrl;
 
+// A number the page prints the Czech way ("73 662").
+const num = (text) => parseInt(String(text).replace(/\s/g, ""), 10);
+
 async function openManuscript() {
   await page.goto(manuscriptUrl, { timeout: SLOW });
 }
@@ -108,7 +111,7 @@ test("a dismissed finding is gone, also after a reload", async () => {
   const group = await firstNonEmptyGroup();
   const finding = group.locator(".finding").first();
   const key = await finding.getAttribute("data-key");
-  const count = parseInt(await group.locator(".count").textContent(), 10);
+  const count = num(await group.locator(".count").textContent());
   await finding.locator(".finding-dismiss").click();
   await page.waitForTimeout(600);
   await openManuscript();
@@ -117,7 +120,7 @@ test("a dismissed finding is gone, also after a reload", async () => {
   const title = await group.locator(".group-title").textContent().catch(() => null);
   if (title) {
     const same = page.locator("details.group", { has: page.locator(".group-title", { hasText: title }) });
-    assert.equal(parseInt(await same.locator(".count").textContent(), 10), count - 1);
+    assert.equal(num(await same.locator(".count").textContent()), count - 1);
   }
 });
 
@@ -139,7 +142,7 @@ test("whitelisting a word removes its marks now and after a reload", async () =>
 
 test("a word made bold and saved is bold after the reload, and the statistics follow the edit", async () => {
   await openManuscript();
-  const wordsBefore = parseInt(await page.locator("#stat-words").textContent(), 10);
+  const wordsBefore = num(await page.locator("#stat-words").textContent());
   // The last paragraph with text: make its first word bold and add a word at its end.
   const target = await page.evaluate(() => {
     const ps = Array.from(document.querySelectorAll("#editor p")).filter((p) => p.textContent.trim().length > 20);
@@ -174,7 +177,7 @@ test("a word made bold and saved is bold after the reload, and the statistics fo
     return Array.from(p.querySelectorAll("strong, b")).map((e) => e.textContent);
   }, target.index);
   assert.ok(bold.includes(target.word), `not bold: ${target.word} in ${JSON.stringify(bold)}`);
-  assert.equal(parseInt(await page.locator("#stat-words").textContent(), 10), wordsBefore + 1);
+  assert.equal(num(await page.locator("#stat-words").textContent()), wordsBefore + 1);
   await shot(page, "flow-saved", false);
 });
 
@@ -345,7 +348,7 @@ test("numbers are printed the Czech way on the page, in the overview and in the 
 async function mascotCovers(p) {
   return p.evaluate(() => {
     const box = document.getElementById("skribon");
-    if (!box || box.hidden) return [];
+    if (!box || box.hidden || getComputedStyle(box).visibility === "hidden") return [];
     const parts = [document.getElementById("skribon-figure"), document.getElementById("skribon-bubble")]
       .filter((e) => e.offsetParent !== null && (e.id !== "skribon-bubble" || e.classList.contains("show")))
       .map((e) => e.getBoundingClientRect())
@@ -434,7 +437,7 @@ test("word lists: removable where they appear, managed on the settings page, che
   await page.getByRole("button", { name: "Přidat do slovníku tohoto rukopisu" }).click();
   const entry = page.locator(`#whitelist-list li[data-word="${word}"]`);
   await entry.waitFor();
-  await Promise.all([page.waitForNavigation(), entry.getByRole("button", { name: `Odebrat slovo ${word}` }).click()]);
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), entry.getByRole("button", { name: `Odebrat slovo ${word}` }).click()]);
   assert.equal(await page.locator(`#whitelist-list li[data-word="${word}"]`).count(), 0);
   assert.ok((await page.locator(`#editor mark.spell-error[data-word="${word}"]`).count()) >= 1, "the word is not marked again");
 

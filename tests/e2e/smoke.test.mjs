@@ -213,7 +213,7 @@ test("the comparison shows removed and added paragraphs and signed deltas", asyn
   assert.equal(await page.locator(".diff-line.hunk").count(), 2);
   assert.deepEqual(await page.locator(".diff-line.removed").allTextContents(), ["Venku bylo ticho."]);
   assert.equal(await page.locator(".diff-line.added").count(), 2);
-  assert.deepEqual(await page.locator(".delta").allTextContents(), ["+1", "−12", "−0.1"]);
+  assert.deepEqual(await page.locator(".delta").allTextContents(), ["+1", "−12", "−0,1"]);
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
   assert.equal(await page.locator("#pick-b").inputValue(), "2");
 });
