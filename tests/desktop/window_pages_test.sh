@@ -60,7 +60,15 @@ photograph() {
     sleep 0.2
   done
   [ -n "$win" ] || { echo "FAIL: no window for $path"; cat "$work/app.log"; exit 1; }
-  sleep 5
+  # The page has drawn once the picture is no longer plain (at most about 20 s on a busy machine).
+  sleep 3
+  for _ in $(seq 10); do
+    import -window root "$artifacts/$name.png"
+    deviation=$(convert "$artifacts/$name.png" -crop 1100x800+0+0 -colorspace Gray -format '%[fx:standard_deviation]' info:)
+    awk -v d="$deviation" 'BEGIN { exit !(d > 0.05) }' && break
+    sleep 2
+  done
+  sleep 1
   import -window root "$artifacts/$name.png"
   [ -z "$action" ] || "$action"
   "$close_window" "$win"
