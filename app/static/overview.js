@@ -147,7 +147,7 @@
       chip.title = `${window.App.formatNumber(t.count)}× – ${t.forms.join(", ")}`;
       const dot = document.createElement("span");
       dot.className = "dot";
-      chip.append(dot, `${t.term} (${t.count})`);
+      chip.append(dot, `${t.term} (${window.App.formatNumber(t.count)})`);
       chip.addEventListener("click", () => {
         const at = selected.indexOf(t.term);
         if (at >= 0) selected.splice(at, 1);
