@@ -43,6 +43,26 @@
     return many;
   };
 
+  // Numbers printed for the writer, the Czech way (as the server prints them): a no-break space
+  // between thousands and a decimal comma. 73662 -> "73 662", (59.44, 1) -> "59,4".
+  App.formatNumber = function (value, decimals) {
+    const n = Number(value);
+    if (!isFinite(n)) return String(value);
+    let text = decimals === undefined ? String(n) : n.toFixed(decimals);
+    if (/^-0(\.0*)?$/.test(text)) text = text.slice(1);
+    const neg = text[0] === "-";
+    if (neg) text = text.slice(1);
+    const [whole, frac] = text.split(".");
+    const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, "\u00a0");
+    return (neg ? "-" : "") + grouped + (frac !== undefined ? "," + frac : "");
+  };
+  App.formatPercent = (value, decimals) => App.formatNumber(value, decimals === undefined ? 1 : decimals) + "\u00a0%";
+  // Reads a number the page printed the Czech way back ("1 234,5" -> 1234.5); NaN if none.
+  App.parseNumber = function (text) {
+    const t = String(text || "").replace(/[\s\u00a0\u202f]/g, "").replace(",", ".").replace("−", "-");
+    return t === "" ? NaN : Number(t);
+  };
+
   // "2024-03-05T14:07:09" -> "5. 3. 2024 14:07"
   App.formatWhen = function (stamp) {
     const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(stamp || "");
@@ -101,6 +121,41 @@
     }
     return value || { ok: false, error: "Žádná odpověď" };
   };
+
+  // --- files the writer takes away ---------------------------------------------------------
+  // Every download of the pages goes through here. In the desktop window the file is saved
+  // through the system's save dialog and the page says where it went (or that nothing was
+  // saved); in a plain browser it stays an ordinary download.
+  //   App.saveFile(url, suggestedName) -> Promise<{ok, path?, error?, download?}>
+  // A link needs no script of its own: <a href="/..." data-save-as="Kniha – shrnutí.pdf"> is
+  // handled by the click listener below (data-save-as="" lets the window propose the name).
+  App.saveFile = async function (url, suggestedName) {
+    const api = window.skribonApi;
+    if (!api || typeof api.save_download !== "function") {
+      location.href = url;
+      return { ok: true, download: true };
+    }
+    const path = new URL(url, location.href);
+    let res;
+    try {
+      res = App.bridgeResult(await api.save_download(path.pathname + path.search, suggestedName || ""));
+    } catch (e) {
+      res = { ok: false, error: e && e.message ? e.message : String(e) };
+    }
+    if (res.ok) App.toast("Uloženo: " + res.path);
+    else if (res.error === "cancelled") App.toast("Ukládání zrušeno, nic se neuložilo.");
+    else App.toast("Soubor se nepodařilo uložit: " + res.error, true);
+    return res;
+  };
+
+  document.addEventListener("click", (e) => {
+    const link = e.target.closest && e.target.closest("a[data-save-as]");
+    if (!link || e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const api = window.skribonApi;
+    if (!api || typeof api.save_download !== "function") return;  // the browser downloads it
+    e.preventDefault();
+    App.saveFile(link.href, link.dataset.saveAs);
+  });
 
   // --- switches in the top bar --------------------------------------------------------
   function setPressed(btn, on) {
@@ -294,13 +349,40 @@
     App.$$(".words, .version-words").forEach((el) => {
       const num = el.querySelector(".num");
       if (!num) return;
-      const n = parseInt(num.textContent, 10) || 0;
+      const n = App.parseNumber(num.textContent) || 0;
       num.nextSibling && (num.nextSibling.textContent = " " + App.plural(n, "slovo", "slova", "slov"));
+    });
+  }
+
+  // --- the findings drawer of narrow windows --------------------------------------------------
+  // Below about 900 px the sidebar is a drawer (style.css); the button opens it, Esc, its close
+  // button or going to a place in the text closes it, so the text is seen again.
+  function initDrawer() {
+    const toggle = App.$("#drawer-toggle");
+    const drawer = App.$("#sidebar");
+    if (!toggle || !drawer) return;
+    const isDrawer = () => getComputedStyle(toggle).display !== "none";
+    const set = (open, focus) => {
+      drawer.classList.toggle("open", open);
+      toggle.setAttribute("aria-expanded", open ? "true" : "false");
+      if (open && focus) (drawer.querySelector("summary, button, a") || drawer).focus();
+      if (!open && focus) toggle.focus();
+    };
+    App.drawer = { open: () => set(true, true), close: () => set(false, false), isDrawer };
+    toggle.addEventListener("click", () => set(!drawer.classList.contains("open"), true));
+    const close = App.$("#drawer-close");
+    if (close) close.addEventListener("click", () => set(false, true));
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "Escape" && drawer.classList.contains("open") && isDrawer()) set(false, true);
+    });
+    drawer.addEventListener("click", (e) => {
+      if (isDrawer() && e.target.closest(".finding-go, .finding-fix, .syn")) set(false, false);
     });
   }
 
   document.addEventListener("DOMContentLoaded", () => {
     initSwitches();
+    initDrawer();
     initTypewriter();
     initConfirmForms();
     initFormatting();

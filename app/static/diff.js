@@ -32,11 +32,13 @@
     $$(".delta").forEach((dd) => {
       const v = parseFloat(dd.dataset.delta);
       if (isNaN(v)) return;
+      // The text is the server's Czech printing of the same number.
+      const shown = dd.textContent.trim().replace(/^-/, "");
       if (v > 0) {
-        dd.textContent = "+" + dd.dataset.delta;
+        dd.textContent = "+" + shown;
         dd.classList.add("up");
       } else if (v < 0) {
-        dd.textContent = "−" + dd.dataset.delta.replace(/^-/, "");
+        dd.textContent = "−" + shown;
         dd.classList.add("down");
       }
     });

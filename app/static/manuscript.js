@@ -269,7 +269,7 @@
     const n = Math.max(0, left - 1);
     details.dataset.left = String(n);
     const badge = details.querySelector(".count");
-    if (badge) badge.textContent = String(n);
+    if (badge) badge.textContent = App.formatNumber(n);
     if (n === 0) {
       details.classList.add("group-empty");
       if (!details.querySelector(".empty")) {
@@ -601,16 +601,17 @@
   }
 
   async function addToWhitelist(word, scope) {
+    let added;
     try {
-      await App.post(`/manuscripts/${id}/whitelist`, { word, scope });
+      added = await App.post(`/manuscripts/${id}/whitelist`, { word, scope });
     } catch (e) {
       App.toast("Slovo se nepodařilo přidat: " + e.message, true);
       return;
     }
     const removed = unwrapMarks(word);
     const stat = $("#stat-spelling");
-    const current = parseInt(stat && stat.textContent, 10);
-    if (!isNaN(current)) stat.textContent = String(Math.max(0, current - removed));
+    const current = App.parseNumber(stat && stat.textContent);
+    if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - removed));
     const list = $("#whitelist-list");
     const empty = $("#whitelist-empty");
     if (empty) empty.remove();
@@ -626,8 +627,21 @@
       s.textContent = "všude";
       li.appendChild(s);
     }
-    li.title = "Odebrat půjde po obnovení stránky";
-    li.style.paddingRight = "0.7rem";
+    if (added && added.id) {
+      // The same remove form the server renders for the entries it lists.
+      li.dataset.id = String(added.id);
+      const form = document.createElement("form");
+      form.method = "post";
+      form.action = `/manuscripts/${id}/whitelist/${added.id}/delete`;
+      const x = document.createElement("button");
+      x.type = "submit";
+      x.className = "btn btn-icon";
+      x.title = "Odebrat " + word;
+      x.setAttribute("aria-label", "Odebrat slovo " + word);
+      x.textContent = "✕";
+      form.appendChild(x);
+      li.appendChild(form);
+    }
     list.prepend(li);
     App.toast(`„${word}“ už nebudu označovat${scope === "global" ? " v žádném rukopisu" : ""}.`);
     if (window.Skribon) window.Skribon.react("whitelist");
@@ -689,8 +703,8 @@
           markDirty();
           closePopover(true);
           const stat = $("#stat-spelling");
-          const current = parseInt(stat && stat.textContent, 10);
-          if (!isNaN(current)) stat.textContent = String(Math.max(0, current - 1));
+          const current = App.parseNumber(stat && stat.textContent);
+          if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - 1));
           if (window.Skribon && Math.random() < 0.4) window.Skribon.react("replaced");
         });
         sugg.appendChild(b);

@@ -29,9 +29,10 @@
     return step * p;
   }
 
+  // Chart labels and tooltips in Czech number form (up to two decimals).
   function fmt(v) {
-    if (Number.isInteger(v)) return String(v);
-    return String(Math.round(v * 100) / 100);
+    if (Number.isInteger(v)) return window.App.formatNumber(v);
+    return window.App.formatNumber(Math.round(v * 100) / 100);
   }
 
   // Draws segments 1..n along x. `series`: [{name, color, values}]; kind "line" or "bar".
@@ -143,10 +144,10 @@
       chip.type = "button";
       chip.className = "chip";
       chip.dataset.term = t.term;
-      chip.title = `${t.count}× – ${t.forms.join(", ")}`;
+      chip.title = `${window.App.formatNumber(t.count)}× – ${t.forms.join(", ")}`;
       const dot = document.createElement("span");
       dot.className = "dot";
-      chip.append(dot, `${t.term} (${t.count})`);
+      chip.append(dot, `${t.term} (${window.App.formatNumber(t.count)})`);
       chip.addEventListener("click", () => {
         const at = selected.indexOf(t.term);
         if (at >= 0) selected.splice(at, 1);
@@ -169,7 +170,7 @@
       a.textContent = t.term;
       const b = document.createElement("td");
       b.className = "num";
-      b.textContent = t.count;
+      b.textContent = window.App.formatNumber(t.count);
       const c = document.createElement("td");
       c.className = "forms";
       c.textContent = t.grouped ? t.forms.join(", ") : "";

@@ -6,7 +6,7 @@
   const IMG = "/static/avatars/skribon/skribon_";
   const POSES = { klid: "klid.png", radost: "radost.png", premysli: "premysli.png", uzasle: "uzasle.png", spi: "spi.png", mava: "mava.gif" };
   const MOOD = {
-    uploaded: "radost", saved: "radost", export: "mava", export_failed: "uzasle", welcome: "mava", greeting: "mava",
+    uploaded: "radost", uploaded_typography: "radost", saved: "radost", export: "mava", export_failed: "uzasle", welcome: "mava", greeting: "mava",
     library_empty: "premysli", no_findings: "radost", many_findings: "premysli", dismiss: "klid", whitelist: "radost",
     replaced: "radost", tip: "premysli", overview: "premysli", diff: "premysli", night_on: "spi", night_off: "radost",
     sound_on: "radost", sound_off: "klid", idle: "spi", wake: "uzasle", hidden: "klid",
@@ -43,6 +43,10 @@
     pose(MOOD[kind] || "klid");
     bubble.textContent = quip;
     bubble.classList.add("show");
+    // Placed without the bubble's entrance shift, where it will stand.
+    bubble.style.transition = "none";
+    place();
+    bubble.style.transition = "";
     const box = el("skribon");
     box.classList.remove("jump");
     void box.offsetWidth;
@@ -51,13 +55,78 @@
     bubbleTimer = setTimeout(() => {
       bubble.classList.remove("show");
       if (!sleeping) pose("klid");
+      placeSoon();
     }, 7000);
+  }
+
+  // --- never over a control ---------------------------------------------------------------------
+  // The figure and its bubble sit in a corner over the page. Where that corner holds a button, a
+  // link or a badge, they move to another corner; where every corner does, the figure shrinks and
+  // keeps quiet.
+  const CONTROLS = "a[href], button, input, select, textarea, summary, label, .badge, [role='button'], [tabindex='0']";
+  const PLACES = ["", "at-left", "at-top", "at-top at-left"];
+
+  // The page's visible controls as rectangles: taken once per placing (the corners are fixed, so
+  // the rectangles do not move while the figure tries them).
+  function visibleControls(box) {
+    const out = [];
+    const h = window.innerHeight, w = window.innerWidth;
+    document.querySelectorAll(CONTROLS).forEach((c) => {
+      if (box.contains(c)) return;
+      const r = c.getBoundingClientRect();
+      if (r.width < 1 || r.height < 1 || r.bottom <= 0 || r.top >= h || r.right <= 0 || r.left >= w) return;
+      if (getComputedStyle(c).visibility === "hidden") return;
+      out.push(r);
+    });
+    return out;
+  }
+
+  function coversControl(box, controls) {
+    const bubble = el("skribon-bubble");
+    const parts = [el("skribon-figure"), bubble]
+      .filter((p) => p && p.offsetParent !== null && (p !== bubble || bubble.classList.contains("show")))
+      .map((p) => p.getBoundingClientRect())
+      .filter((r) => r.width >= 1 && r.height >= 1);
+    return parts.some((m) => controls.some((r) => r.left < m.right && m.left < r.right && r.top < m.bottom && m.top < r.bottom));
+  }
+
+  let placing = false;
+  function place() {
+    const box = el("skribon");
+    if (!box || box.hidden || placing) return;
+    placing = true;
+    box.classList.remove("tiny", "tucked");
+    const controls = visibleControls(box);
+    let found = false;
+    for (const p of PLACES) {
+      PLACES.forEach((q) => q && q.split(" ").forEach((c) => box.classList.remove(c)));
+      if (p) p.split(" ").forEach((c) => box.classList.add(c));
+      if (!coversControl(box, controls)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      PLACES.forEach((q) => q && q.split(" ").forEach((c) => box.classList.remove(c)));
+      box.classList.add("tiny");
+      // Even small it would sit on a control: out of the way until the page scrolls.
+      if (coversControl(box, controls)) box.classList.add("tucked");
+    }
+    placing = false;
+  }
+  // Once the page has settled (scrolling stopped, a group opened): a long manuscript has
+  // thousands of controls to measure.
+  let placeTimer = null;
+  function placeSoon() {
+    clearTimeout(placeTimer);
+    placeTimer = setTimeout(place, 120);
   }
 
   function show(on) {
     enabled = on;
     const box = el("skribon");
     if (box) box.hidden = !on;
+    if (on) placeSoon();
     const sw = el("skribon-toggle");
     if (sw) sw.setAttribute("aria-pressed", on ? "true" : "false");
   }
@@ -95,6 +164,7 @@
 
   window.Skribon = {
     react: (kind, text) => say(kind, text),
+    place,
     get enabled() {
       return enabled;
     },
@@ -109,6 +179,9 @@
     const fig = el("skribon-figure");
     if (fig) fig.addEventListener("click", () => say("tip"));
     ["keydown", "pointerdown", "scroll"].forEach((t) => document.addEventListener(t, resetIdle, { passive: true }));
+    window.addEventListener("scroll", placeSoon, { passive: true });
+    window.addEventListener("resize", placeSoon);
+    document.addEventListener("toggle", placeSoon, true);
 
     // Read now: the page's own script removes one-off query keys from the address.
     const event = new URLSearchParams(location.search).get("skribon_event");
@@ -118,7 +191,10 @@
         show(!!data.enabled);
         resetIdle();
         if (event === "uploaded" || event === "saved" || event === "export") {
-          if (event !== "export") say(event);
+          const page = document.getElementById("manuscript-page");
+          // The quotes line only when the typography pass did make the newest version.
+          const typography = event === "uploaded" && page && page.dataset.typography === "1";
+          if (event !== "export") say(typography ? "uploaded_typography" : event);
         } else if (document.body.classList.contains("page-diff")) {
           say("diff");
         } else if (document.getElementById("welcome")) {

@@ -3,8 +3,12 @@ window.SKRIBON_HLASKY = {
   uploaded: [
     "Rukopis je doma! Už jsem ho celý přečetl – a mám pár postřehů.",
     "Nový text! Čichám inkoust a čerstvé nápady.",
-    "Nahráno. Uvozovky jsem učesal, zbytek nechám na vás.",
     "Vítej, rukopise. Budeme přátelé, i když ti občas něco vytknu."
+  ],
+  // Only when the automatic typography pass made a version of its own.
+  uploaded_typography: [
+    "Nahráno. Uvozovky jsem učesal, zbytek nechám na vás.",
+    "Rukopis je doma a typografie učesaná – opravená verze je ta nejnovější."
   ],
   saved: [
     "Uloženo. Ani čárka se neztratila.",

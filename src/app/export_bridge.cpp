@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "core/error.hpp"
 
@@ -69,6 +70,75 @@ Json export_manuscript(long manuscript_id, const std::string& suggested_filename
         return failure(e.what());
     } catch (...) {
         return failure("Neznámá chyba při exportu.");
+    }
+}
+
+bool is_server_path(const std::string& path) {
+    return !path.empty() && path[0] == '/' && path.rfind("//", 0) != 0 &&
+           path.find_first_of("\r\n\\") == std::string::npos;
+}
+
+namespace {
+
+std::string extension_of(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 >= name.size()) return "";
+    std::string ext = name.substr(dot + 1);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext.find_first_of("/\\ ") == std::string::npos ? ext : "";
+}
+
+// The whole body into a temporary file beside the target, then renamed over it: a failed write
+// never leaves half a file under the writer's chosen name.
+void write_whole(const fs::path& target, const std::string& body) {
+    fs::path tmp = target;
+    tmp += ".skribon-part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            throw SkribonError("Soubor „" + target.string() + "“ se nepodařilo zapsat.");
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw SkribonError("Soubor „" + target.string() +
+                           "“ se nepodařilo uložit: " + ec.message());
+    }
+}
+
+}  // namespace
+
+Json save_download(const std::string& server_path, const std::string& proposed_name,
+                   const Fetch& fetch, const SaveDialog& dialog) {
+    try {
+        if (!is_server_path(server_path)) return failure("Tento soubor nelze uložit.");
+        std::string ext = extension_of(proposed_name);
+        SaveDialogRequest req{desktop_dir(), proposed_name, {}, "Uložit soubor"};
+        // Manuscripts are never PDF files; downloads may be.
+        if (ext == "pdf")
+            req.filters.push_back("Dokument PDF (*.pdf)");
+        else if (auto filter = file_type_filter(ext))
+            req.filters.push_back(*filter);
+        auto chosen = dialog(req);
+        if (!chosen || chosen->empty()) return failure("cancelled");
+        std::string target = ext.empty() ? chosen->front() : with_extension(chosen->front(), ext);
+        Download d = fetch(server_path);
+        if (d.status == 0) return failure("Soubor se nepodařilo připravit: program neodpovídá.");
+        if (d.status != 200)
+            return failure("Soubor se nepodařilo připravit (kód " + std::to_string(d.status) +
+                           ").");
+        write_whole(fs::u8path(target), d.body);
+        return Json{{"ok", true}, {"path", target}};
+    } catch (const std::exception& e) {
+        return failure(e.what());
+    } catch (...) {
+        return failure("Neznámá chyba při ukládání.");
     }
 }
 

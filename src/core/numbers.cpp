@@ -49,4 +49,42 @@ std::string format_percent(double fraction) {
     return buf;
 }
 
+namespace {
+
+// "-1234.5" -> "-1 234,5": the point becomes a comma and the whole part is grouped by three.
+std::string czech_digits(const std::string& plain) {
+    size_t start = plain.empty() || plain[0] != '-' ? 0 : 1;
+    size_t point = plain.find('.');
+    size_t whole_end = point == std::string::npos ? plain.size() : point;
+    if (plain.find_first_not_of("0123456789", start) < whole_end) return plain;  // inf, nan
+    std::string out = plain.substr(0, start);
+    size_t digits = whole_end - start;
+    for (size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out += NBSP;
+        out += plain[start + i];
+    }
+    if (point != std::string::npos) out += "," + plain.substr(point + 1);
+    return out;
+}
+
+}  // namespace
+
+std::string format_cs_int(long long n) { return czech_digits(std::to_string(n)); }
+
+std::string format_cs_fixed(double x, int decimals) {
+    if (x == 0.0) x = 0.0;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, x);
+    std::string out = buf;
+    // A value that rounds to zero prints without its sign.
+    if (out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos) out.erase(0, 1);
+    return czech_digits(out);
+}
+
+std::string format_cs_real(double x) { return czech_digits(format_real(x)); }
+
+std::string format_cs_percent(double fraction) {
+    return format_cs_fixed(fraction * 100.0, 1) + NBSP + "%";
+}
+
 }  // namespace skribon

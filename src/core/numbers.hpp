@@ -20,4 +20,17 @@ std::string format_real(double x);
 // fraction × 100 with one decimal and "%": 0.235 -> "23.5%".
 std::string format_percent(double fraction);
 
+// Numbers as the pages and the PDF print them for the writer, the Czech way: a no-break space
+// (U+00A0) between thousands and a decimal comma. Never for JSON, the command line or stored
+// values, which keep the forms above.
+inline constexpr const char* NBSP = "\u00A0";
+// 73662 -> "73 662", -1200 -> "-1 200".
+std::string format_cs_int(long long n);
+// Rounded to `decimals` places (ties to even, as round_to): (256.14, 1) -> "256,1".
+std::string format_cs_fixed(double x, int decimals);
+// format_real's digits with a comma and grouping: 1234.5 -> "1 234,5", 3.0 -> "3,0".
+std::string format_cs_real(double x);
+// fraction × 100 with one decimal, a no-break space and "%": 0.594 -> "59,4 %".
+std::string format_cs_percent(double fraction);
+
 }  // namespace skribon

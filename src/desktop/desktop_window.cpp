@@ -1,7 +1,9 @@
 #include "desktop/desktop_window.hpp"
 
+#include <httplib.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 #include <wx/webview.h>
 #include <wx/wx.h>
 
@@ -43,6 +45,7 @@ const char* BRIDGE_SCRIPT = R"JS(
   window.skribonApi = {
     toggle_fullscreen: function () { return call("toggle_fullscreen", []); },
     export_manuscript: function (id, name) { return call("export_manuscript", [id, name]); },
+    save_download: function (path, name) { return call("save_download", [String(path), String(name || "")]); },
     set_unsaved: function (unsaved) { return call("set_unsaved", [!!unsaved]); },
     close_after_save: function (ok, message) { return call("close_after_save", [!!ok, String(message || "")]); }
   };
@@ -142,14 +145,35 @@ private:
     }
 
     std::optional<std::vector<std::string>> ask_path(const export_bridge::SaveDialogRequest& r) {
+        // For the window test on a virtual display, where no one answers the dialog:
+        // SKRIBON_TEST_SAVE_ANSWER=cancel or an absolute path answers it.
+        if (const char* answer = std::getenv("SKRIBON_TEST_SAVE_ANSWER"); answer && *answer) {
+            if (answer[0] != '/') return std::nullopt;
+            return std::vector<std::string>{answer};
+        }
         wxString wildcard = r.filters.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                               : wxString::FromUTF8(wildcard_for(r.filters));
-        wxFileDialog dlg(this, wxString::FromUTF8("Uložit kopii rukopisu"),
-                         wxString::FromUTF8(r.initial_dir.string()),
-                         wxString::FromUTF8(r.proposed_name), wildcard,
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dlg(
+            this, wxString::FromUTF8(r.title), wxString::FromUTF8(r.initial_dir.string()),
+            wxString::FromUTF8(r.proposed_name), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dlg.ShowModal() != wxID_OK) return std::nullopt;
         return std::vector<std::string>{dlg.GetPath().utf8_string()};
+    }
+
+    // A path of our own server, fetched the way the browser would download it.
+    export_bridge::Download fetch_local(const std::string& path) {
+        std::string base = options_.url;  // "http://127.0.0.1:8767"
+        auto scheme = base.find("://");
+        std::string hostport = scheme == std::string::npos ? base : base.substr(scheme + 3);
+        auto colon = hostport.rfind(':');
+        std::string host = colon == std::string::npos ? hostport : hostport.substr(0, colon);
+        int port = colon == std::string::npos ? 80 : std::atoi(hostport.c_str() + colon + 1);
+        wxBusyCursor busy;
+        httplib::Client client(host, port);
+        client.set_read_timeout(300, 0);  // a summary of a long novel takes a while
+        auto res = client.Get(path);
+        if (!res) return {0, {}};
+        return {res->status, std::move(res->body)};
     }
 
     void on_message(wxWebViewEvent& e) {
@@ -171,6 +195,14 @@ private:
             if (args.size() >= 2 && args[1].is_string()) name = args[1].get<std::string>();
             result = export_bridge::export_manuscript(
                 manuscript_id, name, options_.lookup,
+                [this](const export_bridge::SaveDialogRequest& r) { return ask_path(r); });
+        } else if (method == "save_download") {
+            std::string path =
+                args.size() >= 1 && args[0].is_string() ? args[0].get<std::string>() : "";
+            std::string name =
+                args.size() >= 2 && args[1].is_string() ? args[1].get<std::string>() : "";
+            result = export_bridge::save_download(
+                path, name, [this](const std::string& p) { return fetch_local(p); },
                 [this](const export_bridge::SaveDialogRequest& r) { return ask_path(r); });
         } else if (method == "set_unsaved") {
             unsaved_ = !args.empty() && args[0].is_boolean() && args[0].get<bool>();

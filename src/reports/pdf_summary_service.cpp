@@ -29,7 +29,7 @@ std::string _escape(std::string_view text) {
 namespace {
 
 std::string density_text(const style_service::DensityReport& r) {
-    return r.no_words ? "0" : format_real(r.overall_density_per_1000_words);
+    return r.no_words ? "0" : format_cs_real(r.overall_density_per_1000_words);
 }
 
 Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
@@ -46,10 +46,12 @@ Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
     for (size_t i = 0; i < keyed.size() && i < SPELLING_EXAMPLES_LIMIT; ++i)
         examples += (i ? ", " : "") + _escape(keyed[i].second);
     if (keyed.size() > SPELLING_EXAMPLES_LIMIT)
-        examples += " a dalších " + std::to_string(keyed.size() - SPELLING_EXAMPLES_LIMIT);
-    return {"body", "<b>" + std::to_string(findings.size()) + "</b> nález(ů), <b>" +
-                        std::to_string(distinct.size()) + "</b> unikátních slov: " + examples +
-                        "."};
+        examples += " a dalších " +
+                    format_cs_int(static_cast<long long>(keyed.size() - SPELLING_EXAMPLES_LIMIT));
+    return {"body", "<b>" + format_cs_int(static_cast<long long>(findings.size())) +
+                        "</b> nález(ů), <b>" +
+                        format_cs_int(static_cast<long long>(distinct.size())) +
+                        "</b> unikátních slov: " + examples + "."};
 }
 
 Paragraph terms_paragraph(std::u32string_view text) {
@@ -57,8 +59,8 @@ Paragraph terms_paragraph(std::u32string_view text) {
     if (terms.empty()) return {"empty", "Rukopis je na frekvenční přehled příliš krátký."};
     std::string line;
     for (size_t i = 0; i < terms.size(); ++i)
-        line += (i ? ", " : "") + _escape(terms[i].term) + " (" + std::to_string(terms[i].count) +
-                "×)";
+        line += (i ? ", " : "") + _escape(terms[i].term) + " (" +
+                format_cs_int(static_cast<long long>(terms[i].count)) + "×)";
     return {"body", line};
 }
 
@@ -74,26 +76,28 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
                                           std::to_string(v.version_number) + " (" +
                                           _escape(v.original_filename) + ") · vygenerováno " +
                                           v.created_at.substr(0, 10)});
-    b.push_back(StatsRow{{std::to_string(v.stats.word_count) + " slov",
-                          format_real(v.stats.normostrana_count) + " normostran",
-                          std::to_string(v.stats.char_count) + " znaků",
-                          "~" + std::to_string(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
-                              " min. čtení"}});
+    b.push_back(StatsRow{
+        {format_cs_int(v.stats.word_count) + " slov",
+         format_cs_real(v.stats.normostrana_count) + " normostran",
+         format_cs_int(v.stats.char_count) + " znaků",
+         "~" + format_cs_int(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
+             " min. čtení"}});
     b.push_back(Paragraph{"heading", "Pravopis"});
     b.push_back(spelling_paragraph(spelling));
     b.push_back(Paragraph{"heading", "Styl a kompozice"});
     b.push_back(Paragraph{
         "body", "Ukazovací zájmena: <b>" + density_text(style.demonstrative_pronouns) +
-                    "</b>/1000 slov · Sloveso „být“: <b>" + density_text(style.being_verb) +
-                    "</b>/1000 slov · Přídavná jména (odhad): <b>" +
-                    density_text(style.adjective_density) + "</b>/1000 slov"});
+                    "</b>/1\u00A0000 slov · Sloveso „být“: <b>" + density_text(style.being_verb) +
+                    "</b>/1\u00A0000 slov · Přídavná jména (odhad): <b>" +
+                    density_text(style.adjective_density) + "</b>/1\u00A0000 slov"});
     StyleTable table;
     for (const auto& check : style_service::STYLE_CHECKS)
         if (!check.pdf_label.empty())
-            table.rows.emplace_back(std::string(check.pdf_label),
-                                    std::to_string(check.located(style).size()));
+            table.rows.emplace_back(
+                std::string(check.pdf_label),
+                format_cs_int(static_cast<long long>(check.located(style).size())));
     if (v.grammar_count)
-        table.rows.emplace_back("Mluvnice a interpunkce", std::to_string(*v.grammar_count));
+        table.rows.emplace_back("Mluvnice a interpunkce", format_cs_int(*v.grammar_count));
     b.push_back(std::move(table));
     b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});
     b.push_back(terms_paragraph(v.plain_text));

@@ -28,11 +28,17 @@ std::vector<CustomWord> list_words(const std::string& category) {
     return out;
 }
 
-AddResult add_word(const std::string& category, const std::string& phrase) {
+AddResult add_word(const std::string& category, const std::string& phrase,
+                   const std::vector<std::string>& built_in) {
     if (category != CRUTCH_CATEGORY && category != CLICHE_CATEGORY)
         throw SkribonError("Neznámý druh vlastního slova: " + category);
     std::string trimmed = trim_utf8(phrase);
     if (trimmed.empty()) return AddResult::kEmpty;
+    const std::string lower = to_lower_utf8(trimmed);
+    for (const auto& w : built_in)
+        if (to_lower_utf8(w) == lower) return AddResult::kBuiltIn;
+    for (const auto& w : list_words(category))
+        if (to_lower_utf8(w.phrase) == lower) return AddResult::kDuplicate;
     db::Connection conn;
     db::Statement st(conn,
                      "INSERT OR IGNORE INTO custom_style_word (category, phrase, created_at) "

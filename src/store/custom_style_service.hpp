@@ -25,10 +25,12 @@ Json to_json(const CustomWord& w);
 // The rows of one category in code-point order of the phrase.
 std::vector<CustomWord> list_words(const std::string& category);
 
-enum class AddResult { kAdded, kDuplicate, kEmpty };
-// Trims the phrase; an empty one or one already in the category is not stored.
+enum class AddResult { kAdded, kDuplicate, kEmpty, kBuiltIn };
+// Trims the phrase; an empty one, one already in the category or one of `built_in` (the
+// analyses' own list of the category; each compared without regard to case) is not stored.
 // Throws SkribonError for a category other than the two above.
-AddResult add_word(const std::string& category, const std::string& phrase);
+AddResult add_word(const std::string& category, const std::string& phrase,
+                   const std::vector<std::string>& built_in = {});
 void remove_word(int64_t id);
 
 }  // namespace skribon::custom_style_service

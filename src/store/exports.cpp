@@ -17,6 +17,25 @@ fs::path typography_path(int64_t manuscript_id, int64_t version_number, std::str
                   std::to_string(version_number) + "_typografie" + std::string(suffix));
 }
 
+bool is_typography_name(std::string_view name) {
+    auto digits = [&](size_t& at) {
+        size_t from = at;
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+        return at > from;
+    };
+    auto literal = [&](size_t& at, std::string_view text) {
+        if (name.substr(at, text.size()) != text) return false;
+        at += text.size();
+        return true;
+    };
+    size_t at = 0;
+    if (!literal(at, "manuscript_") || !digits(at) || !literal(at, "_v") || !digits(at) ||
+        !literal(at, "_typografie"))
+        return false;
+    std::string_view rest = name.substr(at);
+    return rest == ".docx" || rest == ".txt";
+}
+
 fs::path summary_path(int64_t manuscript_id, int64_t version_number) {
     fs::path dir = paths::exports_dir();
     std::error_code ec;

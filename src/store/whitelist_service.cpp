@@ -14,9 +14,9 @@ Json to_json(const WhitelistEntry& e) {
     return j;
 }
 
-void add_word(const std::string& word, std::optional<int64_t> manuscript_id) {
+int64_t add_word(const std::string& word, std::optional<int64_t> manuscript_id) {
     std::string trimmed = trim_utf8(word);
-    if (trimmed.empty()) return;
+    if (trimmed.empty()) return 0;
     db::Connection conn;
     db::Statement st(conn,
                      "INSERT INTO whitelist_entry (manuscript_id, word, created_at) VALUES (?, ?, ?)");
@@ -24,7 +24,9 @@ void add_word(const std::string& word, std::optional<int64_t> manuscript_id) {
         .bind(2, trimmed)
         .bind(3, db::now_timestamp());
     st.run();
+    int64_t id = conn.last_insert_rowid();
     conn.commit();
+    return id;
 }
 
 void remove_entry(int64_t entry_id) {
@@ -51,6 +53,18 @@ std::vector<WhitelistEntry> list_entries(std::optional<int64_t> manuscript_id) {
                      "WHERE manuscript_id IS NULL OR manuscript_id = ? "
                      "ORDER BY created_at DESC, id DESC");
     st.bind(1, manuscript_id ? db::Value(*manuscript_id) : db::Value(nullptr));
+    std::vector<WhitelistEntry> out;
+    while (st.step())
+        out.push_back({st.get_int("id"), st.get_optional_int("manuscript_id"), st.get_text("word"),
+                       st.get_text("created_at"), st.get_text("model")});
+    return out;
+}
+
+std::vector<WhitelistEntry> list_all() {
+    db::Connection conn;
+    db::Statement st(conn,
+                     "SELECT id, manuscript_id, word, created_at, model FROM whitelist_entry "
+                     "ORDER BY manuscript_id IS NOT NULL, manuscript_id, word COLLATE BINARY, id");
     std::vector<WhitelistEntry> out;
     while (st.step())
         out.push_back({st.get_int("id"), st.get_optional_int("manuscript_id"), st.get_text("word"),

@@ -25,13 +25,16 @@ inline constexpr std::string_view NO_INFLECTION = "-";
 
 Json to_json(const WhitelistEntry& e);
 
-// Stores the trimmed word; a blank word is ignored. Duplicates are allowed.
-void add_word(const std::string& word, std::optional<int64_t> manuscript_id);
+// Stores the trimmed word and answers the new entry's id; a blank word is ignored (0).
+// Duplicates are allowed.
+int64_t add_word(const std::string& word, std::optional<int64_t> manuscript_id);
 void remove_entry(int64_t entry_id);
 // Sets the entry's model (see WhitelistEntry::model); an unknown entry is ignored.
 void set_model(int64_t entry_id, const std::string& model);
 // Global entries and the manuscript's own, newest first.
 std::vector<WhitelistEntry> list_entries(std::optional<int64_t> manuscript_id);
+// Every entry: the global ones first, then by manuscript; each group by word (code-point order).
+std::vector<WhitelistEntry> list_all();
 // The lower-cased words of list_entries.
 std::set<std::string> get_whitelisted_words(std::optional<int64_t> manuscript_id);
 

@@ -7,6 +7,9 @@
 #include "app/manuscript_analysis.hpp"
 #include "store/whitelist_service.hpp"
 
+#include "core/numbers.hpp"
+#include "store/exports.hpp"
+
 namespace skribon::page_views {
 
 namespace ms = manuscript_service;
@@ -158,6 +161,11 @@ Json version_view(const ms::VersionRecord& v) {
     j["word_count"] = v.word_count;
     j["char_count"] = v.char_count;
     j["normostrana_count"] = v.normostrana_count;
+    j["is_typography"] = exports::is_typography_name(v.original_filename);
+    // The same figures as the page prints them (the raw ones stay for scripts and data-*).
+    j["word_count_cs"] = format_cs_int(v.word_count);
+    j["char_count_cs"] = format_cs_int(v.char_count);
+    j["normostrana_count_cs"] = format_cs_real(v.normostrana_count);
     return j;
 }
 
@@ -174,7 +182,11 @@ Json manuscript_view(const ms::ManuscriptRecord& m) {
 Json library_page(const std::vector<ms::ManuscriptSummary>& manuscripts,
                   const std::optional<std::string>& error) {
     Json list = Json::array();
-    for (const auto& m : manuscripts) list.push_back(ms::to_json(m));
+    for (const auto& m : manuscripts) {
+        Json j = ms::to_json(m);
+        if (m.latest_word_count) j["latest_word_count_cs"] = format_cs_int(*m.latest_word_count);
+        list.push_back(std::move(j));
+    }
     Json ctx;
     ctx["manuscripts"] = std::move(list);
     ctx["error"] = error ? Json(*error) : Json(nullptr);
@@ -187,12 +199,26 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     ctx["latest_version"] = version_view(view.latest());
     ctx["style"] = style_service::to_json(view.style);
     ctx["spelling_count"] = view.spelling.size();
+    ctx["spelling_count_cs"] = format_cs_int(static_cast<long long>(view.spelling.size()));
     ctx["spelling_html"] = std::move(view.panel_html);
     ctx["spellcheck_available"] = view.spellcheck_available;
     ctx["is_editable"] = view.editable;
     ctx["accordions"] = accordions_of(view.style);
     ctx["show_welcome"] = show_welcome;
     ctx["lexical_diversity"] = view.lexical_diversity;
+    ctx["lexical_diversity_cs"] = format_cs_real(view.lexical_diversity);
+    Json density = Json::object();
+    for (const char* key : {"demonstrative_pronouns", "being_verb", "adjective_density"}) {
+        const Json& r = ctx["style"][key];
+        const Json& per = r.contains("overall_density_per_1000_words")
+                              ? r["overall_density_per_1000_words"]
+                              : Json(0);
+        density[key] =
+            Json{{"count", format_cs_int(r.value("overall_count", 0LL))},
+                 {"per_1000", per.is_number_float() ? format_cs_real(per.get<double>())
+                                                    : format_cs_int(per.get<long long>())}};
+    }
+    ctx["density_cs"] = std::move(density);
     Json entries = Json::array();
     for (const auto& e : view.whitelist_entries) {
         Json j = whitelist_service::to_json(e);
@@ -220,6 +246,11 @@ Json diff_page(const ms::ManuscriptRecord& m, const ms::VersionRecord& a,
     ctx["manuscript"] = manuscript_view(m);
     ctx["versions"] = ctx["manuscript"]["versions"];
     ctx["diff"] = history_service::to_json(d);
+    ctx["diff_cs"] = Json{{"word_count_delta", format_cs_int(d.word_count_delta)},
+                          {"char_count_delta", format_cs_int(d.char_count_delta)},
+                          {"normostrana_delta", format_cs_real(d.normostrana_delta)},
+                          {"avg_sentence_length_a", format_cs_real(d.avg_sentence_length_a)},
+                          {"avg_sentence_length_b", format_cs_real(d.avg_sentence_length_b)}};
     ctx["version_a_number"] = a.version_number;
     ctx["version_b_number"] = b.version_number;
     return ctx;

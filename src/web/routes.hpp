@@ -21,6 +21,13 @@ void add_edit_context(Json& ctx, const manuscript_service::VersionRecord& latest
 
 // Library helpers with names of their own.
 std::string _safe_filename(const std::string& name);
+// RFC 6266 attachment header: an ASCII fallback and the exact UTF-8 name.
+std::string attachment_header(const std::string& filename);
+// What the PDF summary of a manuscript is offered as: "Kniha – shrnutí.pdf".
+std::string summary_download_name(const std::string& manuscript_name);
+// What an earlier saved state is offered as: "Kniha (stav 2024-03-05T14-07-09).docx".
+std::string state_download_name(const std::string& manuscript_name, const std::string& created_at,
+                                const std::string& file_type);
 // The last path component of a client's file name (after the last slash or backslash).
 std::string final_component(const std::string& filename);
 

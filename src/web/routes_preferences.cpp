@@ -75,14 +75,17 @@ void whitelist_add(const httplib::Request& req, httplib::Response& res) {
                                    std::to_string(limits::MAX_WHITELIST_WORD_CHARS) + " znacích.");
     if (!manuscript_service::manuscript_exists(id)) return answer_missing_manuscript(req, res);
     bool global = form_field(req, "scope") == std::optional<std::string>("global");
-    whitelist_service::add_word(word, global ? std::nullopt : std::optional<int64_t>(id));
-    if (wants_json(req)) return send_json(res, Json{{"ok", true}});
+    int64_t entry =
+        whitelist_service::add_word(word, global ? std::nullopt : std::optional<int64_t>(id));
+    // The entry's id lets the page offer its removal at once.
+    if (wants_json(req)) return send_json(res, Json{{"ok", true}, {"id", entry}});
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 
 void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     whitelist_service::remove_entry(path_id(req, 2, "entry_id"));
+    if (wants_json(req)) return send_json(res, Json{{"ok", true}});
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 
@@ -116,7 +119,7 @@ void register_preference_routes(httplib::Server& server) {
     server.Post("/typewriter-sound/toggle", checked_json(typewriter_sound_toggle));
     server.Get("/spellcheck/suggest", checked_json(spellcheck_suggest));
     server.Post(R"(/manuscripts/([^/]+)/whitelist)", checked(serialized(whitelist_add)));
-    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(whitelist_delete));
+    server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/delete)", checked(serialized(whitelist_delete)));
     server.Post(R"(/manuscripts/([^/]+)/whitelist/([^/]+)/model)",
                 checked(serialized(whitelist_model)));
     server.Post(R"(/manuscripts/([^/]+)/dismiss)",

@@ -3,15 +3,16 @@
 #include <fstream>
 #include <future>
 
-#include "web/page_views.hpp"
 #include "analysis/frequency_service.hpp"
 #include "analysis/history_service.hpp"
 #include "app/editing.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/summary.hpp"
 #include "core/error.hpp"
+#include "core/numbers.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/save_history.hpp"
+#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -19,6 +20,13 @@ namespace skribon::routes {
 
 namespace fs = std::filesystem;
 namespace ms = manuscript_service;
+
+std::string state_download_name(const std::string& manuscript_name, const std::string& created_at,
+                                const std::string& file_type) {
+    std::string stamp = created_at;
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    return _safe_filename(manuscript_name + " (stav " + stamp + ")") + "." + file_type;
+}
 
 namespace {
 
@@ -82,11 +90,8 @@ void manuscript_state_download(const httplib::Request& req, httplib::Response& r
     if (!in) throw SkribonError("Dřívější stav rukopisu se nepodařilo přečíst.");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto& latest = manuscript->versions.front();
-    std::string stamp = state->created_at;
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    std::string name =
-        _safe_filename(manuscript->name + " (stav " + stamp + ")") + "." + latest.file_type;
-    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    std::string name = state_download_name(manuscript->name, state->created_at, latest.file_type);
+    res.set_header("Content-Disposition", attachment_header(name));
     res.set_content(std::move(content), latest.file_type == "txt"
                                             ? "text/plain; charset=utf-8"
                                             : "application/vnd.openxmlformats-officedocument."
@@ -160,7 +165,9 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
     std::ifstream in(pdf, std::ios::binary);
     if (!in) throw SkribonError("Shrnutí v PDF se nepodařilo přečíst.");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    res.set_header("Content-Disposition", "attachment; filename=\"" + pdf.filename().string() + "\"");
+    // Offered under the manuscript's name; the copy kept in data/exports keeps its own name.
+    res.set_header("Content-Disposition",
+                   attachment_header(summary_download_name(manuscript->name)));
     res.set_content(std::move(content), "application/pdf");
 }
 
@@ -175,6 +182,7 @@ void add_edit_context(Json& ctx, const ms::VersionRecord& latest) {
         states.push_back(Json{{"id", s.id},
                               {"created_at", s.created_at},
                               {"word_count", s.word_count},
+                              {"word_count_cs", format_cs_int(s.word_count)},
                               {"is_original", s.is_original}});
     ctx["save_history"] = states;
     ctx["has_save_history"] = !states.empty();

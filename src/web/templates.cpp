@@ -136,7 +136,7 @@ void fill(mstch::data& target, const Json& value) {
     if (is_group_pair(value)) {
         fill_member(target, "title", value[0]);
         fill_member(target, "findings", value[1]);
-        target.set("count", std::to_string(value[1].size()));
+        target.set("count", format_cs_int(static_cast<long long>(value[1].size())));
         return;
     }
     if (value.is_array()) {

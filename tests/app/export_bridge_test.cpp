@@ -112,3 +112,60 @@ TEST_F(ExportBridge, FailuresComeBackAsRecords) {
     EXPECT_EQ(export_manuscript(7, "x", throwing, dialog(std::nullopt)),
               Json({{"ok", false}, {"error", "db down"}}));
 }
+
+// Any download of the pages, saved where the writer chose: asked first, written whole or not at
+// all, and only for paths of the local server.
+TEST_F(ExportBridge, DownloadsAreSavedWholeWhereTheWriterChose) {
+    std::vector<std::string> fetched;
+    auto fetch = [&](Download answer) {
+        return [&fetched, answer](const std::string& p) {
+            fetched.push_back(p);
+            return answer;
+        };
+    };
+    const char raw[] = "%PDF-1.7 \x00\xff obsah";
+    const Download ok{200, std::string(raw, sizeof raw - 1)};
+
+    // Saved under the chosen name with the extension of the proposed one; a PDF filter.
+    auto r = save_download("/manuscripts/7/summary.pdf", "Kniha – shrnutí.pdf", fetch(ok),
+                           dialog(std::vector<std::string>{(dir / "Moje").string()}));
+    ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["path"], (dir / "Moje.pdf").string());
+    EXPECT_EQ(slurp(dir / "Moje.pdf"), ok.body);
+    EXPECT_EQ(asked.proposed_name, "Kniha – shrnutí.pdf");
+    EXPECT_EQ(asked.filters, std::vector<std::string>{"Dokument PDF (*.pdf)"});
+    EXPECT_EQ(fetched, std::vector<std::string>{"/manuscripts/7/summary.pdf"});
+
+    // Cancelled: nothing fetched, nothing written.
+    fetched.clear();
+    r = save_download("/manuscripts/7/summary.pdf", "Kniha – shrnutí.pdf", fetch(ok),
+                      dialog(std::nullopt));
+    EXPECT_EQ(r, (Json{{"ok", false}, {"error", "cancelled"}}));
+    EXPECT_TRUE(fetched.empty());
+
+    // The server refusing or not answering: a Czech message, and an existing file is untouched.
+    std::ofstream(dir / "Stara.docx") << "puvodni";
+    for (Download bad : {Download{500, "chyba"}, Download{0, ""}, Download{303, ""}}) {
+        r = save_download("/manuscripts/7/history/3", "Kniha.docx", fetch(bad),
+                          dialog(std::vector<std::string>{(dir / "Stara.docx").string()}));
+        EXPECT_FALSE(r["ok"].get<bool>());
+        EXPECT_NE(r["error"].get<std::string>().find("Soubor se nepodařilo připravit"),
+                  std::string::npos)
+            << r.dump();
+        EXPECT_EQ(slurp(dir / "Stara.docx"), "puvodni");
+    }
+    // A folder that cannot be written: the message says so and no part file stays behind.
+    r = save_download("/manuscripts/7/history/3", "Kniha.docx", fetch(ok),
+                      dialog(std::vector<std::string>{(dir / "chybi" / "Kniha.docx").string()}));
+    EXPECT_FALSE(r["ok"].get<bool>());
+    EXPECT_FALSE(fs::exists(dir / "chybi"));
+
+    // Only paths of the local server; the dialog is not even shown for others.
+    shown = 0;
+    for (std::string bad : {"", "manuscripts/7", "//evil.example/x", "http://evil.example/x",
+                            "/a\r\nHost: x", "/a\\b"}) {
+        r = save_download(bad, "x.pdf", fetch(ok), dialog(std::vector<std::string>{"/tmp/x"}));
+        EXPECT_FALSE(r["ok"].get<bool>()) << bad;
+    }
+    EXPECT_EQ(shown, 0);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/numbers.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
@@ -41,6 +43,46 @@ TEST(Numbers, PrintsShortestWithADecimal) {
         EXPECT_EQ(format_real(c.x), c.want);
     EXPECT_EQ(format_percent(0.235), "23.5%");
     EXPECT_EQ(format_percent(0.0), "0.0%");
+}
+
+// The Czech printing of what pages show: "_" stands for the no-break space in the table.
+TEST(Numbers, CzechPrintingGroupsThousandsAndUsesADecimalComma) {
+    auto cs = [](std::string s) {
+        for (size_t at; (at = s.find('_')) != std::string::npos;) s.replace(at, 1, NBSP);
+        return s;
+    };
+    struct IntCase {
+        long long n;
+        const char* want;
+    };
+    for (auto c : std::vector<IntCase>{{0, "0"},
+                                       {999, "999"},
+                                       {1000, "1_000"},
+                                       {73662, "73_662"},
+                                       {1234567, "1_234_567"},
+                                       {-1200, "-1_200"},
+                                       {-999, "-999"}})
+        EXPECT_EQ(format_cs_int(c.n), cs(c.want)) << c.n;
+    struct RealCase {
+        double x;
+        int decimals;  // -1: format_cs_real
+        const char* want;
+    };
+    for (auto c : std::vector<RealCase>{{256.14, 1, "256,1"},
+                                        {0.15, 1, "0,1"},  // ties to even on the binary value
+                                        {12345.678, 2, "12_345,68"},
+                                        {-0.04, 1, "0,0"},  // no "-0,0"
+                                        {-1234.5, 1, "-1_234,5"},
+                                        {7.0, 0, "7"},
+                                        {3.0, -1, "3,0"},
+                                        {40.92, -1, "40,92"},
+                                        {1234.5, -1, "1_234,5"}})
+        EXPECT_EQ(c.decimals < 0 ? format_cs_real(c.x) : format_cs_fixed(c.x, c.decimals),
+                  cs(c.want))
+            << c.x;
+    EXPECT_EQ(format_cs_percent(0.594), cs("59,4_%"));
+    EXPECT_EQ(format_cs_percent(12.3456), cs("1_234,6_%"));
+    EXPECT_EQ(format_cs_real(std::numeric_limits<double>::infinity()), "inf");
 }
 
 TEST(Numbers, NeumaierKeepsWhatNaiveSummationLoses) {

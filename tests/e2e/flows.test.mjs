@@ -15,6 +15,9 @@ let b;
 let page;
 let manuscriptUrl;
 
+// A number the page prints the Czech way ("73 662").
+const num = (text) => parseInt(String(text).replace(/\s/g, ""), 10);
+
 async function openManuscript() {
   await page.goto(manuscriptUrl, { timeout: SLOW });
 }
@@ -46,6 +49,12 @@ test("uploading the corpus DOCX with typography gives versions 1 and 2 and a mar
   manuscriptUrl = new URL(page.url()).origin + new URL(page.url()).pathname;
   await shot(page, "flow-uploaded", false);
   assert.deepEqual(await page.locator(".version-no").allTextContents(), ["v2", "v1"]);
+  // The pass's version says what it is; the upload keeps its file name.
+  assert.equal(await page.locator(".version-list li").first().locator(".version-kind").textContent(), "automatická typografie");
+  assert.equal(await page.locator(".version-list li").last().locator(".version-file").textContent(), "babicka.docx");
+  // The mascot's line about quotes only when the pass did make a version.
+  const said = await page.locator("#skribon-bubble").textContent();
+  assert.ok(await page.evaluate((t) => window.SKRIBON_HLASKY.uploaded_typography.includes(t), said), `mascot said: ${said}`);
   assert.ok((await page.locator("#editor mark.spell-error").count()) > 0, "no spelling marks");
   assert.equal(await page.locator("h1.manuscript-title").textContent(), "Babička");
   assert.deepEqual(b.errors, []);
@@ -106,6 +115,8 @@ test("an upload without automatic typography keeps one version and shows typogra
   await page.locator("#editor p").first().waitFor();
   assert.deepEqual(await page.locator(".version-no").allTextContents(), ["v1"]);
   assert.equal(await page.locator("h1.manuscript-title").textContent(), "Povídka");
+  const said = await page.locator("#skribon-bubble").textContent();
+  assert.ok(!/uvozovk/i.test(said), `a quotes line although the pass was off: ${said}`);
   assert.ok((await page.locator("#editor mark.typo-warning").count()) >= 3);
   assert.ok(await page.locator("#editor mark.typo-warning").first().getAttribute("title"));
   // A text file cannot hold formatting: the controls say so instead of dropping it on save.
@@ -144,7 +155,7 @@ test("a dismissed finding is gone, also after a reload", async () => {
   const group = await firstNonEmptyGroup();
   const finding = group.locator(".finding").first();
   const key = await finding.getAttribute("data-key");
-  const count = parseInt(await group.locator(".count").textContent(), 10);
+  const count = num(await group.locator(".count").textContent());
   await finding.locator(".finding-dismiss").click();
   await page.waitForTimeout(600);
   await openManuscript();
@@ -153,7 +164,7 @@ test("a dismissed finding is gone, also after a reload", async () => {
   const title = await group.locator(".group-title").textContent().catch(() => null);
   if (title) {
     const same = page.locator("details.group", { has: page.locator(".group-title", { hasText: title }) });
-    assert.equal(parseInt(await same.locator(".count").textContent(), 10), count - 1);
+    assert.equal(num(await same.locator(".count").textContent()), count - 1);
   }
 });
 
@@ -175,7 +186,7 @@ test("whitelisting a word removes its marks now and after a reload", async () =>
 
 test("a word made bold and saved is bold after the reload, and the statistics follow the edit", async () => {
   await openManuscript();
-  const wordsBefore = parseInt(await page.locator("#stat-words").textContent(), 10);
+  const wordsBefore = num(await page.locator("#stat-words").textContent());
   // The last paragraph with text: make its first word bold and add a word at its end.
   const target = await page.evaluate(() => {
     const ps = Array.from(document.querySelectorAll("#editor p")).filter((p) => p.textContent.trim().length > 20);
@@ -210,7 +221,7 @@ test("a word made bold and saved is bold after the reload, and the statistics fo
     return Array.from(p.querySelectorAll("strong, b")).map((e) => e.textContent);
   }, target.index);
   assert.ok(bold.includes(target.word), `not bold: ${target.word} in ${JSON.stringify(bold)}`);
-  assert.equal(parseInt(await page.locator("#stat-words").textContent(), 10), wordsBefore + 1);
+  assert.equal(num(await page.locator("#stat-words").textContent()), wordsBefore + 1);
   await shot(page, "flow-saved", false);
 });
 
@@ -358,6 +369,145 @@ test("night mode switched on one page is on for the next", async () => {
   await page.waitForTimeout(300);
   await page.goto(BASE + "/");
   assert.equal(await page.evaluate(() => document.body.classList.contains("night")), false);
+});
+
+test("numbers are printed the Czech way on the page, in the overview and in the summary's name", async () => {
+  await openManuscript();
+  assert.match(await page.locator("#stat-words").textContent(), /^\d{1,3}(\u00a0\d{3})+$/);
+  assert.match(await page.locator("#stat-chars").textContent(), /^\d{1,3}(\u00a0\d{3})+$/);
+  assert.match(await page.locator("#stat-pages").textContent(), /^\d{1,3}(\u00a0\d{3})*,\d+$/);
+  assert.match(await page.locator("#stat-diversity").textContent(), /^\d+,\d\u00a0%$/);
+  assert.ok(!(await page.locator(".density-summary").textContent()).includes("."), "a decimal point in the densities");
+  await page.locator("#tab-overview").click();
+  await page.locator("#trend-chart svg path.series").first().waitFor({ timeout: SLOW });
+  const labels = await page.locator("#pace-chart text.label").allTextContents();
+  assert.ok(labels.every((t) => !/\d\.\d/.test(t)), `English decimals in the chart: ${labels}`);
+  await page.locator("#tab-text").click();
+  // In a plain browser the summary stays a download, offered under the manuscript's name.
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: SLOW }), page.locator("#summary-link").click()]);
+  assert.equal(download.suggestedFilename(), "Babička – shrnutí.pdf");
+});
+
+// The mascot's figure and bubble must not lie over anything the writer can press.
+async function mascotCovers(p) {
+  return p.evaluate(() => {
+    const box = document.getElementById("skribon");
+    if (!box || box.hidden || getComputedStyle(box).visibility === "hidden") return [];
+    const parts = [document.getElementById("skribon-figure"), document.getElementById("skribon-bubble")]
+      .filter((e) => e.offsetParent !== null && (e.id !== "skribon-bubble" || e.classList.contains("show")))
+      .map((e) => e.getBoundingClientRect())
+      .filter((r) => r.width > 0 && r.height > 0);
+    const hits = [];
+    document.querySelectorAll("a[href], button, input, select, summary, .badge").forEach((c) => {
+      if (box.contains(c) || c.offsetParent === null) return;
+      const r = c.getBoundingClientRect();
+      if (r.width < 1 || r.height < 1 || r.bottom < 0 || r.top > innerHeight) return;
+      const over = parts.some((m) => r.left < m.right && m.left < r.right && r.top < m.bottom && m.top < r.bottom);
+      if (over && getComputedStyle(c).visibility !== "hidden") hits.push((c.id || c.className || c.tagName) + " " + (c.textContent || "").trim().slice(0, 20));
+    });
+    return hits;
+  });
+}
+
+for (const size of [
+  { name: "800", viewport: { width: 800, height: 900 }, scale: 1, drawer: true },
+  { name: "1100", viewport: { width: 1100, height: 850 }, scale: 1, drawer: false },
+  { name: "1920", viewport: { width: 1920, height: 1080 }, scale: 1, drawer: false },
+  // 150 % zoom of a 1280 × 900 window: fewer CSS pixels, drawn at 1.5 device pixels each.
+  { name: "zoom150", viewport: { width: 853, height: 600 }, scale: 1.5, drawer: true },
+]) {
+  test(`at ${size.name} the findings stay in reach and the mascot covers no control`, async () => {
+    const w = await openBrowser({ viewport: size.viewport, scale: size.scale });
+    try {
+      const p = w.page;
+      p.setDefaultTimeout(30000);
+      await p.goto(BASE + "/");
+      await p.evaluate(() => window.Skribon.ready);
+      await p.evaluate(() => window.Skribon.react("tip", "Tohle je dost dlouhá věta maskota, aby bublina zabrala místo v rohu stránky."));
+      await p.waitForTimeout(400);
+      assert.deepEqual(await mascotCovers(p), [], "library");
+      await shot(p, `layout-${size.name}-library`, false);
+
+      await p.goto(manuscriptUrl, { timeout: SLOW });
+      await p.evaluate(() => window.Skribon.ready);
+      const sidebar = p.locator("#sidebar");
+      const paper = await p.locator("#editor").boundingBox();
+      if (size.drawer) {
+        // Closed at first: the text has the width; the button opens the drawer over it.
+        assert.equal(await sidebar.isVisible(), false);
+        assert.ok(paper.width > size.viewport.width * 0.8, `text column ${paper.width}`);
+        await p.locator("#drawer-toggle").click();
+        await p.waitForTimeout(400);
+        const box = await sidebar.boundingBox();
+        assert.ok(box.x >= 0 && box.x + box.width <= size.viewport.width + 1 && box.y <= 1, JSON.stringify(box));
+        assert.equal(await p.locator("#drawer-toggle").getAttribute("aria-expanded"), "true");
+        await shot(p, `layout-${size.name}-drawer`, false);
+        // Going to a finding closes the drawer and shows the place.
+        const group = p.locator(".groups details.group:not(.group-empty)").first();
+        if ((await group.getAttribute("open")) === null) await group.locator("summary").click();
+        await group.locator(".finding-go").first().click();
+        await p.waitForTimeout(900);
+        assert.equal(await sidebar.isVisible(), false);
+        assert.ok((await p.locator("#hl-layer .hl-box").count()) >= 1);
+        await p.keyboard.press("Escape");
+      } else {
+        // Beside the text, near the top, whatever the text's length.
+        const box = await sidebar.boundingBox();
+        assert.ok(box.x >= paper.x + paper.width, `sidebar at x ${box.x}, text ends at ${paper.x + paper.width}`);
+        assert.ok(box.y < 600, `sidebar at y ${box.y}`);
+        assert.equal(await p.locator("#drawer-toggle").isVisible(), false);
+      }
+      await p.evaluate(() => window.Skribon.react("tip", "Tohle je dost dlouhá věta maskota, aby bublina zabrala místo v rohu stránky."));
+      await p.waitForTimeout(400);
+      assert.deepEqual(await mascotCovers(p), [], "manuscript page, top");
+      await shot(p, `layout-${size.name}-manuscript`, false);
+      // Further down, where the sidebar's lists or the text's end lie under the corner.
+      await p.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+      await p.waitForTimeout(400);
+      assert.deepEqual(await mascotCovers(p), [], "manuscript page, end");
+      assert.deepEqual(w.errors, []);
+    } finally {
+      await w.close();
+    }
+  });
+}
+
+test("word lists: removable where they appear, managed on the settings page, checked against the built-in ones", async () => {
+  // A word added on the page can be removed there without a reload first.
+  await openManuscript();
+  const mark = page.locator("#editor mark.spell-error").first();
+  const word = await mark.getAttribute("data-word");
+  await mark.click();
+  await page.getByRole("button", { name: "Přidat do slovníku tohoto rukopisu" }).click();
+  const entry = page.locator(`#whitelist-list li[data-word="${word}"]`);
+  await entry.waitFor();
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), entry.getByRole("button", { name: `Odebrat slovo ${word}` }).click()]);
+  assert.equal(await page.locator(`#whitelist-list li[data-word="${word}"]`).count(), 0);
+  assert.ok((await page.locator(`#editor mark.spell-error[data-word="${word}"]`).count()) >= 1, "the word is not marked again");
+
+  // Custom words: case does not make a new word, and built-in ones are refused with a reason.
+  await page.goto(BASE + "/settings");
+  const add = async (value) => {
+    await page.locator("#crutch-phrase").fill(value);
+    await Promise.all([page.waitForNavigation(), page.locator("#crutch-phrase").press("Enter")]);
+  };
+  await add("naprosto");
+  await add("Naprosto");
+  assert.match(await page.locator("#settings-error").textContent(), /už v seznamu je/);
+  await add("vlastně");
+  assert.match(await page.locator("#settings-error").textContent(), /vestavěn/);
+  assert.ok((await page.locator("#builtin-crutch li").allTextContents()).includes("vlastně"));
+  assert.ok((await page.locator("#builtin-cliches li").count()) >= 10);
+
+  // The dictionary: a global word added here, listed, removed.
+  await page.locator("#dictionary-word").fill("Proškovi");
+  await Promise.all([page.waitForNavigation(), page.locator("#dictionary-word").press("Enter")]);
+  const global = page.locator("#dictionary-global li", { hasText: "Proškovi" });
+  assert.equal(await global.count(), 1);
+  await shot(page, "flow-settings-dictionary");
+  await Promise.all([page.waitForNavigation(), global.getByRole("button").click()]);
+  assert.equal(await page.locator("#dictionary-global li", { hasText: "Proškovi" }).count(), 0);
+  assert.deepEqual(b.errors, []);
 });
 
 test("deleting a manuscript after confirming in the page removes it from the library", async () => {

@@ -47,7 +47,7 @@ test("library lists manuscripts with escaped names, Czech plurals and the format
   assert.equal(await page.locator(".manuscript-name u").count(), 0);
   const versions = await page.locator(".versions").allTextContents();
   assert.deepEqual(versions, ["2 verze", "1 verze", "0 verzí"]);
-  assert.match(await items.nth(0).locator(".words").textContent(), /61325 slov/);
+  assert.match(await items.nth(0).locator(".words").textContent(), /61\u00a0325 slov/);
   assert.match(await items.nth(2).locator(".words").textContent(), /bez textu/);
   assert.match(await page.locator("#upload-error").textContent(), /DOCX, DOC nebo TXT/);
   assert.ok(await page.locator("input[name=auto_typography]").isChecked());
@@ -269,7 +269,7 @@ test("the comparison shows removed and added paragraphs and signed deltas", asyn
   assert.equal(await page.locator(".diff-line.hunk").count(), 2);
   assert.deepEqual(await page.locator(".diff-line.removed").allTextContents(), ["Venku bylo ticho."]);
   assert.equal(await page.locator(".diff-line.added").count(), 2);
-  assert.deepEqual(await page.locator(".delta").allTextContents(), ["+1", "−12", "−0.1"]);
+  assert.deepEqual(await page.locator(".delta").allTextContents(), ["+1", "−12", "−0,1"]);
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
   assert.equal(await page.locator("#pick-b").inputValue(), "2");
 });

@@ -178,10 +178,10 @@ TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
               (Paragraph{"subtitle", "Tom &amp; &lt;Jerry&gt; · verze 1 (Román.docx) · "
                                      "vygenerováno 2024-03-05"}));
     EXPECT_EQ(std::get<StatsRow>(c.blocks[2]).cells,
-              (std::vector<std::string>{"0 slov", "0.0 normostran", "0 znaků", "~0 min. čtení"}));
+              (std::vector<std::string>{"0 slov", "0,0 normostran", "0 znaků", "~0 min. čtení"}));
     const std::string zero =
-        "Ukazovací zájmena: <b>0</b>/1000 slov · Sloveso „být“: <b>0</b>/1000 slov · "
-        "Přídavná jména (odhad): <b>0</b>/1000 slov";
+        "Ukazovací zájmena: <b>0</b>/1\u00A0000 slov · Sloveso „být“: <b>0</b>/1\u00A0000 slov · "
+        "Přídavná jména (odhad): <b>0</b>/1\u00A0000 slov";
     EXPECT_EQ(paragraph_after(c, "Styl a kompozice"), (Paragraph{"body", zero}));
     EXPECT_EQ(paragraph_after(c, "Frekvenční analýza (zjednodušený náhled)"),
               (Paragraph{"empty", "Rukopis je na frekvenční přehled příliš krátký."}));
@@ -190,7 +190,7 @@ TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
     auto words = version_of(U"Zahrada kvete.");
     auto s2 = style_service::analyze_style(words.plain_text);
     auto d = paragraph_after(_summary_content(summary_input(m, words), s2, {}), "Styl a kompozice");
-    EXPECT_NE(d.markup.find("Ukazovací zájmena: <b>0.0</b>/1000 slov"), std::string::npos);
+    EXPECT_NE(d.markup.find("Ukazovací zájmena: <b>0,0</b>/1\u00A0000 slov"), std::string::npos);
 
     // Reading minutes round halves to the even neighbour.
     struct Minutes {
@@ -205,7 +205,7 @@ TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
         v.normostrana_count = 29.6;
         auto cells = std::get<StatsRow>(_summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
         EXPECT_EQ(cells[3], mc.cell);
-        EXPECT_EQ(cells[1], "29.6 normostran");
+        EXPECT_EQ(cells[1], "29,6 normostran");
     }
 }
 
@@ -273,19 +273,21 @@ TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
     for (const std::string& want : std::vector<std::string>{
              "Beta Skribon – shrnutí rukopisu",
              "Babička & <vnoučata> · verze 3 (Román.docx) · vygenerováno 2024-03-05",
-             std::to_string(stats.word_count) + " slov",
-             format_real(stats.normostrana_count) + " normostran",
-             std::to_string(stats.char_count) + " znaků",
+             format_cs_int(stats.word_count) + " slov",
+             format_cs_real(stats.normostrana_count) + " normostran",
+             format_cs_int(stats.char_count) + " znaků",
              "~" + std::to_string(round_whole(stats.word_count / 200.0)) + " min. čtení",
              "Pravopis",
              "12 nález(ů), 11 unikátních slov: abc, Babička, mlýn, x1, x2, x3, x4, zvon, čert, "
              "ďábel a dalších 1.",
              "Styl a kompozice",
-             "Ukazovací zájmena: " + format_real(style.demonstrative_pronouns.overall_density_per_1000_words) +
+             "Ukazovací zájmena: " +
+                 format_cs_real(style.demonstrative_pronouns.overall_density_per_1000_words) +
                  "/1000 slov · Sloveso „být“: " +
-                 format_real(style.being_verb.overall_density_per_1000_words) +
+                 format_cs_real(style.being_verb.overall_density_per_1000_words) +
                  "/1000 slov · Přídavná jména (odhad): " +
-                 format_real(style.adjective_density.overall_density_per_1000_words) + "/1000 slov",
+                 format_cs_real(style.adjective_density.overall_density_per_1000_words) +
+                 "/1000 slov",
              "Opakování slov nablízko " + std::to_string(style.repetitions.size()),
              "Berličková slova " + std::to_string(style.crutch_words.size()),
              "Slohová klišé " + std::to_string(style.cliches.size()),
@@ -319,8 +321,8 @@ TEST_F(PdfSummaryFile, EmptyTextSummary) {
                                                           "LiberationSans-Italic"}));
     std::string text = page_text(pdf);
     for (const std::string& want : std::vector<std::string>{
-             "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov",
-             "0.0 normostran", "0 znaků", "~0 min. čtení", "Žádné nálezy Hunspellu.",
+             "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov", "0,0 normostran",
+             "0 znaků", "~0 min. čtení", "Žádné nálezy Hunspellu.",
              "Ukazovací zájmena: 0/1000 slov · Sloveso „být“: 0/1000 slov · Přídavná jména "
              "(odhad): 0/1000 slov",
              "Rukopis je na frekvenční přehled příliš krátký."})

@@ -8,6 +8,7 @@
 
 #include "app/spelling.hpp"
 #include "core/unicode.hpp"
+#include "store/exports.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/whitelist_service.hpp"
 #include "support/app_server.hpp"
@@ -105,8 +106,13 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     auto m = ms::get_manuscript(list[0].id);
     EXPECT_EQ(m->name, "Román");
     ASSERT_EQ(m->versions.size(), 2u);
-    EXPECT_EQ(fs::u8path(m->versions[0].stored_path).filename(), fs::u8path("v2_Román.TxT"));
-    EXPECT_EQ(m->versions[0].original_filename, "C:\\texty\\Román.TxT");
+    // The pass's version carries its output's name, which marks it as the typography version.
+    const std::string pass_name = "manuscript_" + std::to_string(list[0].id) + "_v1_typografie.txt";
+    EXPECT_EQ(fs::u8path(m->versions[0].stored_path).filename(), fs::u8path("v2_" + pass_name));
+    EXPECT_EQ(m->versions[0].original_filename, pass_name);
+    EXPECT_TRUE(exports::is_typography_name(m->versions[0].original_filename));
+    EXPECT_EQ(m->versions[1].original_filename, "C:\\texty\\Román.TxT");
+    EXPECT_FALSE(exports::is_typography_name(m->versions[1].original_filename));
     EXPECT_TRUE(fs::is_empty(paths::exports_dir()));
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
 
@@ -332,8 +338,14 @@ TEST_F(Routes, DownloadsCarryTheirNames) {
     ASSERT_EQ(pdf->status, 200);
     EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
     EXPECT_EQ(pdf->body.rfind("%PDF", 0), 0u);
-    EXPECT_NE(pdf->get_header_value("Content-Disposition")
-                  .find("manuscript_" + std::to_string(id) + "_v1_shrnuti.pdf"),
+    // Offered under the manuscript's name; the copy kept in data/exports keeps its own name.
+    EXPECT_NE(pdf->get_header_value("Content-Disposition").find("UTF-8''Můj_ román_ – shrnutí.pdf"),
+              std::string::npos)
+        << pdf->get_header_value("Content-Disposition");
+    EXPECT_TRUE(fs::exists(paths::exports_dir() /
+                           ("manuscript_" + std::to_string(id) + "_v1_shrnuti.pdf")));
+    // The page proposes the same name to the window's save dialog.
+    EXPECT_NE(client().Get(base.c_str())->body.find("data-save-as=\"Můj_ román_ – shrnutí.pdf\""),
               std::string::npos);
 
     auto freq = client().Get((base + "/frequency").c_str());
@@ -399,7 +411,10 @@ TEST_F(Routes, WhitelistAndDismissalFollowAcceptAndScope) {
         if (c.accept) h.emplace("Accept", *c.accept);
         auto res = post_form(base + "/whitelist", c.body, h);
         if (c.json) {
-            EXPECT_EQ(res->body, R"({"ok":true})") << c.body;
+            // The new entry's id, so the page can offer its removal at once.
+            auto answer = Json::parse(res->body);
+            EXPECT_EQ(answer["ok"], true) << c.body;
+            EXPECT_EQ(answer["id"], count("whitelist_entry")) << c.body;
         } else {
             EXPECT_EQ(res->status, 303) << c.body;
             EXPECT_EQ(location(res), base) << c.body;
@@ -412,6 +427,9 @@ TEST_F(Routes, WhitelistAndDismissalFollowAcceptAndScope) {
     auto res = post_form(base + "/whitelist/1/delete", "");
     EXPECT_EQ(location(res), base);
     EXPECT_EQ(count("whitelist_entry"), 3);
+    res = post_form(base + "/whitelist/2/delete", "", {{"Accept", "application/json"}});
+    EXPECT_EQ(res->body, R"({"ok":true})");
+    EXPECT_EQ(count("whitelist_entry"), 2);
 
     for (const char* body : {"key=opakovani%7C3%7C17%7Cprost%C4%9B",
                              "key=opakovani%7C3%7C17%7Cprost%C4%9B", "key=", ""})
@@ -446,6 +464,79 @@ TEST_F(Routes, CustomWordsAreTrimmedAndDuplicatesRefused) {
     EXPECT_EQ(location(post_form("/settings/custom-words/1/delete", "")),
               "/settings?notice=odebrano");
     EXPECT_EQ(count("custom_style_word"), 1);
+}
+
+TEST_F(Routes, SettingsListBuiltInWordsAndEveryDictionaryEntryWithRemoval) {
+    EXPECT_EQ(location(post_form("/settings/custom-words",
+                                 "category=berlickove_slovo&phrase=Vlastn%C4%9B")),
+              "/settings?error=vestavene");
+    EXPECT_EQ(count("custom_style_word"), 0);
+    auto page = client().Get("/settings?error=vestavene")->body;
+    EXPECT_NE(page.find("mezi vestavěnými"), std::string::npos);
+    // The built-in lists are shown, read-only.
+    EXPECT_NE(page.find("id=\"builtin-crutch\""), std::string::npos);
+    EXPECT_NE(page.find("<li>svým způsobem</li>"), std::string::npos);
+    EXPECT_NE(page.find("<li>zavrtěl hlavou</li>"), std::string::npos);
+
+    create(CLEAN, "Alfa.txt");
+    create(CLEAN, "Beta.txt");
+    auto id_of = [](const std::string& name) {
+        for (const auto& m : ms::list_manuscripts())
+            if (m.name == name) return m.id;
+        return int64_t{0};
+    };
+    int64_t a = id_of("Alfa"), b = id_of("Beta");
+    post_form("/manuscripts/" + std::to_string(a) + "/whitelist", "word=Kuba");
+    post_form("/manuscripts/" + std::to_string(b) + "/whitelist", "word=Bětka");
+    post_form("/manuscripts/" + std::to_string(b) + "/whitelist", "word=Adam");
+    EXPECT_EQ(location(post_form("/settings/whitelist", "word=%20Proškovi%20")),
+              "/settings?notice=slovo_pridano#slovnik");
+    EXPECT_EQ(location(post_form("/settings/whitelist", "word=%20")),
+              "/settings?error=prazdne#slovnik");
+    EXPECT_EQ(location(post_form("/settings/whitelist", "word=" + std::string(201, 'x'))),
+              "/settings?error=dlouhe_slovo#slovnik");
+    EXPECT_EQ(count("whitelist_entry", "manuscript_id IS NULL AND word = 'Proškovi'"), 1);
+
+    // Global entries, then each manuscript's own under its name, words in order.
+    page = client().Get("/settings")->body;
+    auto at = [&](const std::string& text) { return page.find(text); };
+    ASSERT_NE(at("id=\"slovnik\""), std::string::npos);
+    EXPECT_LT(at("Proškovi"), at(">Alfa</a>"));
+    EXPECT_LT(at(">Alfa</a>"), at("Kuba"));
+    EXPECT_LT(at("Kuba"), at(">Beta</a>"));
+    EXPECT_LT(at(">Beta</a>"), at("Adam"));
+    EXPECT_LT(at("Adam"), at("Bětka"));
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        page, m,
+        std::regex(
+            R"re(/settings/whitelist/(\d+)/delete"><button type="submit" class="btn btn-icon" title="Odebrat Kuba")re")));
+    EXPECT_EQ(location(post_form("/settings/whitelist/" + m[1].str() + "/delete", "")),
+              "/settings?notice=odebrano#slovnik");
+    EXPECT_EQ(count("whitelist_entry", "word = 'Kuba'"), 0);
+    EXPECT_EQ(count("whitelist_entry"), 3);
+    EXPECT_EQ(post_form("/settings/whitelist/x/delete", "")->status, 422);
+}
+
+TEST_F(Routes, PagesPrintNumbersTheCzechWayAndKeepDataAsItIs) {
+    std::string text;
+    for (int i = 0; i < 1234; ++i) text += i % 10 == 9 ? "slovo.\n\n" : "slovo ";
+    int64_t id = create(text);
+    auto page = client().Get(("/manuscripts/" + std::to_string(id)).c_str())->body;
+    const std::string nbsp = "\u00A0";
+    EXPECT_NE(page.find("<dd id=\"stat-words\">1" + nbsp + "234</dd>"), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"num\">1" + nbsp + "234</span> slov"), std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, std::regex(R"re(<dd id="stat-pages">([^<]*)</dd>)re")));
+    EXPECT_NE(m[1].str().find(','), std::string::npos) << m[1];
+    EXPECT_EQ(m[1].str().find('.'), std::string::npos) << m[1];
+    auto library = client().Get("/")->body;
+    EXPECT_NE(library.find("<span class=\"num\">1" + nbsp + "234</span>"), std::string::npos);
+    // What scripts and other programs read stays plain.
+    EXPECT_NE(page.find("data-id=\"" + std::to_string(id) + "\""), std::string::npos);
+    auto freq = client().Get(("/manuscripts/" + std::to_string(id) + "/frequency").c_str())->body;
+    EXPECT_EQ(freq.find(nbsp), std::string::npos);
 }
 
 TEST_F(Routes, ForeignPagesAreRefusedOnTheApplicationsRoutes) {
