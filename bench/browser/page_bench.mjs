@@ -16,7 +16,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import net from "node:net";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 
@@ -191,7 +191,8 @@ async function clickToHighlight(page) {
 function measured(cmd, args) {
   let best = null;
   for (let i = 0; i < 3; i++) {
-    const out = execFileSync("/usr/bin/time", ["-f", "%M %U %S", cmd, ...args], { stdio: ["ignore", "ignore", "pipe"] }).toString().trim().split("\n").pop();
+    const run = spawnSync("/usr/bin/time", ["-f", "%M %U %S", cmd, ...args], { stdio: ["ignore", "ignore", "pipe"] });
+    const out = run.stderr.toString().trim().split("\n").pop();
     const [kib, user, sys] = out.split(" ").map(Number);
     const r = { kib, cpu: user + sys };
     if (!best || r.cpu < best.cpu) best = { ...r, kib: best ? Math.min(best.kib, kib) : kib };
@@ -248,7 +249,7 @@ async function main() {
     for (const k of ["117k", "339k"]) {
       const textBytes = fs.statSync(files[k]).size;
       const id = urls[k].split("/").pop();
-      const inproc = parseFloat(execFileSync(composeBench, [project, id, "3"]).toString().split(" ")[0]);
+      const [inproc, inprocBytes] = execFileSync(composeBench, [project, id, "3"]).toString().trim().split(" ").map(Number);
       const runs = [];
       for (let i = 0; i < 3; i++) {
         const r = await load(context, urls[k]);
@@ -271,7 +272,7 @@ async function main() {
       const keys = await typing(page);
       const floorKeys = await typing(floors[floors.length - 1].page);
       console.log(`${k} words (${(textBytes / 1e6).toFixed(2)} MB text)`);
-      console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms: ${ratio(server, inproc)} (goal ≤ 1.2×)`);
+      console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms (${(inprocBytes / 1e6).toFixed(2)} MB page): ${ratio(server, inproc)} (goal ≤ 1.2×)`);
       console.log(`  browser  first byte to ready ${browser.toFixed(0)} ms, floor ${floor.toFixed(0)} ms: ${ratio(browser, floor)} (goal ≤ 3×)`);
       console.log(`  weight   ${(bytes / 1e6).toFixed(2)} MB fetched until ready: ${ratio(bytes, textBytes)} the text (goal about 2×)`);
       console.log(`  typing   ${KEYS.length} keys to paint ${keys.toFixed(0)} ms, floor ${floorKeys.toFixed(0)} ms: ${ratio(keys, floorKeys)} (goal ≤ 1.5×)`);
