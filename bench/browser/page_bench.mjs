@@ -129,6 +129,8 @@ async function load(context, url) {
 // Keystroke to next paint, in the page: keydown's time stamp to the frame after the input.
 // Measured once the page has settled (the lists and synonyms added while the writer reads).
 async function typing(page) {
+  // A page behind another draws no frames; each measure runs in the front page.
+  await page.bringToFront();
   await page.waitForFunction(() => !document.getElementById("findings-data") || document.documentElement.dataset.settled === "1", null, { timeout: 300000 });
   await page.waitForTimeout(1500);
   await page.evaluate(() => {
@@ -165,6 +167,7 @@ async function typing(page) {
 
 // A click on the findings furthest into the text, to the painted highlight; median of five.
 async function clickToHighlight(page) {
+  await page.bringToFront();
   return page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); }));
     // The group open since the page loaded, as the writer finds it.
@@ -229,6 +232,13 @@ async function main() {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const server = spawn(skribon, ["serve", "--port", String(port), "--project-dir", project], { stdio: "ignore" });
+  // Stopped early, the benchmark takes its server and texts with it.
+  for (const sig of ["SIGINT", "SIGTERM"])
+    process.once(sig, () => {
+      server.kill();
+      fs.rmSync(tmp, { recursive: true, force: true });
+      process.exit(130);
+    });
   const profile = fs.mkdtempSync(path.join(tmp, "profile-"));
   let context;
   try {
