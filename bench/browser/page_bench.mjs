@@ -16,7 +16,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import net from "node:net";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 
@@ -129,6 +129,8 @@ async function load(context, url) {
 // Keystroke to next paint, in the page: keydown's time stamp to the frame after the input.
 // Measured once the page has settled (the lists and synonyms added while the writer reads).
 async function typing(page) {
+  // A page behind another draws no frames; each measure runs in the front page.
+  await page.bringToFront();
   await page.waitForFunction(() => !document.getElementById("findings-data") || document.documentElement.dataset.settled === "1", null, { timeout: 300000 });
   await page.waitForTimeout(1500);
   await page.evaluate(() => {
@@ -165,6 +167,7 @@ async function typing(page) {
 
 // A click on the findings furthest into the text, to the painted highlight; median of five.
 async function clickToHighlight(page) {
+  await page.bringToFront();
   return page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); }));
     // The group open since the page loaded, as the writer finds it.
@@ -191,7 +194,8 @@ async function clickToHighlight(page) {
 function measured(cmd, args) {
   let best = null;
   for (let i = 0; i < 3; i++) {
-    const out = execFileSync("/usr/bin/time", ["-f", "%M %U %S", cmd, ...args], { stdio: ["ignore", "ignore", "pipe"] }).toString().trim().split("\n").pop();
+    const run = spawnSync("/usr/bin/time", ["-f", "%M %U %S", cmd, ...args], { stdio: ["ignore", "ignore", "pipe"] });
+    const out = run.stderr.toString().trim().split("\n").pop();
     const [kib, user, sys] = out.split(" ").map(Number);
     const r = { kib, cpu: user + sys };
     if (!best || r.cpu < best.cpu) best = { ...r, kib: best ? Math.min(best.kib, kib) : kib };
@@ -228,6 +232,13 @@ async function main() {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const server = spawn(skribon, ["serve", "--port", String(port), "--project-dir", project], { stdio: "ignore" });
+  // Stopped early, the benchmark takes its server and texts with it.
+  for (const sig of ["SIGINT", "SIGTERM"])
+    process.once(sig, () => {
+      server.kill();
+      fs.rmSync(tmp, { recursive: true, force: true });
+      process.exit(130);
+    });
   const profile = fs.mkdtempSync(path.join(tmp, "profile-"));
   let context;
   try {
@@ -248,7 +259,7 @@ async function main() {
     for (const k of ["117k", "339k"]) {
       const textBytes = fs.statSync(files[k]).size;
       const id = urls[k].split("/").pop();
-      const inproc = parseFloat(execFileSync(composeBench, [project, id, "3"]).toString().split(" ")[0]);
+      const [inproc, inprocBytes] = execFileSync(composeBench, [project, id, "3"]).toString().trim().split(" ").map(Number);
       const runs = [];
       for (let i = 0; i < 3; i++) {
         const r = await load(context, urls[k]);
@@ -271,7 +282,7 @@ async function main() {
       const keys = await typing(page);
       const floorKeys = await typing(floors[floors.length - 1].page);
       console.log(`${k} words (${(textBytes / 1e6).toFixed(2)} MB text)`);
-      console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms: ${ratio(server, inproc)} (goal ≤ 1.2×)`);
+      console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms (${(inprocBytes / 1e6).toFixed(2)} MB page): ${ratio(server, inproc)} (goal ≤ 1.2×)`);
       console.log(`  browser  first byte to ready ${browser.toFixed(0)} ms, floor ${floor.toFixed(0)} ms: ${ratio(browser, floor)} (goal ≤ 3×)`);
       console.log(`  weight   ${(bytes / 1e6).toFixed(2)} MB fetched until ready: ${ratio(bytes, textBytes)} the text (goal about 2×)`);
       console.log(`  typing   ${KEYS.length} keys to paint ${keys.toFixed(0)} ms, floor ${floorKeys.toFixed(0)} ms: ${ratio(keys, floorKeys)} (goal ≤ 1.5×)`);

@@ -174,7 +174,8 @@ TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick)
 // (and analyse) the new page once more before the browser navigates to it.
 TEST_F(Routes, UploadsAskingForJsonAreToldWhereToGo) {
     auto json_upload = [&](const std::string& path, const std::string& filename) {
-        httplib::MultipartFormDataItems items{{"file", CLEAN, filename, "application/octet-stream"}};
+        httplib::MultipartFormDataItems items{
+            {"file", CLEAN, filename, "application/octet-stream"}};
         auto res = client().Post(path.c_str(), {{"Accept", "application/json"}}, items);
         EXPECT_TRUE(res);
         EXPECT_EQ(res->status, 200);

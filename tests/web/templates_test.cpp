@@ -254,7 +254,8 @@ TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
                 found = true;
                 EXPECT_EQ(row[8], rep["prev_para"]);
                 std::string derived = "opakovani|" + rep["para"].dump() + "|" +
-                                      rep["para_offset"].dump() + "|" + rep["text"].get<std::string>();
+                                      rep["para_offset"].dump() + "|" +
+                                      rep["text"].get<std::string>();
                 if (rep["key"] == derived)
                     EXPECT_TRUE(row.size() <= 11 || row[11].is_null());
                 else
