@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "analysis/history_service.hpp"
+#include "analysis/word_diff.hpp"
+#include "app/chapter_view.hpp"
 #include "app/manuscript_view.hpp"
 #include "store/manuscript_service.hpp"
 
@@ -19,8 +21,14 @@ Json manuscript_view(const manuscript_service::ManuscriptRecord& m);
 Json library_page(const std::vector<manuscript_service::ManuscriptSummary>& manuscripts,
                   const std::optional<std::string>& error);
 Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome);
+// The chapter navigator's and table's rows; "several" when the text has two chapters or more.
+Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows);
 Json diff_page(const manuscript_service::ManuscriptRecord& m,
                const manuscript_service::VersionRecord& a,
-               const manuscript_service::VersionRecord& b, const history_service::VersionDiff& d);
+               const manuscript_service::VersionRecord& b, const history_service::VersionDiff& d,
+               const std::vector<word_diff::ChangeBlock>& changes = {});
+// The paragraph changes as the comparison page lists them: a heading per block, then each
+// paragraph as pieces with their mark's opening and closing tags (made here, never from text).
+Json changes_view(const std::vector<word_diff::ChangeBlock>& changes);
 
 }  // namespace skribon::page_views

@@ -23,5 +23,7 @@ void add_edit_context(Json& ctx, const manuscript_service::VersionRecord& latest
 std::string _safe_filename(const std::string& name);
 // The last path component of a client's file name (after the last slash or backslash).
 std::string final_component(const std::string& filename);
+// RFC 6266 attachment header with an ASCII fallback and the exact UTF-8 name.
+std::string attachment_header(const std::string& filename);
 
 }  // namespace skribon::routes

@@ -102,6 +102,22 @@ std::string media_type_of(const std::string& file_type) {
     return "application/octet-stream";
 }
 
+
+void manuscript_export_file(const httplib::Request& req, httplib::Response& res) {
+    auto manuscript = ms::get_manuscript_outline(path_id(req, 1, "manuscript_id"));
+    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
+    const auto& newest = manuscript->versions.front();
+    std::ifstream in(fs::u8path(newest.stored_path), std::ios::binary);
+    if (!in)
+        throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string download = _safe_filename(manuscript->name) + "." + newest.file_type;
+    res.set_header("Content-Disposition", attachment_header(download));
+    res.set_content(std::move(content), media_type_of(newest.file_type));
+}
+
+}  // namespace
+
 // RFC 6266 attachment header with an ASCII fallback and the exact UTF-8 name.
 std::string attachment_header(const std::string& filename) {
     std::string ascii, encoded;
@@ -118,21 +134,6 @@ std::string attachment_header(const std::string& filename) {
     }
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
-
-void manuscript_export_file(const httplib::Request& req, httplib::Response& res) {
-    auto manuscript = ms::get_manuscript_outline(path_id(req, 1, "manuscript_id"));
-    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
-    const auto& newest = manuscript->versions.front();
-    std::ifstream in(fs::u8path(newest.stored_path), std::ios::binary);
-    if (!in)
-        throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string download = _safe_filename(manuscript->name) + "." + newest.file_type;
-    res.set_header("Content-Disposition", attachment_header(download));
-    res.set_content(std::move(content), media_type_of(newest.file_type));
-}
-
-}  // namespace
 
 std::string final_component(const std::string& filename) {
     auto cut = filename.find_last_of("/\\");
