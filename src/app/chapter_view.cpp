@@ -1,5 +1,6 @@
 #include "app/chapter_view.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "analysis/direct_speech.hpp"
@@ -80,22 +81,23 @@ std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view
         }
     }
 
-    // Dialogue share: the chapter's word tokens that stand in direct speech.
-    auto speech = direct_speech::spans(text);
-    direct_speech::Cursor cursor(speech);
-    std::vector<long> words(rows.size(), 0), spoken(rows.size(), 0);
-    size_t chapter = 0;
-    for (const auto& w : style_service::tokenize_words(text)) {
-        while (chapter + 1 < parts.size() && w.start >= parts[chapter + 1].start) ++chapter;
-        ++words[chapter];
-        if (cursor.inside(w.start)) ++spoken[chapter];
+    // Dialogue share: the part of the chapter's text that stands in direct speech (by characters,
+    // which needs no second pass over the words).
+    std::vector<size_t> spoken(rows.size(), 0);
+    for (const auto& span : direct_speech::spans(text)) {
+        for (size_t i = chapters::chapter_at(parts, span.start); i < parts.size(); ++i) {
+            if (parts[i].start >= span.end) break;
+            size_t from = std::max(span.start, parts[i].start);
+            size_t to = std::min(span.end, parts[i].end);
+            if (to > from) spoken[i] += to - from;
+        }
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].findings_per_normostrana = per_page(rows[i].findings, rows[i].stats);
+        size_t length = parts[i].end - parts[i].start;
         rows[i].dialogue_share =
-            words[i]
-                ? round_to(100.0 * static_cast<double>(spoken[i]) / static_cast<double>(words[i]),
-                           1)
+            length
+                ? round_to(100.0 * static_cast<double>(spoken[i]) / static_cast<double>(length), 1)
                 : 0.0;
     }
     return rows;

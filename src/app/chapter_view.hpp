@@ -29,7 +29,7 @@ struct ChapterRow {
     long findings = 0;
     double findings_per_normostrana = 0;  // one decimal
     std::vector<GroupRate> groups;        // every group, in the groups' order
-    double dialogue_share = 0;            // per cent of the chapter's words, one decimal
+    double dialogue_share = 0;            // per cent of the chapter's text, one decimal
     double lexical_diversity = 0;
 };
 

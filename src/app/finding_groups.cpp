@@ -1,5 +1,7 @@
 #include "app/finding_groups.hpp"
 
+#include "analysis/grammar_service.hpp"
+
 namespace skribon::finding_groups {
 
 namespace {
@@ -49,6 +51,50 @@ std::vector<size_t> positions(const manuscript_view::ManuscriptView& view, std::
             if (check.key == key) add_starts(out, check.located(view.style));
     }
     return out;
+}
+
+const std::vector<Switch>& switches() {
+    static const std::vector<Switch> list = [] {
+        std::vector<Switch> out;
+        for (const auto& g : all()) out.push_back({g.key, g.title, false});
+        for (const auto& r : grammar_service::rules())
+            out.push_back({std::string("grammar:") + r.id, r.note, true});
+        return out;
+    }();
+    return list;
+}
+
+std::set<std::string> hidden_groups(const rule_profile::Profile& profile, int64_t manuscript_id) {
+    std::set<std::string> out;
+    for (const auto& g : all())
+        if (!profile.is_on(g.key, manuscript_id)) out.insert(g.key);
+    return out;
+}
+
+void apply_profile(const rule_profile::Profile& profile, int64_t manuscript_id,
+                   style_service::StyleResults* style, std::vector<Finding>* spelling,
+                   std::vector<typography_service::TypographyFinding>* typography,
+                   std::vector<Finding>* grammar) {
+    auto hidden = hidden_groups(profile, manuscript_id);
+    if (style)
+        for (const auto& check : style_service::STYLE_CHECKS) {
+            if (!hidden.count(std::string(check.key))) continue;
+            if (check.kind == style_service::StyleCheck::Kind::kDensity)
+                (*style).*check.density = style_service::DensityReport{};
+            else
+                check.located(*style).clear();
+        }
+    if (spelling && hidden.count("spelling")) spelling->clear();
+    if (typography && hidden.count("typography")) typography->clear();
+    if (grammar) {
+        if (hidden.count("grammar")) {
+            grammar->clear();
+        } else {
+            std::erase_if(*grammar, [&](const Finding& f) {
+                return !profile.is_on("grammar:" + f.category, manuscript_id);
+            });
+        }
+    }
 }
 
 }  // namespace skribon::finding_groups

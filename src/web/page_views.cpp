@@ -20,12 +20,13 @@ Json findings_json(const std::vector<Finding>& findings) {
 
 // The page's finding groups, largest first; equal sizes keep the density groups first, then
 // the others, each in the table's order.
-Json accordions_of(const style_service::StyleResults& s) {
+Json accordions_of(const style_service::StyleResults& s, const std::set<std::string>& hidden) {
     using style_service::StyleCheck;
     std::vector<std::pair<std::string_view, const std::vector<Finding>*>> groups;
     for (auto kind : {StyleCheck::Kind::kDensity, StyleCheck::Kind::kFindings})
         for (const auto& check : style_service::STYLE_CHECKS)
-            if (check.kind == kind && !check.page_title.empty())
+            if (check.kind == kind && !check.page_title.empty() &&
+                !hidden.count(std::string(check.key)))
                 groups.emplace_back(check.page_title, &check.located(s));
     std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
         return a.second->size() > b.second->size();
@@ -71,10 +72,28 @@ Json library_page(const std::vector<ms::ManuscriptSummary>& manuscripts,
     return ctx;
 }
 
-// The groups offered for the editor's DOCX; the quieter heuristics start unticked.
-Json editor_groups() {
+Json profile_view(const rule_profile::Profile& profile, std::optional<int64_t> manuscript_id) {
+    Json groups = Json::array(), rules = Json::array();
+    for (const auto& sw : finding_groups::switches()) {
+        Json j{{"key", sw.key}, {"title", sw.title}, {"on", profile.is_on(sw.key, std::nullopt)}};
+        if (manuscript_id) {
+            auto own = profile.own_setting(sw.key, *manuscript_id);
+            j["own"] = own ? (*own ? "on" : "off") : "";
+            j["own_on"] = own && *own;
+            j["own_off"] = own && !*own;
+            j["effective"] = profile.is_on(sw.key, manuscript_id);
+        }
+        (sw.rule ? rules : groups).push_back(std::move(j));
+    }
+    return Json{{"groups", groups}, {"rules", rules}};
+}
+
+// The groups offered for the editor's DOCX (not those switched off); the quieter heuristics
+// start unticked.
+Json editor_groups(const std::set<std::string>& hidden) {
     Json out = Json::array();
     for (const auto& g : finding_groups::all()) {
+        if (hidden.count(g.key)) continue;
         bool quiet = g.key == "sentence_monotony" || g.key == "demonstrative_pronouns" ||
                      g.key == "being_verb" || g.key == "adjective_density";
         out.push_back(Json{{"key", g.key}, {"title", g.title}, {"checked", !quiet}});
@@ -115,7 +134,12 @@ Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
 Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) {
     Json ctx;
     ctx["chapters"] = chapters_view(chapter_view::chapter_rows(view));
-    ctx["editor_groups"] = editor_groups();
+    ctx["editor_groups"] = editor_groups(view.hidden_groups);
+    ctx["profile"] = profile_view(rule_profile::load(), view.manuscript.id);
+    // "hidden.KEY" for the groups switched off, which the page does not list at all.
+    Json hidden = Json::object();
+    for (const auto& key : view.hidden_groups) hidden[key] = true;
+    ctx["hidden"] = hidden;
     ctx["manuscript"] = manuscript_view(view.manuscript);
     ctx["latest_version"] = version_view(view.latest());
     ctx["style"] = style_service::to_json(view.style);
@@ -123,7 +147,7 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     ctx["spelling_html"] = std::move(view.panel_html);
     ctx["spellcheck_available"] = view.spellcheck_available;
     ctx["is_editable"] = view.editable;
-    ctx["accordions"] = accordions_of(view.style);
+    ctx["accordions"] = accordions_of(view.style, view.hidden_groups);
     ctx["show_welcome"] = show_welcome;
     ctx["lexical_diversity"] = view.lexical_diversity;
     Json entries = Json::array();

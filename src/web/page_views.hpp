@@ -9,6 +9,7 @@
 #include "analysis/word_diff.hpp"
 #include "app/chapter_view.hpp"
 #include "app/manuscript_view.hpp"
+#include "store/rule_profile.hpp"
 #include "store/manuscript_service.hpp"
 
 namespace skribon::page_views {
@@ -21,6 +22,9 @@ Json manuscript_view(const manuscript_service::ManuscriptRecord& m);
 Json library_page(const std::vector<manuscript_service::ManuscriptSummary>& manuscripts,
                   const std::optional<std::string>& error);
 Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome);
+// The rule profile's switches with their state: "on" globally, and for a manuscript its own
+// setting ("own": "", "on" or "off") and whether the switch is on there in the end.
+Json profile_view(const rule_profile::Profile& profile, std::optional<int64_t> manuscript_id);
 // The chapter navigator's and table's rows; "several" when the text has two chapters or more.
 Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows);
 Json diff_page(const manuscript_service::ManuscriptRecord& m,

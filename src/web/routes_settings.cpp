@@ -1,5 +1,7 @@
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
+#include "web/page_views.hpp"
+#include "store/rule_profile.hpp"
 #include "store/custom_style_service.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
@@ -23,6 +25,7 @@ const char* message_for(const std::string& code) {
     if (code == "dlouhe") return "Slovo nebo fráze může mít nejvýš 300 znaků.";
     if (code == "pridano") return "Přidáno. Projeví se při dalším otevření rukopisu.";
     if (code == "odebrano") return "Odebráno.";
+    if (code == "profil") return "Nastavení pravidel uloženo. Projeví se při dalším otevření rukopisu.";
     return nullptr;
 }
 
@@ -38,6 +41,7 @@ void settings_page(const httplib::Request& req, httplib::Response& res) {
     ctx["cliches"] = words_json(cs::CLICHE_CATEGORY);
     ctx["error"] = message_json(req, "error");
     ctx["notice"] = message_json(req, "notice");
+    ctx["profile"] = page_views::profile_view(rule_profile::load(), std::nullopt);
     send_page(res, "settings.html", ctx);
 }
 

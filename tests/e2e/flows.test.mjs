@@ -283,6 +283,28 @@ test("the DOCX for the editor downloads with the ticked groups", async () => {
   assert.equal(bytes.subarray(0, 2).toString(), "PK");
 });
 
+test("a group switched off in the settings is gone from the page, and one manuscript can want it back", async () => {
+  await page.goto(BASE + "/settings");
+  await page.locator("#profile-form input[value=passive_voice]").uncheck();
+  await page.locator("#profile-save").click();
+  await page.waitForURL(/notice=profil/);
+  assert.equal(await page.locator("#profile-form input[value=passive_voice]").isChecked(), false);
+  await openManuscript();
+  assert.equal(await page.locator("#group-passive").count(), 0);
+  await page.locator("#manuscript-profile summary").click();
+  await page.locator('select[name="pravidlo:passive_voice"]').selectOption("on");
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.locator("#manuscript-profile-save").click()]);
+  assert.equal(await page.locator("#group-passive").count(), 1);
+  // Back as it was, for the tests after this one.
+  await page.locator("#manuscript-profile summary").click();
+  await page.locator('select[name="pravidlo:passive_voice"]').selectOption("");
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.locator("#manuscript-profile-save").click()]);
+  await page.goto(BASE + "/settings");
+  await page.locator("#profile-form input[value=passive_voice]").check();
+  await page.locator("#profile-save").click();
+  await page.waitForURL(/notice=profil/);
+});
+
 test("the comparison page shows the typography pass as changed paragraphs", async () => {
   await page.goto(manuscriptUrl + "/diff", { timeout: SLOW });
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
