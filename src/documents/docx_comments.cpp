@@ -104,25 +104,49 @@ std::string now_utc() {
     return buf;
 }
 
-void set_text(pugi::xml_node t, std::u32string_view text) {
+void set_text(pugi::xml_node t, const std::string& text) {
     while (t.first_child()) t.remove_child(t.first_child());
-    t.append_child(pugi::node_pcdata).set_value(to_utf8(text).c_str());
+    t.append_child(pugi::node_pcdata).set_value(text.c_str());
     if (!t.attribute("xml:space"))
         t.append_attribute("xml:space") = "preserve";
     else
         t.attribute("xml:space") = "preserve";
 }
 
-std::u32string text_of(pugi::xml_node t) {
+// The element's text as UTF-8, as stored.
+std::string utf8_text_of(pugi::xml_node t) {
     std::string s;
     for (auto c : t.children())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) s += c.value();
-    return from_utf8_lossy(s);
+    return s;
+}
+
+// Byte offset of the code point `n` of UTF-8 text (its length when it has fewer).
+size_t byte_offset(const std::string& s, size_t n) {
+    size_t i = 0;
+    for (; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n-- == 0) return i;
+    return s.size();
+}
+
+// Code points of UTF-8 text, counted without decoding: every byte but a continuation byte
+// starts one.
+size_t code_points(const char* s) {
+    size_t n = 0;
+    for (; *s; ++s)
+        if ((static_cast<unsigned char>(*s) & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 // Length of a run element's share of the paragraph text.
 size_t length_of(pugi::xml_node child) {
-    if (is(child, "w:t")) return text_of(child).size();
+    if (is(child, "w:t")) {
+        size_t n = 0;
+        for (auto c : child.children())
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+                n += code_points(c.value());
+        return n;
+    }
     return document_parser::_run_element_char(child) ? 1 : 0;
 }
 
@@ -157,7 +181,8 @@ void split_run(pugi::xml_node run, size_t at) {
         if (c == cut) {
             after = true;
             if (offset > 0) {
-                set_text(c, text_of(c).substr(0, offset));
+                auto text = utf8_text_of(c);
+                set_text(c, text.substr(0, byte_offset(text, offset)));
                 continue;
             }
         }
@@ -169,7 +194,10 @@ void split_run(pugi::xml_node run, size_t at) {
     size_t i = 0;
     for (auto c : second.children()) {
         if (i < index && !is(c, "w:rPr")) drop.push_back(c);
-        if (i == index && offset > 0) set_text(c, text_of(c).substr(offset));
+        if (i == index && offset > 0) {
+            auto text = utf8_text_of(c);
+            set_text(c, text.substr(byte_offset(text, offset)));
+        }
         ++i;
     }
     for (auto d : drop) second.remove_child(d);
@@ -203,14 +231,19 @@ void anchor_in_paragraph(pugi::xml_node paragraph, std::vector<Placed> placed) {
     // before a cut keep their nodes and positions.
     std::set<size_t, std::greater<>> cuts;
     for (const auto& c : placed) cuts.insert(c.start), cuts.insert(c.end);
-    for (size_t cut : cuts) {
-        for (const auto& s : run_spans(paragraph))
-            if (s.start < cut && cut < s.end) {
-                split_run(s.run, cut - s.start);
-                break;
-            }
-    }
     auto spans = run_spans(paragraph);
+    for (size_t cut : cuts) {
+        // The last run starting before the cut; a split keeps its node as the first part.
+        auto it = std::upper_bound(spans.begin(), spans.end(), cut,
+                                   [](size_t p, const RunSpan& s) { return p <= s.start; });
+        if (it == spans.begin()) continue;
+        auto& s = *std::prev(it);
+        if (s.start < cut && cut < s.end) {
+            split_run(s.run, cut - s.start);
+            s.end = cut;
+        }
+    }
+    spans = run_spans(paragraph);
     for (const auto& c : placed) {
         std::string id = std::to_string(c.id);
         // The range opens before the first run with text from its start, and closes after the
