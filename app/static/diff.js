@@ -1,25 +1,7 @@
-/* Comparison page: version pickers, signed deltas, and the paragraph diff as removed/added blocks. */
+/* Comparison page: version pickers, signed deltas, and the switch for invisible characters. */
 (function () {
   "use strict";
   const { $, $$ } = window.App;
-
-  // "@@ -3 +3,2 @@" -> readable Czech description of where the change lies.
-  function describeHunk(line) {
-    const m = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@/.exec(line);
-    if (!m) return line;
-    const range = (start, count) => {
-      const s = parseInt(start, 10);
-      const c = count === undefined ? 1 : parseInt(count, 10);
-      if (c === 0) return null;
-      return c === 1 ? `odstavec ${s}` : `odstavce ${s}–${s + c - 1}`;
-    };
-    const before = range(m[1], m[2]);
-    const after = range(m[3], m[4]);
-    if (before && after) return `Dříve ${before}, nyní ${after}`;
-    if (after) return `Přidáno: ${after}`;
-    if (before) return `Odstraněno: dříve ${before}`;
-    return line;
-  }
 
   document.addEventListener("DOMContentLoaded", () => {
     const page = $("#diff-page");
@@ -43,20 +25,22 @@
       }
     });
 
-    $$("#paragraph-diff .diff-line").forEach((line) => {
-      const text = line.textContent;
-      if (text.startsWith("@@")) {
-        line.classList.add("hunk");
-        line.textContent = describeHunk(text);
-      } else if (text.startsWith("-")) {
-        line.classList.add("removed");
-        line.textContent = text.slice(1);
-        line.setAttribute("aria-label", "Odstraněno: " + text.slice(1));
-      } else if (text.startsWith("+")) {
-        line.classList.add("added");
-        line.textContent = text.slice(1);
-        line.setAttribute("aria-label", "Přidáno: " + text.slice(1));
-      }
-    });
+    // Invisible characters (no-break spaces, tabs) are marked by the page; the switch only
+    // makes their marks visible, and is remembered for the next comparison.
+    const toggle = $("#show-invisibles");
+    const diff = $("#paragraph-diff");
+    if (toggle && diff) {
+      const apply = () => diff.classList.toggle("show-invisibles", toggle.checked);
+      try {
+        toggle.checked = localStorage.getItem("skribon.diff.invisibles") === "1";
+      } catch (e) { /* storage may be off */ }
+      apply();
+      toggle.addEventListener("change", () => {
+        apply();
+        try {
+          localStorage.setItem("skribon.diff.invisibles", toggle.checked ? "1" : "0");
+        } catch (e) { /* storage may be off */ }
+      });
+    }
   });
 })();

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "analysis/frequency_service.hpp"
+#include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
 #include "documents/editor_service.hpp"
@@ -60,6 +61,10 @@ std::optional<ManuscriptView> compose(int64_t id) {
     }
     v.lexical_diversity = frequency_service::lexical_diversity(text);
     v.spelling = spelling_job.get();
+    // The writer's switched-off groups and rules never reach the page, its marks included.
+    auto profile = rule_profile::load();
+    v.hidden_groups = finding_groups::hidden_groups(profile, id);
+    finding_groups::apply_profile(profile, id, &v.style, &v.spelling, &v.typography, &v.grammar);
     v.panel_html =
         v.editable ? editor_service::render_editable_html(paragraphs, &v.spelling, &v.typography)
                    : editor_service::render_inline_html(text, v.spelling);

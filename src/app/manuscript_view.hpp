@@ -4,6 +4,7 @@
 // panel's HTML with its marks and the lexical diversity.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct ManuscriptView {
     double lexical_diversity = 0;
     bool spellcheck_available = false;
     std::vector<whitelist_service::WhitelistEntry> whitelist_entries;  // valid for this manuscript
+    // Finding groups the writer's rule profile switches off here: their findings are already
+    // taken out of the lists above, and nothing of them is to be shown.
+    std::set<std::string> hidden_groups;
 
     const manuscript_service::VersionRecord& latest() const { return manuscript.versions.front(); }
 };

@@ -1,6 +1,8 @@
 #include "app/summary.hpp"
 
+#include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
+#include "store/rule_profile.hpp"
 #include "store/exports.hpp"
 
 namespace skribon::summary {
@@ -24,10 +26,16 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
     // Fonts first: without them nothing touches the disk.
     pdf_summary_service::_register_fonts();
     auto input = summary_input(manuscript, latest_version);
-    input.grammar_count = static_cast<long>(
-        manuscript_analysis::grammar_with_feedback(latest_version.plain_text, manuscript.id).size());
+    // What the writer switched off is not printed: the findings go, and the groups' rows too.
+    auto profile = rule_profile::load();
+    input.hidden_groups = finding_groups::hidden_groups(profile, manuscript.id);
+    auto style = style_results;
+    auto spelling = spelling_findings;
+    auto grammar = manuscript_analysis::grammar_with_feedback(latest_version.plain_text, manuscript.id);
+    finding_groups::apply_profile(profile, manuscript.id, &style, &spelling, nullptr, &grammar);
+    input.grammar_count = static_cast<long>(grammar.size());
     return pdf_summary_service::build_summary_pdf(
-        input, style_results, spelling_findings,
+        input, style, spelling,
         exports::summary_path(manuscript.id, latest_version.version_number));
 }
 

@@ -82,21 +82,30 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
          format_cs_int(v.stats.char_count) + " znaků",
          "~" + format_cs_int(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
              " min. čtení"}});
-    b.push_back(Paragraph{"heading", "Pravopis"});
-    b.push_back(spelling_paragraph(spelling));
+    auto shown = [&](std::string_view key) { return !v.hidden_groups.count(std::string(key)); };
+    if (shown("spelling")) {
+        b.push_back(Paragraph{"heading", "Pravopis"});
+        b.push_back(spelling_paragraph(spelling));
+    }
     b.push_back(Paragraph{"heading", "Styl a kompozice"});
-    b.push_back(Paragraph{
-        "body", "Ukazovací zájmena: <b>" + density_text(style.demonstrative_pronouns) +
-                    "</b>/1\u00A0000 slov · Sloveso „být“: <b>" + density_text(style.being_verb) +
-                    "</b>/1\u00A0000 slov · Přídavná jména (odhad): <b>" +
-                    density_text(style.adjective_density) + "</b>/1\u00A0000 slov"});
+    std::string densities;
+    auto density = [&](std::string_view key, const char* label,
+                       const style_service::DensityReport& r) {
+        if (!shown(key)) return;
+        densities += std::string(densities.empty() ? "" : " · ") + label + ": <b>" +
+                     density_text(r) + "</b>/1\u00A0000 slov";
+    };
+    density("demonstrative_pronouns", "Ukazovací zájmena", style.demonstrative_pronouns);
+    density("being_verb", "Sloveso „být“", style.being_verb);
+    density("adjective_density", "Přídavná jména (odhad)", style.adjective_density);
+    if (!densities.empty()) b.push_back(Paragraph{"body", densities});
     StyleTable table;
     for (const auto& check : style_service::STYLE_CHECKS)
-        if (!check.pdf_label.empty())
+        if (!check.pdf_label.empty() && shown(check.key))
             table.rows.emplace_back(
                 std::string(check.pdf_label),
                 format_cs_int(static_cast<long long>(check.located(style).size())));
-    if (v.grammar_count)
+    if (v.grammar_count && shown("grammar"))
         table.rows.emplace_back("Mluvnice a interpunkce", format_cs_int(*v.grammar_count));
     b.push_back(std::move(table));
     b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});

@@ -3,6 +3,7 @@
 // most frequent terms, laid out with real fonts and line wrapping.
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,6 +43,9 @@ struct SummaryInput {
     std::u32string_view plain_text;
     // The grammar findings left after dismissals; no row in the style table when not given.
     std::optional<long> grammar_count;
+    // Finding groups (style check keys, "spelling", "grammar") the writer switched off: not
+    // printed at all, neither their findings nor their counts.
+    std::set<std::string> hidden_groups = {};
 };
 
 // Writes the summary to `path` (through a temporary file beside it) and returns the path.

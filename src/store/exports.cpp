@@ -49,4 +49,10 @@ fs::path summary_path(int64_t manuscript_id, int64_t version_number) {
                   std::to_string(version_number) + "_shrnuti.pdf");
 }
 
+fs::path editor_docx_path(int64_t manuscript_id, int64_t version_number) {
+    return typography_path(manuscript_id, version_number, "").parent_path() /
+           ("manuscript_" + std::to_string(manuscript_id) + "_v" + std::to_string(version_number) +
+            "_pro_redaktora.docx");
+}
+
 }  // namespace skribon::exports

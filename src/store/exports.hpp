@@ -16,5 +16,7 @@ fs::path typography_path(int64_t manuscript_id, int64_t version_number, std::str
 bool is_typography_name(std::string_view original_filename);
 // manuscript_{id}_v{n}_shrnuti.pdf; creates the exports directory if needed.
 fs::path summary_path(int64_t manuscript_id, int64_t version_number);
+// manuscript_{id}_v{n}_pro_redaktora.docx; creates the exports directory if needed.
+fs::path editor_docx_path(int64_t manuscript_id, int64_t version_number);
 
 }  // namespace skribon::exports

@@ -86,6 +86,7 @@ void register_routes(httplib::Server& server) {
     routes::register_work_routes(server);
     routes::register_preference_routes(server);
     routes::register_settings_routes(server);
+    routes::register_profile_routes(server);
 }
 
 void configure(httplib::Server& server, int port) {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "analysis/history_service.hpp"
+#include "analysis/word_diff.hpp"
+#include "app/chapter_view.hpp"
 #include "app/manuscript_view.hpp"
+#include "store/rule_profile.hpp"
 #include "store/manuscript_service.hpp"
 
 namespace skribon::page_views {
@@ -24,8 +27,17 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome);
 // more_groups) and every finding once, compactly, in findings_data_html, a JSON island the page's
 // script builds the lists from. The density figures of style stay; its lists go.
 void lazy_findings(Json& ctx);
+// The rule profile's switches with their state: "on" globally, and for a manuscript its own
+// setting ("own": "", "on" or "off") and whether the switch is on there in the end.
+Json profile_view(const rule_profile::Profile& profile, std::optional<int64_t> manuscript_id);
+// The chapter navigator's and table's rows; "several" when the text has two chapters or more.
+Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows);
 Json diff_page(const manuscript_service::ManuscriptRecord& m,
                const manuscript_service::VersionRecord& a,
-               const manuscript_service::VersionRecord& b, const history_service::VersionDiff& d);
+               const manuscript_service::VersionRecord& b, const history_service::VersionDiff& d,
+               const std::vector<word_diff::ChangeBlock>& changes = {});
+// The paragraph changes as the comparison page lists them: a heading per block, then each
+// paragraph as pieces with their mark's opening and closing tags (made here, never from text).
+Json changes_view(const std::vector<word_diff::ChangeBlock>& changes);
 
 }  // namespace skribon::page_views

@@ -14,6 +14,7 @@ void register_manuscript_routes(httplib::Server& server);  // the manuscript pag
 void register_work_routes(httplib::Server& server);        // edit, comparison, overview, summary
 void register_preference_routes(httplib::Server& server);  // switches, suggestions, feedback
 void register_settings_routes(httplib::Server& server);    // the writer's own style words
+void register_profile_routes(httplib::Server& server);     // groups and rules switched off
 
 // The manuscript page's editing data: the revision token its panel saves with, the newest
 // version's save history, whether the file can hold formatting.
@@ -30,5 +31,7 @@ std::string state_download_name(const std::string& manuscript_name, const std::s
                                 const std::string& file_type);
 // The last path component of a client's file name (after the last slash or backslash).
 std::string final_component(const std::string& filename);
+// RFC 6266 attachment header with an ASCII fallback and the exact UTF-8 name.
+std::string attachment_header(const std::string& filename);
 
 }  // namespace skribon::routes

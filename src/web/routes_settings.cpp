@@ -2,6 +2,8 @@
 #include <map>
 
 #include "analysis/style_service.hpp"
+#include "store/rule_profile.hpp"
+#include "web/page_views.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
@@ -34,6 +36,7 @@ const char* message_for(const std::string& code) {
     if (code == "dlouhe") return "Slovo nebo fráze může mít nejvýš 300 znaků.";
     if (code == "pridano") return "Přidáno. Projeví se při dalším otevření rukopisu.";
     if (code == "odebrano") return "Odebráno.";
+    if (code == "profil") return "Nastavení pravidel uloženo. Projeví se při dalším otevření rukopisu.";
     return nullptr;
 }
 
@@ -92,6 +95,7 @@ void settings_page(const httplib::Request& req, httplib::Response& res) {
     ctx["dictionary"] = dictionary_json();
     ctx["error"] = message_json(req, "error");
     ctx["notice"] = message_json(req, "notice");
+    ctx["profile"] = page_views::profile_view(rule_profile::load(), std::nullopt);
     send_page(res, "settings.html", ctx);
 }
 

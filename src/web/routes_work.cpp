@@ -5,7 +5,11 @@
 
 #include "analysis/frequency_service.hpp"
 #include "analysis/history_service.hpp"
+#include "analysis/word_diff.hpp"
 #include "app/editing.hpp"
+#include "app/editor_export.hpp"
+#include "app/finding_groups.hpp"
+#include "app/manuscript_view.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/summary.hpp"
 #include "core/error.hpp"
@@ -139,7 +143,8 @@ void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
     if (b != a) ms::load_text(*b);
     auto diff = history_service::diff_versions({a->plain_text, ms::stats_of(*a)},
                                                {b->plain_text, ms::stats_of(*b)});
-    send_page(res, "diff.html", page_views::diff_page(*manuscript, *a, *b, diff));
+    auto changes = word_diff::diff_paragraphs(a->plain_text, b->plain_text);
+    send_page(res, "diff.html", page_views::diff_page(*manuscript, *a, *b, diff, changes));
 }
 
 void manuscript_frequency(const httplib::Request& req, httplib::Response& res) {
@@ -171,6 +176,29 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
     res.set_content(std::move(content), "application/pdf");
 }
 
+// The newest version as a DOCX for the editor, the ticked groups' findings as comments. A form
+// sent with nothing ticked gives the file without comments; a plain link gives every group.
+void manuscript_editor_docx(const httplib::Request& req, httplib::Response& res) {
+    int64_t id = path_id(req, 1, "manuscript_id");
+    auto view = manuscript_view::compose(id);
+    if (!view) return redirect(res, "/");
+    std::set<std::string> groups;
+    bool chosen = req.has_param("vyber");
+    std::set<std::string> ticked;
+    for (size_t i = 0, n = req.get_param_value_count("skupina"); i < n; ++i)
+        ticked.insert(req.get_param_value("skupina", i));
+    for (const auto& g : finding_groups::all())
+        if (!chosen || ticked.count(g.key)) groups.insert(g.key);
+    fs::path file = editor_export::build_editor_docx(*view, groups);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SkribonError("Soubor pro redaktora se nepodařilo přečíst.");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string name = _safe_filename(view->manuscript.name + " (pro redaktora)") + ".docx";
+    res.set_header("Content-Disposition", attachment_header(name));
+    res.set_content(std::move(content),
+                    "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+}
+
 }  // namespace
 
 void add_edit_context(Json& ctx, const ms::VersionRecord& latest) {
@@ -196,6 +224,7 @@ void register_work_routes(httplib::Server& server) {
     server.Get(R"(/manuscripts/([^/]+)/diff)", checked(manuscript_diff));
     server.Get(R"(/manuscripts/([^/]+)/frequency)", checked_json(manuscript_frequency));
     server.Get(R"(/manuscripts/([^/]+)/summary\.pdf)", checked(manuscript_summary_pdf));
+    server.Get(R"(/manuscripts/([^/]+)/editor\.docx)", checked(manuscript_editor_docx));
 }
 
 }  // namespace skribon::routes

@@ -307,12 +307,67 @@ test("the overview tab draws its charts", async () => {
   assert.ok((await page.locator("#hl-layer .hl-box").count()) >= 1);
 });
 
+test("the chapter bar jumps to a chapter and follows the scroll; the overview lists the chapters", async () => {
+  await openManuscript();
+  await page.locator("#tab-text").click();
+  // The dedication before chapter I, then chapters I to XVIII.
+  assert.equal(await page.locator("#chapter-list .chapter-link").count(), 19);
+  await page.locator("#chapter-toggle").click();
+  assert.ok(await page.locator("#chapter-list").isVisible());
+  await page.locator("#chapter-list .chapter-link", { hasText: /^X$/ }).click();
+  assert.ok(await page.locator("#chapter-list").isHidden());
+  await page.waitForFunction(() => document.querySelector("#chapter-now").textContent === "X");
+  await shot(page, "flow-chapters", false);
+  await page.locator("#tab-overview").click();
+  assert.equal(await page.locator("#chapter-table tbody tr").count(), 19);
+  const first = page.locator("#chapter-table tbody tr").nth(1);
+  assert.equal(await first.locator("th").textContent(), "I");
+  assert.ok(parseInt(await first.locator("td").first().textContent(), 10) > 100);
+});
+
+test("the DOCX for the editor downloads with the ticked groups", async () => {
+  await openManuscript();
+  await page.locator("#editor-export summary").click();
+  await page.locator("#editor-export input[value=typography]").uncheck();
+  const [download] = await Promise.all([
+    page.waitForEvent("download", { timeout: SLOW }),
+    page.locator("#editor-export-download").click(),
+  ]);
+  assert.match(download.suggestedFilename(), /pro redaktora\)\.docx$/);
+  const bytes = fs.readFileSync(await download.path());
+  assert.equal(bytes.subarray(0, 2).toString(), "PK");
+});
+
+test("a group switched off in the settings is gone from the page, and one manuscript can want it back", async () => {
+  await page.goto(BASE + "/settings");
+  await page.locator("#profile-form input[value=passive_voice]").uncheck();
+  await page.locator("#profile-save").click();
+  await page.waitForURL(/notice=profil/);
+  assert.equal(await page.locator("#profile-form input[value=passive_voice]").isChecked(), false);
+  await openManuscript();
+  assert.equal(await page.locator("#group-passive").count(), 0);
+  await page.locator("#manuscript-profile summary").click();
+  await page.locator('select[name="pravidlo:passive_voice"]').selectOption("on");
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.locator("#manuscript-profile-save").click()]);
+  assert.equal(await page.locator("#group-passive").count(), 1);
+  // Back as it was, for the tests after this one.
+  await page.locator("#manuscript-profile summary").click();
+  await page.locator('select[name="pravidlo:passive_voice"]').selectOption("");
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.locator("#manuscript-profile-save").click()]);
+  await page.goto(BASE + "/settings");
+  await page.locator("#profile-form input[value=passive_voice]").check();
+  await page.locator("#profile-save").click();
+  await page.waitForURL(/notice=profil/);
+});
+
 test("the comparison page shows the typography pass as changed paragraphs", async () => {
   await page.goto(manuscriptUrl + "/diff", { timeout: SLOW });
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
   assert.equal(await page.locator("#pick-b").inputValue(), "2");
   assert.ok((await page.locator(".diff-line.hunk").count()) >= 1);
-  assert.ok((await page.locator(".diff-line.removed, .diff-line.added").count()) >= 2);
+  // The typography pass changes characters inside paragraphs: shown as letter-level marks.
+  assert.ok((await page.locator(".diff-line.changed").count()) >= 1);
+  assert.ok((await page.locator(".diff-line.changed .wd-ch").count()) >= 2);
   await shot(page, "flow-diff", false);
 });
 

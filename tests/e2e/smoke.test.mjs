@@ -267,8 +267,21 @@ test("the overview draws the charts and a click on a segment jumps into the text
 test("the comparison shows removed and added paragraphs and signed deltas", async () => {
   await page.goto(BASE + "/manuscripts/1/diff");
   assert.equal(await page.locator(".diff-line.hunk").count(), 2);
-  assert.deepEqual(await page.locator(".diff-line.removed").allTextContents(), ["Venku bylo ticho."]);
-  assert.equal(await page.locator(".diff-line.added").count(), 2);
+  assert.deepEqual(await page.locator(".diff-line.hunk").allTextContents(),
+                   ["Dříve odstavec 2, nyní odstavec 2", "Přidáno: odstavec 5"]);
+  // The edited paragraph keeps its old words unmarked and shows only what came in.
+  assert.equal(await page.locator(".diff-line.changed").count(), 1);
+  assert.equal(await page.locator(".diff-line.changed del").count(), 0);
+  assert.equal((await page.locator(".diff-line.changed ins").allTextContents()).join(""), " a ticho bylo i v\u00a0domě");
+  assert.equal(await page.locator(".diff-line.added").count(), 1);
+  // The no-break space gets a visible mark only while the switch is on, and the switch is remembered.
+  const nbspMark = () => page.locator(".inv-nbsp").evaluate((el) => getComputedStyle(el, "::after").content);
+  assert.equal(await nbspMark(), "none");
+  await page.locator("#show-invisibles").check();
+  assert.equal(await nbspMark(), '"°"');
+  await page.reload();
+  assert.ok(await page.locator("#show-invisibles").isChecked());
+  await page.locator("#show-invisibles").uncheck();
   assert.deepEqual(await page.locator(".delta").allTextContents(), ["+1", "−12", "−0,1"]);
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
   assert.equal(await page.locator("#pick-b").inputValue(), "2");

@@ -256,7 +256,8 @@ TEST_F(Routes, ManuscriptPageGroupsFindingsLargestFirstInTableOrderOnTies) {
     int64_t id = create("Prostě zavrtěl hlavou.\n\nVlastně pokrčil rameny.");
     auto res = client().Get(("/manuscripts/" + std::to_string(id)).c_str());
     ASSERT_EQ(res->status, 200);
-    const std::string& html = res->body;
+    // The groups' list (the header's export form names the groups too, in its own order).
+    const std::string html = res->body.substr(res->body.find("id=\"groups-title\""));
     auto crutch = html.find("Berličková slova");
     auto cliche = html.find("Slohová klišé");
     auto repetitions = html.find("Opakování slov nablízko");

@@ -312,17 +312,26 @@ TEST(PageTemplates, OptionalPartsFollowTheirKeys) {
     }
 }
 
-TEST(PageTemplates, ComparisonListsEveryDiffLineAndVersionChoice) {
+TEST(PageTemplates, ComparisonMarksChangedWordsAndEscapesTheirText) {
     Json ctx = fixture("diff");
+    ctx["changes"][0]["paragraphs"][0]["segments"][0]["text"] = "Venku <b>bylo</b> ticho";
     std::string html = page("diff.html", ctx);
-    for (const auto& line : ctx["diff"]["paragraph_diff"])
-        EXPECT_NE(html.find("<div class=\"diff-line\">" + skribon::html::escape_html(std::string_view(line.get<std::string>())) +
-                            "</div>"),
-                  std::string::npos)
-            << line;
+    EXPECT_NE(html.find("<div class=\"diff-line hunk\">Dříve odstavec 2, nyní odstavec 2</div>"
+                        "<div class=\"diff-line changed\" aria-label=\"Upraveno\">Venku "
+                        "&lt;b&gt;bylo&lt;/b&gt; ticho<ins class=\"wd\"> a ticho bylo i v</ins>"
+                        "<ins class=\"wd\"><span class=\"inv inv-nbsp\">\u00a0</span></ins>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("id=\"show-invisibles\""), std::string::npos);
     EXPECT_NE(html.find("data-a=\"1\" data-b=\"2\""), std::string::npos);
     EXPECT_NE(html.find("data-delta=\"-0.1\""), std::string::npos);
     EXPECT_NE(html.find("<option value=\"2\">v2 – Ráno.docx</option>"), std::string::npos);
+
+    ctx["changes"] = Json::array();
+    ctx["has_changes"] = false;
+    html = page("diff.html", ctx);
+    EXPECT_NE(html.find("Odstavce se neliší."), std::string::npos);
+    EXPECT_EQ(html.find("show-invisibles"), std::string::npos);
 }
 
 TEST_F(ScratchTemplates, LongTextsKeepTheirEscapingWherever) {
