@@ -1034,6 +1034,7 @@
         document.documentElement.dataset.ready = "1";
         buildRemainingGroups(() => {
           document.documentElement.dataset.listsBuilt = "1";
+          document.dispatchEvent(new Event("skribon:layout"));
           const settled = () => (document.documentElement.dataset.settled = "1");
           if (hasRepetitions()) idle(() => loadSynonyms().then(settled));
           else settled();

@@ -182,6 +182,8 @@
     window.addEventListener("scroll", placeSoon, { passive: true });
     window.addEventListener("resize", placeSoon);
     document.addEventListener("toggle", placeSoon, true);
+    // The manuscript page lays out its finding lists after it is shown; the corners change then.
+    document.addEventListener("skribon:layout", placeSoon);
 
     // Read now: the page's own script removes one-off query keys from the address.
     const event = new URLSearchParams(location.search).get("skribon_event");

@@ -102,6 +102,7 @@ void lazy_findings(Json& ctx) {
             for (const auto& f : findings) rows.push_back(compact_finding(f, strings));
         Json shell = {{"title", title},
                       {"count", rows.size()},
+                      {"count_cs", format_cs_int(static_cast<long long>(rows.size()))},
                       {"has_findings", !rows.empty()},
                       {"index", data_groups.size()},
                       {"dom_id", dom_id ? Json(dom_id) : Json(false)},

@@ -60,6 +60,9 @@ test("uploading the corpus DOCX with typography gives versions 1 and 2 and a mar
   assert.deepEqual(b.errors, []);
 });
 
+// Counts are printed the Czech way ("1 500" with a no-break space).
+const number = (text) => +String(text).replace(/&nbsp;|[\s\u00a0\u202f]/g, "");
+
 test("the manuscript page comes uncompressed and, once ready, shows exactly what its response held", async () => {
   const response = await page.goto(manuscriptUrl, { timeout: SLOW });
   assert.match((await response.request().allHeaders())["accept-encoding"] || "", /\bbr\b/, "the browser offers brotli");
@@ -69,8 +72,8 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
 
   // What the server sent: the groups' headings and counts, every finding, the spelling marks.
   const island = JSON.parse(/<script type="application\/json" id="findings-data">([\s\S]*?)<\/script>/.exec(body)[1]);
-  const shells = [...body.matchAll(/<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)"><summary><span class="group-title">([^<]*)<\/span><span class="badge count">(\d+)<\/span>/g)]
-    .map((m) => ({ index: +m[1], count: +m[3] }));
+  const shells = [...body.matchAll(/<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)"><summary><span class="group-title">([^<]*)<\/span><span class="badge count">([^<]+)<\/span>/g)]
+    .map((m) => ({ index: +m[1], count: number(m[3]) }));
   assert.ok(shells.length >= 12);
   const sentMarks = (body.match(/<mark class="spell-error"/g) || []).length;
   assert.ok(sentMarks > 0);
@@ -80,12 +83,13 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
   const shown = await page.evaluate(() =>
     [...document.querySelectorAll(".groups details.group")].map((d) => ({
       index: +d.dataset.group,
-      count: +d.querySelector(".count").textContent,
+      count: d.querySelector(".count").textContent,
       empty: d.classList.contains("group-empty"),
       findings: [...d.querySelectorAll(".finding")].map((li) => [li.dataset.category, li.dataset.key, li.dataset.para, li.dataset.offset, li.dataset.word,
         li.querySelector(".finding-context").textContent, li.querySelector(".finding-note").textContent]),
     }))
   );
+  for (const g of shown) g.count = number(g.count);
   assert.deepEqual(shown.map((g) => [g.index, g.count]), shells.map((g) => [g.index, g.count]));
   const str = (v) => (v === null || v === undefined ? "" : String(v));
   for (const g of shown) {
@@ -100,7 +104,8 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
     assert.deepEqual(g.findings, sent);
   }
   assert.equal(await page.locator("#editor mark.spell-error").count(), sentMarks);
-  assert.equal(await page.locator("#stat-spelling").textContent(), /id="stat-spelling">(\d+)</.exec(body)[1]);
+  const sentSpelling = /id="stat-spelling">([^<]+)</.exec(body)[1].replace(/&nbsp;/g, " ");
+  assert.equal(number(await page.locator("#stat-spelling").textContent()), number(sentSpelling));
   assert.deepEqual(b.errors, []);
 });
 
@@ -485,6 +490,8 @@ for (const size of [
 
       await p.goto(manuscriptUrl, { timeout: SLOW });
       await p.evaluate(() => window.Skribon.ready);
+      // The lists are laid out after the page is ready; the mascot places itself after them.
+      await p.waitForFunction(() => document.documentElement.dataset.listsBuilt === "1", null, { timeout: SLOW });
       const sidebar = p.locator("#sidebar");
       const paper = await p.locator("#editor").boundingBox();
       if (size.drawer) {
