@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ clang pkg-config clang-format
+  # the fuzz targets: libFuzzer and the sanitizers for clang (only recommended by clang)
+  libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libcpp-httplib-dev libkainjow-mustache-dev nlohmann-json3-dev libsqlite3-dev
