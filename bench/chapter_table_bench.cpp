@@ -17,12 +17,8 @@ namespace fs = std::filesystem;
 using namespace skribon;
 
 int main() {
-    fs::path root =
-        fs::temp_directory_path() / ("skribon-chapter-bench-" + std::to_string(::getpid()));
-    fs::create_directories(root);
+    fs::path root = bench::temp_project("skribon-chapter-bench");
     std::error_code ec;
-    fs::create_directory_symlink(fs::absolute(fs::path(SKRIBON_SOURCE_DIR) / "runtime"),
-                                 root / "runtime", ec);
     paths::load(root);
     db::init_db();
     for (const char* type : {"txt", "docx"}) {

@@ -42,13 +42,8 @@ double best_get_ms(int port, const std::string& path, int runs, size_t& bytes) {
 
 int main() {
     std::string text = bench::read_corpus("babicka.txt");
-    fs::path root = fs::temp_directory_path() / ("skribon-page-bench-" + std::to_string(::getpid()));
-    fs::create_directories(root);
-    // The dictionary of the source tree, so spelling is part of the measured view.
-    fs::path runtime = fs::path(SKRIBON_SOURCE_DIR) / "runtime";
-    if (const char* r = std::getenv("SKRIBON_RUNTIME")) runtime = r;
+    fs::path root = bench::temp_project("skribon-page-bench");
     std::error_code ec;
-    fs::create_directory_symlink(fs::absolute(runtime), root / "runtime", ec);
     paths::load(root);
     db::init_db();
 
