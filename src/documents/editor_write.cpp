@@ -8,11 +8,12 @@
 #include <fstream>
 #include <mutex>
 
+#include "analysis/text_model.hpp"
 #include "core/error.hpp"
+#include "core/limits.hpp"
 #include "core/unicode.hpp"
 #include "documents/docx_package.hpp"
 #include "documents/editor_service.hpp"
-#include "analysis/text_model.hpp"
 
 namespace skribon::editor_service {
 
@@ -311,6 +312,14 @@ std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
 std::u32string write_edit(const fs::path& stored_path, std::string_view file_type,
                           std::string_view edited_html, const fs::path& target_path) {
     std::vector<RichParagraph> paragraphs = _edited_paragraphs(file_type, edited_html);
+    // The same text limit as an upload: what is saved must open again.
+    size_t chars = 0;
+    for (const auto& p : paragraphs) chars += paragraph_text(p).size() + 1;
+    if (chars > limits::MAX_TEXT_CHARS + 1)
+        throw TooLargeError("Upravený text je delší než " +
+                            limits::grouped(limits::MAX_TEXT_CHARS) +
+                            " znaků, což je víc, než program zpracuje. Nic nebylo uloženo; "
+                            "text zůstal v editoru.");
     try {
         std::u32string text;
         if (file_type == "docx") {

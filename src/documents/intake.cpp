@@ -41,15 +41,11 @@ std::shared_ptr<const fs::path> make_work_dir() {
     });
 }
 
-struct TextTooLong : SkribonError {
-    using SkribonError::SkribonError;
-};
-
 [[noreturn]] void text_too_long(const fs::path& file) {
-    throw TextTooLong("Text souboru „" + utf8(file.filename()) + "“ je delší než " +
-                      limits::grouped(limits::MAX_TEXT_CHARS) +
-                      " znaků, což je víc, než program zpracuje (běžný román má kolem "
-                      "500 000 znaků). Rozdělte jej prosím na menší části.");
+    throw TooLargeError("Text souboru „" + utf8(file.filename()) + "“ je delší než " +
+                        limits::grouped(limits::MAX_TEXT_CHARS) +
+                        " znaků, což je víc, než program zpracuje (běžný román má kolem "
+                        "500 000 znaků). Rozdělte jej prosím na menší části.");
 }
 
 std::u32string parse_within_limits(const fs::path& file, const std::string& type) {
@@ -67,10 +63,10 @@ std::u32string parse_within_limits(const fs::path& file, const std::string& type
 
 void check_upload_size(std::uintmax_t bytes, const std::string& display_name) {
     if (bytes > limits::MAX_UPLOAD_BYTES)
-        throw SkribonError("Soubor „" + display_name + "“ je větší než " +
-                           limits::megabytes(limits::MAX_UPLOAD_BYTES) +
-                           " a nelze jej nahrát. Tak velký rukopis nebývá; obsahuje-li mnoho "
-                           "obrázků, uložte jej prosím bez nich.");
+        throw TooLargeError("Soubor „" + display_name + "“ je větší než " +
+                            limits::megabytes(limits::MAX_UPLOAD_BYTES) +
+                            " a nelze jej nahrát. Tak velký rukopis nebývá; obsahuje-li mnoho "
+                            "obrázků, uložte jej prosím bez nich.");
 }
 
 Document read_document(const fs::path& file, const std::string& type) {
@@ -96,9 +92,9 @@ Document read_document(const fs::path& file, const std::string& type) {
         if (d.file_type == "docx") d.has_revisions = document_parser::has_revisions(d.file);
     } catch (const UnreadableFileError&) {
         throw;
-    } catch (const TextTooLong& e) {
+    } catch (const TooLargeError&) {
         // Too much text is not damage: the writer is told to split it.
-        throw SkribonError(e.what());
+        throw;
     } catch (const SkribonError& e) {
         // The readers' messages name the damage; only a missing converter is the program's.
         if (std::string_view(e.what()).find("není nainstalován") != std::string_view::npos) throw;

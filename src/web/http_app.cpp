@@ -132,9 +132,12 @@ void configure(httplib::Server& server, int port) {
     server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             std::string what = "neznámá chyba";
-            bool file_fault = false;
+            bool file_fault = false, too_large = false;
             try {
                 if (ep) std::rethrow_exception(ep);
+            } catch (const TooLargeError& e) {
+                what = e.what();
+                too_large = true;
             } catch (const UnreadableFileError& e) {
                 what = e.what();
                 file_fault = true;
@@ -144,7 +147,11 @@ void configure(httplib::Server& server, int port) {
             }
             std::cerr << "Chyba při zpracování " << req.method << " " << req.path << ": " << what
                       << std::endl;
-            if (file_fault)
+            if (too_large)
+                routes::send_error_page(res, 413, what, back_url_for(req),
+                                        "Nic se neuložilo. Velký rukopis rozdělte prosím na "
+                                        "menší části a nahrajte je zvlášť.");
+            else if (file_fault)
                 routes::send_error_page(res, 422, what, back_url_for(req), FILE_HINT);
             else
                 routes::send_error_page(res, 500, what, back_url_for(req));

@@ -38,6 +38,9 @@ template <typename F>
 auto read_or_refuse(const Staged& staged, F&& f) {
     try {
         return f();
+    } catch (const TooLargeError&) {
+        remove_quietly(staged.path);
+        throw;
     } catch (const UnreadableFileError& e) {
         remove_quietly(staged.path);
         throw UnreadableFileError(std::string("Soubor se nepodařilo načíst: ") + e.what());
@@ -91,8 +94,9 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     std::optional<ingest::TypographyReport> report;
     if (has_form_field(req, "auto_typography"))
         report = ingest::add_typography_version_or_explain(id, 1);
-    upload_done(req, res, "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
-                      (revisions ? "&upozorneni=revize" : "") + typography_query(report));
+    upload_done(req, res,
+                "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
+                    (revisions ? "&upozorneni=revize" : "") + typography_query(report));
 }
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
@@ -152,8 +156,7 @@ void manuscript_export_file(const httplib::Request& req, httplib::Response& res)
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
     const auto& newest = manuscript->versions.front();
     std::ifstream in(fs::u8path(newest.stored_path), std::ios::binary);
-    if (!in)
-        throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
+    if (!in) throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string download = _safe_filename(manuscript->name) + "." + newest.file_type;
     res.set_header("Content-Disposition", attachment_header(download));

@@ -9,8 +9,8 @@
 #include "app/editing.hpp"
 #include "app/editor_export.hpp"
 #include "app/finding_groups.hpp"
-#include "app/manuscript_view.hpp"
 #include "app/manuscript_analysis.hpp"
+#include "app/manuscript_view.hpp"
 #include "app/summary.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
@@ -67,6 +67,8 @@ void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
         editing::save(latest, *html, form_field(req, "revision"));
     } catch (const editing::StaleEdit& e) {
         return save_failed(req, res, e, 409, page);
+    } catch (const TooLargeError& e) {
+        return save_failed(req, res, e, 413, page);
     } catch (const SkribonError& e) {
         return save_failed(req, res, e, 500, page);
     }
@@ -150,10 +152,11 @@ void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
 void manuscript_frequency(const httplib::Request& req, httplib::Response& res) {
     auto manuscript = ms::get_manuscript_with_newest_text(path_id(req, 1, "manuscript_id"));
     if (!manuscript || manuscript->versions.empty())
-        return send_json(res, Json{{"terms", Json::array()}, {"trends", Json::object()}, {"segment_count", 0}},
-                         404);
-    send_json(res, frequency_service::to_json(
-                       frequency_service::build_frequency_data(manuscript->versions[0].plain_text)));
+        return send_json(
+            res, Json{{"terms", Json::array()}, {"trends", Json::object()}, {"segment_count", 0}},
+            404);
+    send_json(res, frequency_service::to_json(frequency_service::build_frequency_data(
+                       manuscript->versions[0].plain_text)));
 }
 
 void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res) {

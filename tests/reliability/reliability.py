@@ -141,7 +141,7 @@ def case_bombs():
     ]
     if not QUICK:
         cases.append(("těsně pod limitem části (~120 MB XML)", "pod_limitem.docx",
-                      docx([b'<w:p><w:pPr><w:rPr><w:lang w:val="cs-CZ"/></w:rPr></w:pPr>' + b"<w:r><w:t>x</w:t></w:r>" * 40000 + b"</w:p>"] * 148), True))
+                      docx([b'<w:p><w:pPr><w:rPr><w:lang w:val="cs-CZ"/></w:rPr></w:pPr>' + b"<w:r><w:t>x</w:t></w:r>" * 40000 + b"</w:p>"] * 136), True))
         cases.append(("text těsně pod limitem znaků (15,9 M znaků TXT)", "dlouhy.txt",
                       ("slovo " * (15_900_000 // 6)).encode(), True))
         cases.append(("text nad limitem znaků (17 M znaků TXT)", "nad_limitem.txt",
@@ -154,6 +154,7 @@ def case_bombs():
         print(f"  {title}: {len(content)//1024} KiB, status {st}, {took:.2f} s, VmHWM {hwm} MiB "
               f"(klidový {base} MiB){'' if accepted else ' — ' + (m.group(1) if m else msg.strip()[:160])}", flush=True)
         check(accepted == ok, f"{title}: přijato={accepted}, čekáno {ok}")
+        check(ok or st in (413, 422), f"{title}: odmítnuto se stavem {st}, čekáno 413 nebo 422")
         if not ok:
             check(hwm < 300, f"{title}: VmHWM {hwm} MiB ≥ 300 MiB")
             check(took < 2.0 or "pod" in title or "nad" in title, f"{title}: odmítnutí trvalo {took:.1f} s")

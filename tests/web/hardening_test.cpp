@@ -20,7 +20,7 @@ namespace ms = manuscript_service;
 namespace {
 
 class Hardening : public test_support::AppServer {
-protected:
+  protected:
     httplib::Result post(const std::string& path, const std::string& body, bool json) {
         httplib::Headers headers;
         if (json) headers.emplace("Accept", "application/json");
@@ -134,4 +134,30 @@ TEST_F(Hardening, StartUpRemovesLeftoversAndReportsOrphans) {
     EXPECT_TRUE(fs::exists(dir / "v3_Sirotek.txt"));
     EXPECT_FALSE(fs::exists(dir / ".v1_Kniha.docx.novy"));
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+}
+
+TEST_F(Hardening, TooMuchTextIsRefusedAsTooLargeAndNothingIsStoredOrLost) {
+    const std::string too_long(limits::MAX_TEXT_CHARS + 1, 'a');
+    httplib::MultipartFormDataItems items{{"file", too_long, "Dlouhy.txt", "text/plain"}};
+    auto upload = client().Post("/manuscripts", items);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 413);
+    EXPECT_NE(upload->body.find("je delší než 16\u00a0000\u00a0000 znaků"), std::string::npos);
+    EXPECT_NE(upload->body.find("Nic se neuložilo"), std::string::npos);
+    EXPECT_TRUE(ms::list_manuscripts().empty());
+    EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+
+    // An edit that long is refused the same way, and the stored text stays as it was.
+    httplib::MultipartFormDataItems small{{"file", "Krátký text.", "Kniha.txt", "text/plain"}};
+    ASSERT_EQ(client().Post("/manuscripts", small)->status, 303);
+    // Sent as the page sends it: a multipart form.
+    httplib::MultipartFormDataItems form{{"html", "<p>" + too_long + "</p>", "", ""}};
+    httplib::Headers json{{"Accept", "application/json"}};
+    auto edit = client().Post("/manuscripts/1/edit", json, form);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->status, 413) << edit->body.substr(0, 300);
+    auto answer = Json::parse(edit->body);
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_NE(answer["error"].get<std::string>().find("text zůstal v editoru"), std::string::npos);
+    EXPECT_EQ(ms::get_manuscript_with_newest_text(1)->versions.front().plain_text, U"Krátký text.");
 }
