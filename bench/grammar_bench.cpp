@@ -1,5 +1,6 @@
 // Times all grammar rules against the whole style analysis on the corpus novel and on it
-// repeated four times, and prints the hits of every rule.
+// repeated four times (the rules over the words the style analysis prepares, as the program
+// runs them, and alone), and prints the hits of every rule.
 //   grammar_bench                 timings and hits per rule on the novel
 //   grammar_bench FILE...         hits per rule on these files
 //   grammar_bench --list RULE FILE   every hit of one rule, one line each, for reading
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "analysis/grammar_service.hpp"
+#include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
 #include "bench_support.hpp"
 #include "core/unicode.hpp"
@@ -62,19 +64,26 @@ int main(int argc, char** argv) {
     print_hits("babicka.txt", one);
     const std::u32string* texts[] = {&one, &four};
     for (const std::u32string* text : texts) {
+        // In the program the grammar check reads the words the style analysis has prepared,
+        // so its share is the rules over those words; alone it prepares them itself.
+        const skribon::style_service::detail::TextFacts facts(*text);
         size_t findings = 0;
-        auto g = skribon::bench::best_ms([&] { findings = gs::check_grammar(*text).size(); }, 7);
+        auto g = skribon::bench::best_ms([&] { findings = gs::check_grammar(facts).size(); }, 7);
+        auto alone = skribon::bench::best_ms([&] { (void)gs::check_grammar(*text); }, 5);
         auto s =
             skribon::bench::best_ms([&] { (void)skribon::style_service::analyze_style(*text); }, 5);
         std::printf(
             "%s: %zu znaků, %zu nálezů; mluvnice %.1f ms (CPU %.1f), celý styl %.1f ms "
-            "(CPU %.1f), podíl %.1f %% (CPU %.1f %%)\n",
+            "(CPU %.1f), podíl %.1f %% (CPU %.1f %%); samostatně i s přípravou slov %.1f ms "
+            "(CPU %.1f)\n",
             text == &one ? "babicka.txt" : "babicka.txt 4×", text->size(), findings, g.wall_ms,
             g.cpu_ms, s.wall_ms, s.cpu_ms, 100.0 * g.wall_ms / s.wall_ms,
-            100.0 * g.cpu_ms / s.cpu_ms);
-        auto prep = skribon::bench::best_ms([&] { gs::GrammarText t(*text); }, 5);
-        std::printf("  příprava textu %.1f ms (CPU %.1f)\n", prep.wall_ms, prep.cpu_ms);
-        const gs::GrammarText t(*text);
+            100.0 * g.cpu_ms / s.cpu_ms, alone.wall_ms, alone.cpu_ms);
+        auto words =
+            skribon::bench::best_ms([&] { skribon::style_service::detail::TextFacts f(*text); }, 5);
+        std::printf("  slova textu (připravuje je styl) %.1f ms (CPU %.1f)\n", words.wall_ms,
+                    words.cpu_ms);
+        const gs::GrammarText t(facts);
         for (const auto& rule : gs::rules()) {
             auto r = skribon::bench::best_ms([&] { (void)gs::run_rule(rule, t); }, 5);
             std::printf("  %-26s %.1f ms (CPU %.1f)\n", rule.id, r.wall_ms, r.cpu_ms);

@@ -10,7 +10,7 @@ namespace skribon::grammar_service {
 
 namespace {
 
-using Words = std::unordered_set<std::u32string_view>;
+using Words = WordList;
 
 const Words& conjunctions() {
     static const Words w = {
@@ -223,7 +223,7 @@ const Words& saying_verbs() {
 bool verb_like(std::u32string_view w) {
     static const Words short_verbs = {U"má",    U"mají", U"je",   U"jsou", U"jest", U"bude",
                                       U"budou", U"ví",   U"vědí", U"umí",  U"chce", U"může"};
-    if (short_verbs.count(w)) return true;
+    if (short_verbs.contains(w)) return true;
     auto ends = [&](std::u32string_view s) { return w.size() > s.size() + 1 && w.ends_with(s); };
     return ends(U"koli") || ends(U"koliv") || ends(U"l") || ends(U"la") || ends(U"lo") ||
            ends(U"li") || ends(U"ly");
@@ -247,29 +247,29 @@ void missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
         const auto form = t.form(i);
         if (form.size() < 2 || form.size() > 8) continue;
         size_t anchor = i;
-        if (rel.count(form)) {
-            if (t.spaced_from_previous(i) && preps.count(t.form(i - 1))) {
+        if (t.in(rel, i)) {
+            if (t.spaced_from_previous(i) && t.in(preps, i - 1)) {
                 anchor = i - 1;
-            } else if (prepositional_relatives().count(form)) {
+            } else if (t.in(prepositional_relatives(), i)) {
                 continue;
             }
-        } else if (!conj.count(form)) {
+        } else if (!t.in(conj, i)) {
             continue;
         } else if (form == U"pokud" && i + 1 < t.tokens.size() && t.form(i + 1) == U"možno") {
             continue;  // "pokud možno" is an adverbial phrase
         }
         if (anchor == 0 || !t.spaced_from_previous(anchor)) continue;
         const size_t prev = anchor - 1;
-        if (skip.count(t.form(prev))) continue;
-        if (anchor == i && rel.count(form) && verb_like(t.form(prev))) continue;
+        if (t.in(skip, prev)) continue;
+        if (anchor == i && t.in(rel, i) && verb_like(t.form(prev))) continue;
         // Spoken Czech fronts a word before "aby" in wishes and wonder ("Míla aby nepřišel!"):
         // in direct speech that is the character's syntax, not a missing comma.
-        if (form == U"aby" && t.in_speech[i]) continue;
+        if (form == U"aby" && t.in_speech(i)) continue;
         // Older and spoken Czech also fronts the topic of reported speech before "že" and
         // "aby" ("Tam že se odstěhuje", "Hortensie aby měla umřít"): both are checked only
         // after a verb, where the comma is surely missing ("řekl že", "přišel aby").
         if ((form == U"že" || form == U"aby") && !past_verb_like(t.form(prev)) &&
-            !saying_verbs().count(t.form(prev)))
+            !t.in(saying_verbs(), prev))
             continue;
         const auto& p = t.tokens[prev];
         std::u32string fixed(t.text.substr(p.start, p.end - p.start));

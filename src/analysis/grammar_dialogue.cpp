@@ -4,18 +4,18 @@
 #include <unordered_set>
 
 #include "analysis/grammar_service.hpp"
+#include "analysis/style_facts.hpp"
 #include "core/unicode.hpp"
 
 namespace skribon::grammar_service {
 
 namespace {
 
-using Words = std::unordered_set<std::u32string_view>;
+using Words = WordList;
 
 // Past forms of verbs that introduce speech, and a few present ones.
 const Words& speech_verbs() {
     static const Words w = [] {
-        Words out;
         static const std::vector<std::u32string> stems = {
             U"řekl",     U"pravil",    U"odpověděl",  U"zeptal",     U"ptal",       U"zvolal",
             U"zašeptal", U"šeptal",    U"zakřičel",   U"křičel",     U"vykřikl",    U"zamumlal",
@@ -35,8 +35,7 @@ const Words& speech_verbs() {
         for (const char32_t* present : {U"říká", U"ptá", U"odpovídá", U"volá", U"šeptá", U"povídá",
                                         U"dodává", U"vysvětluje", U"opakuje"})
             storage.push_back(present);
-        for (const auto& s : storage) out.insert(s);
-        return out;
+        return Words(storage.begin(), storage.end());
     }();
     return w;
 }
@@ -71,8 +70,7 @@ void speech_missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
         const auto& w = t.tokens[i];
         // The cheap test first: most words follow no quotation mark.
         const size_t quote = closing_quote_before(t, i);
-        if (quote == std::u32string::npos || is_upper(w.word[0]) || !verbs.count(t.form(i)))
-            continue;
+        if (quote == std::u32string::npos || is_upper(w.word[0]) || !t.in(verbs, i)) continue;
         if (!opens_speech(t, quote)) continue;
         const auto& last = t.tokens[i - 1];
         // The speech must end right at its last word, or at a full stop right after it.
@@ -94,9 +92,9 @@ void speech_verb_capital(const GrammarText& t, std::vector<Hit>& hits) {
         const auto& w = t.tokens[i];
         const size_t quote = closing_quote_before(t, i);
         if (quote == std::u32string::npos || quote == 0 || t.text[quote - 1] != U',') continue;
-        if (!is_upper(w.word[0]) || !verbs.count(t.form(i))) continue;
+        if (!is_upper(w.word[0]) || !t.in(verbs, i)) continue;
         std::u32string fixed(w.word);
-        fixed[0] = t.lowered[w.start];
+        fixed[0] = style_service::detail::fold(w.word[0]);
         hits.push_back({w.start, w.end, std::move(fixed)});
     }
 }

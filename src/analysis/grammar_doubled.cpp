@@ -9,8 +9,8 @@ namespace skribon::grammar_service {
 
 namespace {
 
-const std::unordered_set<std::u32string_view>& typo_prone() {
-    static const std::unordered_set<std::u32string_view> w = {
+const WordList& typo_prone() {
+    static const WordList w = {
         U"a",     U"v",     U"ve",    U"na",   U"do",   U"z",    U"ze",   U"k",    U"ke",  U"o",
         U"u",     U"s",     U"od",    U"po",   U"pro",  U"při",  U"za",   U"pod",  U"nad", U"před",
         U"bez",   U"přes",  U"že",    U"aby",  U"ale",  U"nebo", U"když", U"ani",  U"než", U"jako",
@@ -24,12 +24,10 @@ const std::unordered_set<std::u32string_view>& typo_prone() {
 void doubled_word(const GrammarText& t, std::vector<Hit>& hits) {
     const auto& words = typo_prone();
     for (size_t i = 1; i < t.tokens.size(); ++i) {
-        const auto form = t.form(i);
-        if (form.size() > 5 || form != t.form(i - 1)) continue;
-        if (!t.spaced_from_previous(i) || !words.count(form)) continue;
+        if (!t.same_form(i, i - 1) || !t.spaced_from_previous(i) || !t.in(words, i)) continue;
         // A run of three ("na na na") is a refrain or a stammer, not a typo.
-        if (i >= 2 && t.spaced_from_previous(i - 1) && t.form(i - 2) == form) continue;
-        if (i + 1 < t.tokens.size() && t.spaced_from_previous(i + 1) && t.form(i + 1) == form)
+        if (i >= 2 && t.spaced_from_previous(i - 1) && t.same_form(i - 2, i)) continue;
+        if (i + 1 < t.tokens.size() && t.spaced_from_previous(i + 1) && t.same_form(i + 1, i))
             continue;
         const auto& first = t.tokens[i - 1];
         hits.push_back({first.start, t.tokens[i].end,

@@ -7,7 +7,7 @@ namespace skribon::grammar_service {
 
 namespace {
 
-using Words = std::unordered_set<std::u32string_view>;
+using Words = WordList;
 
 // Prepositions with the dative or locative only: "mně".
 const Words& dative_locative() {
@@ -54,15 +54,14 @@ const Words& clitics() {
 
 void me_mne(const GrammarText& t, std::vector<Hit>& hits) {
     for (size_t i = 1; i < t.tokens.size(); ++i) {
-        const auto form = t.form(i);
-        const bool mne = form == U"mně";
-        if (!mne && form != U"mě") continue;
+        static const WordList pronoun = {U"mě", U"mně"};
+        if (!t.in(pronoun, i)) continue;
+        const bool mne = t.form(i) == U"mně";
         if (!t.spaced_from_previous(i)) continue;
-        const auto prep = t.form(i - 1);
         std::u32string_view right;
-        if (!mne && dative_locative().count(prep))
+        if (!mne && t.in(dative_locative(), i - 1))
             right = U"mně";
-        else if (mne && genitive_accusative().count(prep))
+        else if (mne && t.in(genitive_accusative(), i - 1))
             right = U"mě";
         else
             continue;
@@ -76,10 +75,11 @@ void me_mne(const GrammarText& t, std::vector<Hit>& hits) {
 
 void s_sebou(const GrammarText& t, std::vector<Hit>& hits) {
     for (size_t i = 1; i < t.tokens.size(); ++i) {
-        if (t.form(i) != U"sebou" || !t.spaced_from_previous(i)) continue;
+        static const WordList sebou = {U"sebou"};
+        if (!t.in(sebou, i) || !t.spaced_from_previous(i)) continue;
         size_t v = i - 1;
-        while (v > 0 && i - v <= 2 && clitics().count(t.form(v)) && t.spaced_from_previous(v)) --v;
-        if (!take_along_verbs().count(t.form(v))) continue;
+        while (v > 0 && i - v <= 2 && t.in(clitics(), v) && t.spaced_from_previous(v)) --v;
+        if (!t.in(take_along_verbs(), v)) continue;
         if (v + 1 < i && !t.spaced_from_previous(v + 1)) continue;
         const auto& w = t.tokens[i];
         std::u32string fixed = U"s ";

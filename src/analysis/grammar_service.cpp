@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "analysis/direct_speech.hpp"
 #include "analysis/style_facts.hpp"
@@ -12,22 +13,53 @@ namespace skribon::grammar_service {
 
 namespace {
 
-std::u32string folded(std::u32string_view text) {
-    std::u32string out(text);
-    for (char32_t& c : out) c = style_service::detail::fold(c);
-    return out;
-}
-
 constexpr size_t CONTEXT_RADIUS = 40;
 
 }  // namespace
 
+WordList::WordList(std::initializer_list<std::u32string_view> words)
+    : words_(words), slot_(next_slot()) {}
+
+size_t WordList::next_slot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
 GrammarText::GrammarText(std::u32string_view t)
-    : text(t), lowered(folded(t)), tokens(style_service::tokenize_words(t)), paragraphs(t) {
-    const auto speech = direct_speech::spans(t);
-    direct_speech::Cursor cursor(speech);
-    in_speech.reserve(tokens.size());
-    for (const auto& tok : tokens) in_speech.push_back(cursor.inside(tok.start) ? 1 : 0);
+    : GrammarText(std::make_unique<const style_service::detail::TextFacts>(t)) {}
+
+GrammarText::GrammarText(std::unique_ptr<const style_service::detail::TextFacts> owned)
+    : GrammarText(*owned) {
+    owned_ = std::move(owned);
+}
+
+GrammarText::GrammarText(const style_service::detail::TextFacts& facts)
+    : facts_(&facts), text(facts.text), tokens(facts.tokens), paragraphs(facts.paragraphs) {}
+
+bool GrammarText::in_speech(size_t i) const {
+    if (!speech_) speech_ = direct_speech::spans(text);
+    const size_t pos = tokens[i].start;
+    auto it = std::upper_bound(speech_->begin(), speech_->end(), pos,
+                               [](size_t p, const style_service::Span& s) { return p < s.end; });
+    return it != speech_->end() && it->start <= pos;
+}
+
+GrammarText::~GrammarText() = default;
+
+std::u32string_view GrammarText::form(size_t i) const { return facts_->form(i); }
+
+bool GrammarText::same_form(size_t i, size_t j) const { return facts_->ids[i] == facts_->ids[j]; }
+
+bool GrammarText::in(const WordList& list, size_t i) const {
+    if (membership_.size() <= list.slot()) membership_.resize(list.slot() + 1);
+    auto& members = membership_[list.slot()];
+    if (members.empty()) {
+        // A list has tens of words, a text thousands of forms: look the words up, not the forms.
+        members.assign(facts_->forms.size() + 1, 0);
+        for (auto word : list.words())
+            if (auto id = facts_->find(word)) members[*id] = 1;
+    }
+    return members[facts_->ids[i]] != 0;
 }
 
 std::u32string_view GrammarText::gap_before(size_t i) const {
@@ -37,10 +69,11 @@ std::u32string_view GrammarText::gap_before(size_t i) const {
 
 bool GrammarText::spaced_from_previous(size_t i) const {
     if (i == 0) return false;
-    auto gap = gap_before(i);
-    if (gap.empty()) return false;
-    return std::all_of(gap.begin(), gap.end(),
-                       [](char32_t c) { return c == U' ' || c == U'\u00A0' || c == U'\t'; });
+    const size_t from = tokens[i - 1].end, to = tokens[i].start;
+    if (from == to) return false;
+    for (size_t k = from; k < to; ++k)
+        if (text[k] != U' ' && text[k] != U'\u00A0' && text[k] != U'\t') return false;
+    return true;
 }
 
 std::u32string with_case_of(std::u32string_view model, std::u32string_view word) {
@@ -108,8 +141,9 @@ std::vector<Finding> run_rule(const Rule& rule, const GrammarText& t) {
     return out;
 }
 
-std::vector<Finding> check_grammar(std::u32string_view text) {
-    const GrammarText t(text);
+namespace {
+
+std::vector<Finding> check_all(const GrammarText& t) {
     std::vector<Finding> all;
     for (const auto& rule : rules()) {
         auto found = run_rule(rule, t);
@@ -119,6 +153,16 @@ std::vector<Finding> check_grammar(std::u32string_view text) {
     std::stable_sort(all.begin(), all.end(),
                      [](const Finding& a, const Finding& b) { return *a.start < *b.start; });
     return all;
+}
+
+}  // namespace
+
+std::vector<Finding> check_grammar(std::u32string_view text) {
+    return check_all(GrammarText(text));
+}
+
+std::vector<Finding> check_grammar(const style_service::detail::TextFacts& facts) {
+    return check_all(GrammarText(facts));
 }
 
 Json to_json(const std::vector<Finding>& findings) {

@@ -4,36 +4,75 @@
 // narration, the punctuation of direct speech, doubled words and "s sebou". Every rule is one
 // small function with its word lists beside it; a rule reports only what it is nearly always
 // right about, and offers a correction only when that correction is certain.
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/finding.hpp"
 #include "analysis/text_model.hpp"
 #include "core/json.hpp"
 
+namespace skribon::style_service::detail {
+struct TextFacts;
+}
+
 namespace skribon::grammar_service {
 
-// The text as every rule sees it, prepared once per check.
-struct GrammarText {
+// A word list a rule asks about token by token. GrammarText answers from one lookup per
+// distinct word form of the text, so a rule costs a table read per token, not a hash.
+class WordList {
+  public:
+    WordList(std::initializer_list<std::u32string_view> words);
+    template <typename It>
+    WordList(It first, It last) : words_(first, last), slot_(next_slot()) {}
+    bool contains(std::u32string_view word) const { return words_.count(word) > 0; }
+    const std::unordered_set<std::u32string_view>& words() const { return words_; }
+    size_t slot() const { return slot_; }
+
+  private:
+    static size_t next_slot();
+    std::unordered_set<std::u32string_view> words_;
+    size_t slot_;
+};
+
+// The text as every rule sees it, prepared once per check. Its words, their lower-case forms
+// and the paragraphs are the style analysis' own (shared when both run on one text).
+class GrammarText {
+    std::unique_ptr<const style_service::detail::TextFacts> owned_;
+    const style_service::detail::TextFacts* facts_;
+
+  public:
     explicit GrammarText(std::u32string_view text);
+    explicit GrammarText(const style_service::detail::TextFacts& facts);
+    ~GrammarText();
 
     std::u32string_view text;
-    std::u32string lowered;  // the text with every code point simply case-folded (1:1)
-    std::vector<style_service::WordToken> tokens;
-    std::vector<char> in_speech;  // per token: whether it lies in direct speech
-    style_service::ParagraphIndex paragraphs;
+    const std::vector<style_service::WordToken>& tokens;
+    const style_service::ParagraphIndex& paragraphs;
 
-    // The lower-case form of token i (a view into `lowered`).
-    std::u32string_view form(size_t i) const {
-        return std::u32string_view(lowered).substr(tokens[i].start,
-                                                   tokens[i].end - tokens[i].start);
-    }
+    // The lower-case form of token i.
+    std::u32string_view form(size_t i) const;
+    // Whether token i lies in direct speech. Few tokens are asked, so the speech is found
+    // only when the first one is.
+    bool in_speech(size_t i) const;
+    // Whether tokens i and j have the same lower-case form.
+    bool same_form(size_t i, size_t j) const;
+    // Whether token i's lower-case form is in the list.
+    bool in(const WordList& list, size_t i) const;
     // What stands between tokens i - 1 and i (everything before token 0 for i == 0).
     std::u32string_view gap_before(size_t i) const;
     // Whether only spaces (no line break, no punctuation) stand between tokens i - 1 and i.
     bool spaced_from_previous(size_t i) const;
+
+  private:
+    explicit GrammarText(std::unique_ptr<const style_service::detail::TextFacts> owned);
+    // Per word list (made when first asked), per distinct form: whether it is in the list.
+    mutable std::vector<std::vector<unsigned char>> membership_;
+    mutable std::optional<std::vector<style_service::Span>> speech_;
 };
 
 // One hit of a rule: the stretch [start, end) and, when certain, its replacement.
@@ -57,6 +96,8 @@ std::vector<Finding> run_rule(const Rule& rule, const GrammarText& text);
 
 // All findings of all rules, ordered by position (then by rule order).
 std::vector<Finding> check_grammar(std::u32string_view text);
+// The same over the words the style analysis has already prepared for this text.
+std::vector<Finding> check_grammar(const style_service::detail::TextFacts& facts);
 
 Json to_json(const std::vector<Finding>& findings);
 

@@ -20,11 +20,14 @@ const std::unordered_map<std::u32string_view, std::u32string_view>& colloquial_f
 
 void colloquial_conditional(const GrammarText& t, std::vector<Hit>& hits) {
     const auto& forms = colloquial_forms();
+    static const WordList colloquial = [&] {
+        std::vector<std::u32string_view> keys;
+        for (const auto& [form, standard] : forms) keys.push_back(form);
+        return WordList(keys.begin(), keys.end());
+    }();
     for (size_t i = 0; i < t.tokens.size(); ++i) {
-        const auto form = t.form(i);
-        if (form.size() < 5 || form.size() > 8 || t.in_speech[i]) continue;
-        auto it = forms.find(form);
-        if (it == forms.end()) continue;
+        if (!t.in(colloquial, i) || t.in_speech(i)) continue;
+        auto it = forms.find(t.form(i));
         const auto& w = t.tokens[i];
         hits.push_back({w.start, w.end, with_case_of(w.word, it->second)});
     }

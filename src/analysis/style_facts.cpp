@@ -80,19 +80,36 @@ TextFacts::TextFacts(std::u32string_view t)
     seg_first_end = index_by_segment(segs, sentence_ends, [](const Span& s) { return s.start; });
 }
 
-uint32_t TextFacts::intern(std::u32string_view lower) {
+namespace {
+
+uint64_t form_tag(std::u32string_view lower) {
     uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over code points
     for (char32_t c : lower) h = (h ^ c) * 0x100000001b3ull;
-    const uint64_t tag = (h ^ (h >> 32)) & 0xffffffffull;
-    size_t mask = slots_.size() - 1;
+    return (h ^ (h >> 32)) & 0xffffffffull;
+}
+
+}  // namespace
+
+std::optional<uint32_t> TextFacts::find(std::u32string_view lower) const {
+    return find(lower, form_tag(lower));
+}
+
+std::optional<uint32_t> TextFacts::find(std::u32string_view lower, uint64_t tag) const {
+    const size_t mask = slots_.size() - 1;
     for (size_t i = tag & mask;; i = (i + 1) & mask) {
         uint64_t slot = slots_[i];
-        if (slot == 0) break;
+        if (slot == 0) return std::nullopt;
         if ((slot >> 32) == tag) {
             uint32_t id = static_cast<uint32_t>(slot & 0xffffffffull) - 1;
             if (*forms[id] == lower) return id;
         }
     }
+}
+
+uint32_t TextFacts::intern(std::u32string_view lower) {
+    const uint64_t tag = form_tag(lower);
+    if (auto known = find(lower, tag)) return *known;
+    size_t mask = slots_.size() - 1;
     uint32_t id = static_cast<uint32_t>(forms.size());
     storage_.emplace_back(lower);
     forms.push_back(&storage_.back());

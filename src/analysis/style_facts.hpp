@@ -40,11 +40,14 @@ struct TextFacts {
     mutable std::optional<std::vector<std::vector<SentenceSpan>>> sentence_spans;
 
     std::u32string_view form(size_t token) const { return *forms[ids[token]]; }
+    // The id of a lower-case form, if some token of the text has it.
+    std::optional<uint32_t> find(std::u32string_view lower) const;
     // For each interned form, whether it is in the set.
     std::vector<char> member_of(const std::unordered_set<std::u32string>& set) const;
 
-private:
+  private:
     uint32_t intern(std::u32string_view lower);
+    std::optional<uint32_t> find(std::u32string_view lower, uint64_t tag) const;
 
     std::deque<std::u32string> storage_;  // the forms; a deque keeps their addresses
     // Open addressing: (hash << 32) | (id + 1) per slot, 0 for an empty slot.

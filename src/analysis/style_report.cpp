@@ -70,10 +70,15 @@ Json to_json(const StyleResults& r) {
 StyleResults analyze_style(std::u32string_view text,
                            const std::set<std::u32string>& extra_crutch_words,
                            const std::vector<std::u32string>& extra_cliches) {
-    detail::TextFacts f(text);
+    return analyze_style(detail::TextFacts(text), extra_crutch_words, extra_cliches);
+}
+
+StyleResults analyze_style(const detail::TextFacts& facts,
+                           const std::set<std::u32string>& extra_crutch_words,
+                           const std::vector<std::u32string>& extra_cliches) {
     const StyleOptions options{extra_crutch_words, extra_cliches};
     StyleResults r;
-    for (const auto& check : STYLE_CHECKS) check.run(f, options, r);
+    for (const auto& check : STYLE_CHECKS) check.run(facts, options, r);
     return r;
 }
 

@@ -239,5 +239,9 @@ extern const std::vector<StyleCheck> STYLE_CHECKS;
 StyleResults analyze_style(std::u32string_view text,
                            const std::set<std::u32string>& extra_crutch_words = {},
                            const std::vector<std::u32string>& extra_cliches = {});
+// The same over the words already prepared for the text, which the grammar check shares.
+StyleResults analyze_style(const detail::TextFacts& facts,
+                           const std::set<std::u32string>& extra_crutch_words = {},
+                           const std::vector<std::u32string>& extra_cliches = {});
 
 }  // namespace skribon::style_service

@@ -4,6 +4,7 @@
 
 #include "analysis/finding_keys.hpp"
 #include "analysis/grammar_service.hpp"
+#include "analysis/style_facts.hpp"
 #include "app/spelling.hpp"
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
@@ -12,16 +13,41 @@
 
 namespace skribon::manuscript_analysis {
 
-style_service::StyleResults style_with_feedback(std::u32string_view text, int64_t manuscript_id) {
+namespace {
+
+struct CustomWords {
     std::set<std::u32string> crutch;
-    for (const auto& w : custom_style_service::get_words("berlickove_slovo"))
-        crutch.insert(from_utf8_lossy(w));
     std::vector<std::u32string> cliches;
+};
+
+CustomWords custom_words() {
+    CustomWords out;
+    for (const auto& w : custom_style_service::get_words("berlickove_slovo"))
+        out.crutch.insert(from_utf8_lossy(w));
     for (const auto& w : custom_style_service::get_words("kliše"))
-        cliches.push_back(from_utf8_lossy(w));
-    auto results = style_service::analyze_style(text, crutch, cliches);
+        out.cliches.push_back(from_utf8_lossy(w));
+    return out;
+}
+
+}  // namespace
+
+style_service::StyleResults style_with_feedback(std::u32string_view text, int64_t manuscript_id) {
+    const auto words = custom_words();
+    auto results = style_service::analyze_style(text, words.crutch, words.cliches);
     filter_style_results(results, manuscript_id);
     return results;
+}
+
+StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_t manuscript_id) {
+    const auto words = custom_words();
+    const style_service::detail::TextFacts facts(text);
+    StyleAndGrammar out;
+    out.style = style_service::analyze_style(facts, words.crutch, words.cliches);
+    out.grammar = grammar_service::check_grammar(facts);
+    const auto dismissed = dismiss_service::get_dismissed_keys(manuscript_id);
+    dismiss_service::apply_dismissals(out.style, dismissed);
+    dismiss_service::apply_dismissals(out.grammar, dismissed);
+    return out;
 }
 
 std::vector<Finding> spelling_with_whitelist(std::u32string_view text, int64_t manuscript_id) {
@@ -30,8 +56,7 @@ std::vector<Finding> spelling_with_whitelist(std::u32string_view text, int64_t m
 
 std::vector<Finding> grammar_with_feedback(std::u32string_view text, int64_t manuscript_id) {
     auto findings = grammar_service::check_grammar(text);
-    dismiss_service::apply_dismissals(findings,
-                                      dismiss_service::get_dismissed_keys(manuscript_id));
+    dismiss_service::apply_dismissals(findings, dismiss_service::get_dismissed_keys(manuscript_id));
     return findings;
 }
 

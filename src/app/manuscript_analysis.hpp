@@ -18,6 +18,13 @@ std::vector<Finding> spelling_with_whitelist(std::u32string_view text, int64_t m
 // The grammar findings with their keys, the manuscript's dismissed ones dropped.
 std::vector<Finding> grammar_with_feedback(std::u32string_view text, int64_t manuscript_id);
 
+// Both at once: the grammar check reads the words the style analysis has prepared.
+struct StyleAndGrammar {
+    style_service::StyleResults style;
+    std::vector<Finding> grammar;
+};
+StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_t manuscript_id);
+
 // Gives every finding of the twelve lists its key and drops the manuscript's dismissed ones.
 style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,
                                                   int64_t manuscript_id);

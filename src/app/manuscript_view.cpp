@@ -18,11 +18,20 @@ std::string escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -43,9 +52,10 @@ std::optional<ManuscriptView> compose(int64_t id) {
     // core while this thread does the rest.
     auto spelling_job = std::async(
         std::launch::async, [&] { return manuscript_analysis::spelling_with_whitelist(text, id); });
-    v.style = manuscript_analysis::style_with_feedback(text, id);
+    auto style_and_grammar = manuscript_analysis::style_and_grammar_with_feedback(text, id);
+    v.style = std::move(style_and_grammar.style);
+    v.grammar = std::move(style_and_grammar.grammar);
     v.typography = typography_service::find_typography_issues(text);
-    v.grammar = manuscript_analysis::grammar_with_feedback(text, id);
     v.editable = editor_service::is_editable(latest.file_type);
     std::vector<editor_service::RichParagraph> paragraphs;
     std::string unreadable;
@@ -69,9 +79,11 @@ std::optional<ManuscriptView> compose(int64_t id) {
         v.editable ? editor_service::render_editable_html(paragraphs, &v.spelling, &v.typography)
                    : editor_service::render_inline_html(text, v.spelling);
     if (!unreadable.empty())
-        v.panel_html = "<p class=\"read-error\" role=\"alert\">Uložený soubor rukopisu nelze "
-                       "přečíst, proto jej nyní nelze upravovat; níže je jeho text z knihovny. "
-                       "Důvod: " + escape(unreadable) + "</p>" + v.panel_html;
+        v.panel_html =
+            "<p class=\"read-error\" role=\"alert\">Uložený soubor rukopisu nelze "
+            "přečíst, proto jej nyní nelze upravovat; níže je jeho text z knihovny. "
+            "Důvod: " +
+            escape(unreadable) + "</p>" + v.panel_html;
     v.spellcheck_available = spelling::is_available();
     v.whitelist_entries = whitelist_service::list_entries(id);
     return v;

@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "store/paths.hpp"
-#include "cli/command.hpp"
+#include "analysis/finding_keys.hpp"
+#include "analysis/frequency_service.hpp"
+#include "analysis/grammar_service.hpp"
+#include "analysis/spellcheck_service.hpp"
+#include "analysis/style_facts.hpp"
+#include "analysis/style_service.hpp"
+#include "analysis/typography_service.hpp"
 #include "app/spelling.hpp"
-#include "documents/intake.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
-#include "analysis/frequency_service.hpp"
-#include "analysis/finding_keys.hpp"
-#include "analysis/grammar_service.hpp"
+#include "documents/intake.hpp"
 #include "store/manuscript_service.hpp"
-#include "analysis/spellcheck_service.hpp"
-#include "analysis/style_service.hpp"
-#include "analysis/typography_service.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::cli {
 
@@ -95,7 +96,15 @@ bool parse_args(const std::vector<std::string>& args, Options& opt, std::string&
 }
 
 Json analysis(std::u32string_view text, const Options& opt) {
-    style_service::StyleResults style = style_service::analyze_style(text, opt.crutch, opt.cliches);
+    // The grammar check reads the words the style analysis prepares; both run before the rest
+    // so those words are freed before spelling and frequency take their memory.
+    style_service::StyleResults style;
+    std::vector<Finding> grammar;
+    {
+        const style_service::detail::TextFacts facts(text);
+        style = style_service::analyze_style(facts, opt.crutch, opt.cliches);
+        grammar = grammar_service::check_grammar(facts);
+    }
     dismiss_service::apply_dismissals(style, {});
 
     Json out;
@@ -106,7 +115,6 @@ Json analysis(std::u32string_view text, const Options& opt) {
         typography_service::to_json(typography_service::find_typography_issues(text));
     out["lexical_diversity"] = frequency_service::lexical_diversity(text);
     out["frequency"] = frequency_service::to_json(frequency_service::build_frequency_data(text));
-    std::vector<Finding> grammar = grammar_service::check_grammar(text);
     dismiss_service::apply_dismissals(grammar, {});
     out["grammar"] = grammar_service::to_json(grammar);
     return out;

@@ -3,6 +3,7 @@
 #include "analysis/direct_speech.hpp"
 #include "analysis/finding_keys.hpp"
 #include "analysis/grammar_service.hpp"
+#include "analysis/style_facts.hpp"
 #include "core/unicode.hpp"
 
 using namespace skribon;
@@ -192,6 +193,21 @@ TEST(GrammarService, FindingsAreOrderedLocatedAndDismissable) {
     EXPECT_EQ(j[1]["suggestion"], "ke mně");
     EXPECT_EQ(j[1]["note"], rules()[1].note);
     EXPECT_TRUE(check_grammar(U"").empty());
+}
+
+TEST(GrammarService, WordsSharedWithTheStyleAnalysisGiveTheSameFindings) {
+    // Every rule fires here, in mixed case too; the words are shared with a style analysis run
+    // first and then checked twice.
+    const std::u32string text =
+        U"Šli bysme KE MĚ. Věděla že a a přijde.\n\n„Pojď sem“ řekl. „Pojď sem,“ Řekl.\n\n"
+        U"Vzal si to sebou, Proti Mě.";
+    const auto alone = to_json(check_grammar(text));
+    ASSERT_EQ(alone.size(), 8u);
+    const style_service::detail::TextFacts facts(text);
+    (void)style_service::analyze_style(facts);
+    EXPECT_EQ(to_json(check_grammar(facts)), alone);
+    EXPECT_EQ(to_json(check_grammar(facts)), alone);
+    EXPECT_EQ(alone[1]["suggestion"], "KE MNĚ");
 }
 
 TEST(GrammarService, FindingsWithoutSuggestionKeepTheirShape) {
