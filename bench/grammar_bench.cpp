@@ -1,9 +1,11 @@
 // Times all grammar rules against the whole style analysis on the corpus novel and on it
 // repeated four times (the rules over the words the style analysis prepares, as the program
-// runs them, and alone), and prints the hits of every rule.
+// runs them, and alone), prints the hits of every rule, and how many commas the comma rule
+// finds again when those before subordinate clauses are taken away.
 //   grammar_bench                 timings and hits per rule on the novel
 //   grammar_bench FILE...         hits per rule on these files
 //   grammar_bench --list RULE FILE   every hit of one rule, one line each, for reading
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,6 +36,44 @@ void print_hits(const char* name, const std::u32string& text) {
         std::printf("  %-26s %5zu\n", rule.id, gs::run_rule(rule, t).size());
 }
 
+// The text with the comma taken away before every relative pronoun and every conjunction the
+// comma rule knows, and how many were taken: errors a writer could make, at known places.
+std::pair<std::u32string, size_t> without_commas(const std::u32string& text) {
+    static const std::u32string_view words[] = {
+        U"že",      U"aby",    U"protože", U"pokud",   U"přestože", U"zatímco",
+        U"který",   U"která",  U"které",   U"kterého", U"kterou",   U"kterém",
+        U"kterým",  U"kteří",  U"kterých", U"kterými", U"jenž",     U"jež",
+        U"jelikož", U"ačkoli", U"ačkoliv", U"jestli",  U"poněvadž", U"jestliže"};
+    const gs::GrammarText t(text);
+    std::u32string out;
+    size_t from = 0, removed = 0;
+    for (size_t i = 1; i < t.tokens.size(); ++i) {
+        if (t.gap_before(i) != U", ") continue;
+        const auto f = t.form(i);
+        if (std::find(std::begin(words), std::end(words), f) == std::end(words)) continue;
+        const size_t comma = t.tokens[i - 1].end;
+        out.append(text, from, comma - from);
+        from = comma + 1;
+        ++removed;
+    }
+    out.append(text, from, std::u32string::npos);
+    return {out, removed};
+}
+
+void print_recall(const char* name, const std::u32string& text) {
+    auto [seeded, removed] = without_commas(text);
+    size_t before = 0, after = 0;
+    for (const auto& rule : gs::rules()) {
+        if (std::string(rule.id) != "carka_pred_vedlejsi_vetou") continue;
+        before = gs::run_rule(rule, gs::GrammarText(text)).size();
+        after = gs::run_rule(rule, gs::GrammarText(seeded)).size();
+    }
+    std::printf(
+        "%s: odebráno %zu čárek před vedlejší větou, pravidlo hlásí %zu (předtím %zu), "
+        "záchyt %.0f %%\n",
+        name, removed, after, before, removed ? 100.0 * (after - before) / removed : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +102,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) four += (i ? U"\n\n" : U"") + one;
 
     print_hits("babicka.txt", one);
+    print_recall("babicka.txt", one);
+    const std::u32string own =
+        read_file(SKRIBON_SOURCE_DIR "/tests/fixtures/grammar/dum_u_rybnika.txt");
+    if (!own.empty()) print_recall("dum_u_rybnika.txt", own);
     const std::u32string* texts[] = {&one, &four};
     for (const std::u32string* text : texts) {
         // In the program the grammar check reads the words the style analysis has prepared,
