@@ -3,6 +3,7 @@
 Prints one line of figures per case; exits non-zero when an expectation fails."""
 import http.client, io, os, random, re, shutil, signal, socket, sqlite3, subprocess, sys
 import tempfile, threading, time, zipfile
+from html import escape as html_escape
 
 ROOT, MODE = sys.argv[1], sys.argv[2]
 QUICK = MODE == "quick"
@@ -309,6 +310,55 @@ def case_kill9():
     shutil.rmtree(project, ignore_errors=True)
 
 
+def case_kill9_edits():
+    trials = 3 if QUICK else 30
+    print(f"== kill -9 během ukládání úprav ({trials} pokusů)", flush=True)
+    project = fresh_project()
+    text = open(CORPUS, encoding="utf-8").read()
+    paragraphs = [p for p in text.split("\n\n") if p.strip()][:400]
+    srv = Server(project)
+    st, loc, _ = srv.upload("upravy.txt", "\n\n".join(paragraphs).encode(), typography=False)
+    check(st == 303, f"nahrání k úpravám: status {st}")
+    page = loc.split("?")[0]
+    srv.stop()
+    splits = saves = 0
+    for trial in range(trials):
+        srv = Server(project)
+        def saver():
+            nonlocal saves
+            try:
+                for i in range(50):
+                    chosen = random.sample(paragraphs, random.randint(50, len(paragraphs)))
+                    html = "".join(f"<p>{html_escape(p)} {trial}.{i}</p>" for p in chosen)
+                    b = "skribonhranice"
+                    body = (f'--{b}\r\nContent-Disposition: form-data; name="html"\r\n\r\n{html}\r\n'
+                            f'--{b}--\r\n').encode()
+                    st, _, _ = srv.request("POST", page + "/edit", body,
+                                           {"Content-Type": f"multipart/form-data; boundary={b}",
+                                            "Accept": "application/json"}, timeout=30)
+                    if st == 200:
+                        saves += 1
+            except Exception:
+                pass
+        th = threading.Thread(target=saver, daemon=True)
+        th.start()
+        time.sleep(random.uniform(0.3, 2.0))
+        srv.stop(signal.SIGKILL)
+        th.join(5)
+        srv = Server(project)  # start-up recovery and housekeeping run here
+        problems, _ = integrity(project)
+        leftovers = [f for _, _, files in os.walk(os.path.join(project, "data", "manuscripts"))
+                     for f in files if ".novy" in f]
+        if leftovers:
+            problems.append(f"zbytky rozepsaných souborů: {leftovers}")
+        splits += len(problems)
+        for p in problems:
+            check(False, f"pokus {trial}: {p}")
+        srv.stop()
+    print(f"  {trials} pokusů, {saves} potvrzených uložení, rozporů soubor/řádek: {splits}", flush=True)
+    shutil.rmtree(project, ignore_errors=True)
+
+
 def case_full_disk():
     print("== Plný disk (tmpfs 3 MB)", flush=True)
     if os.geteuid() != 0:
@@ -346,7 +396,7 @@ def case_full_disk():
         os.rmdir(mnt)
 
 
-for case in (case_bombs, case_slow_clients, case_kill9, case_full_disk, case_idle_memory, case_million_words):
+for case in (case_bombs, case_slow_clients, case_kill9, case_kill9_edits, case_full_disk, case_idle_memory, case_million_words):
     t = time.time()
     case()
     print(f"  ({time.time()-t:.0f} s)", flush=True)
