@@ -1,6 +1,7 @@
 // Times the revision table of a manuscript with several versions of the corpus novel: cold (every
 // row analysed once) against the sum of the manuscript page's own composition for each version
-// and against the bare figures of each text, then warm (every row from the cache).
+// and against the bare figures of each text, then warm (every row from the cache). Every sum and
+// the cold table are the best of RUNS runs each.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@ using namespace skribon;
 namespace {
 
 constexpr int VERSIONS = 4;
+// Each figure is the best of this many runs: the machine may be busy with other work.
+constexpr int RUNS = 3;
 
 // Version k: the novel with its last k paragraphs left out, so every version's text differs.
 std::string version_text(const std::string& full, int k) {
@@ -41,7 +44,7 @@ int main() {
     std::string full = bench::read_corpus("babicka.txt");
 
     // The page's own analyses of each version, each the newest of a manuscript of its own.
-    double page_sum = 0;
+    double page_sum = 0, page_cpu = 0;
     long long chars = 0;
     std::vector<fs::path> files;
     for (int k = 0; k < VERSIONS; ++k) {
@@ -50,7 +53,9 @@ int main() {
         files.push_back(file);
         auto single = ingest::create_manuscript("Babička", file, file.filename().string(), "txt");
         if (k == 0) manuscript_view::compose(single);  // loads the dictionary
-        page_sum += bench::best_ms([&] { manuscript_view::compose(single); }, 1).wall_ms;
+        auto t = bench::best_ms([&] { manuscript_view::compose(single); }, RUNS);
+        page_sum += t.wall_ms;
+        page_cpu += t.cpu_ms;
     }
 
     int64_t id = ingest::create_manuscript("Babička", files[0], "babicka-0.txt", "txt");
@@ -59,28 +64,41 @@ int main() {
     auto outline = manuscript_service::get_manuscript_outline(id);
     chars = outline->versions.front().char_count;
 
-    // The bare figures of each text, the cache emptied before each.
+    // The bare figures of each text (the cache emptied before each) and the cold table, measured
+    // in turns so that both see the same load of the machine.
     auto context = revision_table::context_of(id);
-    double figures_sum = 0;
-    for (auto& v : outline->versions) {
-        manuscript_service::load_text(v);
+    for (auto& v : outline->versions) manuscript_service::load_text(v);
+    bench::Timing figures, cold;
+    size_t rows = 0, analyses = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        bench::Timing sum{0, 0};
+        for (auto& v : outline->versions) {
+            revision_table::clear_cache();
+            auto t = bench::best_ms([&] { revision_table::figures_of(context, v.plain_text); }, 1);
+            sum.wall_ms += t.wall_ms;
+            sum.cpu_ms += t.cpu_ms;
+        }
+        figures.wall_ms = std::min(figures.wall_ms, sum.wall_ms);
+        figures.cpu_ms = std::min(figures.cpu_ms, sum.cpu_ms);
         revision_table::clear_cache();
-        figures_sum +=
-            bench::best_ms([&] { revision_table::figures_of(context, v.plain_text); }, 1).wall_ms;
+        auto t = bench::best_ms([&] { rows = revision_table::table(id).size(); }, 1);
+        analyses = revision_table::cache_stats().misses;
+        cold.wall_ms = std::min(cold.wall_ms, t.wall_ms);
+        cold.cpu_ms = std::min(cold.cpu_ms, t.cpu_ms);
     }
-
-    revision_table::clear_cache();
-    size_t rows = 0;
-    auto cold = bench::best_ms([&] { rows = revision_table::table(id).size(); }, 1);
     auto warm = bench::best_ms([&] { revision_table::table(id); }, 3);
     std::printf(
-        "babicka.txt, %d versions (newest %lld characters), %zu rows\n"
-        "  sum of the page's composition per version: %.1f ms wall\n"
-        "  sum of one analysis (figures) per version: %.1f ms wall\n"
-        "  cold table: %.1f ms wall (%.2f of the page's sum, %.2f of the analyses' sum)\n"
+        "babicka.txt, %d versions (newest %lld characters), %zu rows, %zu analyses in the cold "
+        "table\n"
+        "  sum of the page's composition per version: %.1f ms wall, %.1f ms processor\n"
+        "  sum of one analysis (figures) per version: %.1f ms wall, %.1f ms processor\n"
+        "  cold table: %.1f ms wall, %.1f ms processor (%.2f / %.2f of the page's sum, "
+        "%.2f / %.2f of the analyses' sum)\n"
         "  warm table best of 3: %.1f ms wall (%.1f %% of cold)\n",
-        VERSIONS, chars, rows, page_sum, figures_sum, cold.wall_ms, cold.wall_ms / page_sum,
-        cold.wall_ms / figures_sum, warm.wall_ms, 100.0 * warm.wall_ms / cold.wall_ms);
+        VERSIONS, chars, rows, analyses, page_sum, page_cpu, figures.wall_ms, figures.cpu_ms,
+        cold.wall_ms, cold.cpu_ms, cold.wall_ms / page_sum, cold.cpu_ms / page_cpu,
+        cold.wall_ms / figures.wall_ms, cold.cpu_ms / figures.cpu_ms, warm.wall_ms,
+        100.0 * warm.wall_ms / cold.wall_ms);
     std::error_code ec;
     fs::remove_all(root, ec);
 }

@@ -110,4 +110,15 @@ FrequencyData build_frequency_data(std::u32string_view text, int term_limit, int
     return d;
 }
 
+ProseFigures prose_figures(std::u32string_view text) {
+    const Words w = _words(text);
+    const auto segments = _segment_ranges(w.tokens.size(), DEFAULT_SEGMENT_COUNT);
+    ProseFigures f;
+    f.lexical_diversity = _lexical_diversity(w);
+    f.pace = _narrative_pace(text, w, segments);
+    f.event_density = _event_density(text, w, segments);
+    f.pace_assessment = assess_pace(f.pace, f.event_density, text.size());
+    return f;
+}
+
 }  // namespace skribon::frequency_service

@@ -95,6 +95,16 @@ std::string assess_pace(const std::vector<double>& pace, const std::vector<doubl
 FrequencyData build_frequency_data(std::u32string_view text, int term_limit = DEFAULT_TERM_LIMIT,
                                    int segment_count = DEFAULT_SEGMENT_COUNT);
 
+// A text's lexical diversity, pace and event density by tenths and its pace assessment, as the
+// functions above give them, from one tokenisation: what the versions' table shows of a version.
+struct ProseFigures {
+    double lexical_diversity = 0;
+    std::vector<double> pace;
+    std::vector<double> event_density;
+    std::string pace_assessment;
+};
+ProseFigures prose_figures(std::u32string_view text);
+
 // Internal steps, exposed for tests.
 std::u32string _canonical(std::u32string_view lowered_word);
 std::vector<std::u32string> _forms_for(std::u32string_view term);

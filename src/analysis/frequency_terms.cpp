@@ -172,8 +172,9 @@ std::vector<SegmentPosition> segment_start_positions(std::u32string_view text,
     return _segment_positions(text, w, _segment_ranges(w.tokens.size(), segment_count));
 }
 
-double lexical_diversity(std::u32string_view text) {
-    const Words w = _words(text);
+double lexical_diversity(std::u32string_view text) { return _lexical_diversity(_words(text)); }
+
+double _lexical_diversity(const Words& w) {
     const size_t n = w.ids.size();
     if (n == 0) return 0.0;
     const size_t window = MSTTR_WINDOW;

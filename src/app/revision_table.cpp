@@ -138,11 +138,10 @@ Figures analyse(const Context& context, std::u32string_view text) {
     v.typography = typography_service::find_typography_issues(text);
     v.grammar = manuscript_analysis::grammar_with_feedback(text, id);
     Figures f;
-    f.lexical_diversity = frequency_service::lexical_diversity(text);
-    auto pace = frequency_service::narrative_pace(text);
-    auto density = frequency_service::event_density(text);
-    f.pace_assessment = frequency_service::assess_pace(pace, density, text.size());
-    f.sentence_length = round_to(mean(pace), 1);
+    auto prose = frequency_service::prose_figures(text);
+    f.lexical_diversity = prose.lexical_diversity;
+    f.pace_assessment = std::move(prose.pace_assessment);
+    f.sentence_length = round_to(mean(prose.pace), 1);
     v.spelling = spelling_job.get();
     finding_groups::apply_profile(context.profile, id, &v.style, &v.spelling, &v.typography,
                                   &v.grammar);
