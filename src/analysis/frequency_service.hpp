@@ -82,6 +82,9 @@ std::vector<SegmentPosition> segment_start_positions(std::u32string_view text,
                                                      int segment_count = DEFAULT_SEGMENT_COUNT);
 // Mean segmental type-token ratio in percent, 1 decimal.
 double lexical_diversity(std::u32string_view text);
+// lexical_diversity of each [start, end) part of the text, from one tokenisation of the whole.
+std::vector<double> lexical_diversity_of_parts(std::u32string_view text,
+                                               const std::vector<std::pair<size_t, size_t>>& parts);
 
 // Words per sentence in each segment, 2 decimals.
 std::vector<double> narrative_pace(std::u32string_view text,
