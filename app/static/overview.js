@@ -43,12 +43,20 @@
   function axis() {
     if (byChapters && chapterData) {
       const titles = chapterData.chapters.map((c) => c.title);
+      // The part before the first heading is labelled short; its full name is in the tooltip.
+      const shortTitles = chapterData.chapters.map((c) => (c.opening ? "úvod" : c.title));
+      const longest = Math.min(10, Math.max(...shortTitles.map((t) => t.length)));
       return {
         count: titles.length,
         name: (i) => titles[i],
+        // Every chapter is labelled while the titles fit (about 7 px a letter), else every
+        // few, each label shortened to the room it has rather than cut into a wrong numeral.
         label: (i, band) => {
-          const max = Math.max(3, Math.floor(band / 7));
-          return titles[i].length > max ? titles[i].slice(0, max - 1) + "…" : titles[i];
+          const step = Math.max(1, Math.ceil((longest * 7) / band));
+          if (i % step) return "";
+          const max = Math.max(3, Math.floor((band * step) / 7));
+          const t = shortTitles[i];
+          return t.length > max ? t.slice(0, max - 1) + "…" : t;
         },
         caption: "kapitoly",
       };

@@ -50,6 +50,7 @@ Json to_json(const ChapterOverview& o) {
     Json chapters = Json::array();
     for (const auto& c : o.chapters)
         chapters.push_back(Json{{"title", c.title.empty() ? "Před první kapitolou" : c.title},
+                                {"opening", c.title.empty()},
                                 {"para", c.para},
                                 {"word_count", c.word_count}});
     return Json{{"chapters", chapters},

@@ -45,6 +45,8 @@ TEST(ChapterOverview, CorpusCoursesHaveOneValuePerChapterAndChaptersAddUp) {
     EXPECT_EQ(overview->pace[3], frequency_service::narrative_pace(third, 1)[0]);
     auto json = chapter_overview::to_json(*overview);
     EXPECT_EQ(json["chapters"][0]["title"], "Před první kapitolou");
+    EXPECT_EQ(json["chapters"][0]["opening"], true);
+    EXPECT_EQ(json["chapters"][1]["opening"], false);
     EXPECT_EQ(json["trends"].size(), terms.size());
 }
 

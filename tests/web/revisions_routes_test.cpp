@@ -77,3 +77,35 @@ TEST_F(RevisionRoutes, MissingManuscriptOrRow) {
               std::string::npos);
     EXPECT_EQ(client().Get("/manuscripts/x/revisions/row?radek=v1")->status, 422);
 }
+
+TEST_F(RevisionRoutes, ChapterCoursesBesideTheOverviewData) {
+    fs::path file = root / "kapitoly.txt";
+    test_support::write_file(file,
+                             "Kapitola 1\n\nRáno bylo tiché.\n\nKapitola 2\n\nVečer přišel déšť.");
+    int64_t id = ingest::create_manuscript("Kniha", file, "kapitoly.txt", "txt");
+    std::string base = "/manuscripts/" + std::to_string(id) + "/frequency";
+    auto res = client().Get((base + "/chapters").c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    auto j = Json::parse(res->body);
+    ASSERT_EQ(j["chapters"].size(), 2u);
+    EXPECT_EQ(j["chapters"][1]["title"], "Kapitola 2");
+    EXPECT_EQ(j["pace"].size(), 2u);
+    // The overview's own data keeps exactly its keys.
+    auto overview = Json::parse(client().Get(base.c_str())->body);
+    std::vector<std::string> keys;
+    for (auto& [key, value] : overview.items()) keys.push_back(key);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"terms", "trends", "segment_count", "segment_positions",
+                                        "pace", "event_density", "pace_assessment"}));
+
+    fs::path one = root / "jedna.txt";
+    test_support::write_file(one, "Jen text bez kapitol.");
+    int64_t single = ingest::create_manuscript("Jedna", one, "jedna.txt", "txt");
+    auto none = Json::parse(
+        client()
+            .Get(("/manuscripts/" + std::to_string(single) + "/frequency/chapters").c_str())
+            ->body);
+    EXPECT_TRUE(none["chapters"].empty());
+    EXPECT_EQ(client().Get("/manuscripts/99/frequency/chapters")->status, 404);
+}
