@@ -74,7 +74,7 @@
       span.title = `${g.count}×`;
       span.textContent = `${g.title} ${g.per_normostrana_cs}`;
       const gc = ch.groups && ch.groups[g.key];
-      if (gc) {
+      if (gc && gc.delta !== 0) {
         span.appendChild(document.createTextNode(" "));
         span.appendChild(changeSpan(gc, true));
       }

@@ -93,7 +93,8 @@ void revisions_page(const httplib::Request& req, httplib::Response& res) {
     for (const auto& s : rt::row_sources(id))
         rows.push_back(Json{{"key", s.key},
                             {"label", s.label},
-                            {"created_at", s.created_at},
+                            // An edited version's current text is newer than its upload time.
+                            {"created_at", s.has_states ? "" : s.created_at},
                             {"is_state", s.state_id.has_value()},
                             {"word_count_cs", format_cs_int(s.word_count)}});
     Json ctx{{"manuscript", {{"id", m->id}, {"name", m->name}}},

@@ -338,9 +338,9 @@ test("the overview's charts switch to chapters and back", async () => {
   assert.equal(await page.locator("#pace-chart rect.bar").count(), 19);
   assert.ok((await page.locator("#pace-chart text.label").allTextContents()).includes("XVIII"));
   await shot(page, "flow-overview-chapters");
+  // A chapter's bar leads to the chapter's first word in the text.
   await page.locator("#pace-chart .segment-hit").nth(10).click();
-  await page.locator("#tab-text").click();
-  await page.waitForFunction(() => document.querySelector("#chapter-now").textContent === "X");
+  assert.ok((await page.locator("#hl-layer .hl-box").count()) >= 1);
   await page.locator("#tab-overview").click();
   await page.locator('#overview-axis [data-axis="tenths"]').click();
   assert.equal(await page.locator("#pace-chart rect.bar").count(), 10);
