@@ -244,6 +244,13 @@
       b.setAttribute("aria-pressed", String((mode === "chapters") === byChapters));
       b.addEventListener("click", () => {
         byChapters = mode === "chapters";
+        const hint = $("#trend-chart").parentElement.querySelector(".hint");
+        if (hint) {
+          if (!hint.dataset.tenths) hint.dataset.tenths = hint.textContent;
+          hint.textContent = byChapters
+            ? "Výskyty na tisíc slov v každé kapitole. Vyberte výrazy, které chcete vidět; klik do grafu vás přenese na začátek kapitoly."
+            : hint.dataset.tenths;
+        }
         group.querySelectorAll("button").forEach((x) => x.setAttribute("aria-pressed", String(x === b)));
         drawCourses();
       });

@@ -337,6 +337,7 @@ test("the overview's charts switch to chapters and back", async () => {
   await page.locator('#overview-axis [data-axis="chapters"]').click();
   assert.equal(await page.locator("#pace-chart rect.bar").count(), 19);
   assert.ok((await page.locator("#pace-chart text.label").allTextContents()).includes("XVIII"));
+  assert.match(await page.locator("#trend-chart").locator("xpath=..").locator(".hint").textContent(), /v každé kapitole/);
   await shot(page, "flow-overview-chapters");
   // A chapter's bar leads to the chapter's first word in the text.
   await page.locator("#pace-chart .segment-hit").nth(10).click();
