@@ -35,6 +35,7 @@ TrendMap _term_trends(const Words& w, const std::vector<SegmentRange>& segments,
                       const std::vector<TermEntry>& terms);
 std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const Words& w,
                                                 const std::vector<SegmentRange>& segments);
+double _lexical_diversity(const Words& w);
 std::vector<double> _narrative_pace(std::u32string_view text, const Words& w,
                                     const std::vector<SegmentRange>& segments);
 std::vector<double> _event_density(std::u32string_view text, const Words& w,

@@ -28,18 +28,26 @@ Words _words(std::u32string_view text) {
     Words w;
     w.tokens = style_service::tokenize_words(text);
     w.ids.reserve(w.tokens.size());
+    // Distinct spellings first, then their forms: both maps are sized once, not rehashed as a
+    // novel's vocabulary grows. Forms are numbered in the order their first spelling appears.
     std::unordered_map<std::u32string_view, uint32_t> by_spelling;
-    std::unordered_map<std::u32string, uint32_t> by_form;
+    by_spelling.reserve(w.tokens.size() / 4 + 16);
+    std::vector<std::u32string_view> spellings;
     for (const auto& t : w.tokens) {
-        auto [it, fresh] = by_spelling.try_emplace(t.word, 0);
-        if (fresh) {
-            auto [f, new_form] =
-                by_form.try_emplace(to_lower(t.word), static_cast<uint32_t>(w.forms.size()));
-            if (new_form) w.forms.push_back(f->first);
-            it->second = f->second;
-        }
+        auto [it, fresh] = by_spelling.try_emplace(t.word, static_cast<uint32_t>(spellings.size()));
+        if (fresh) spellings.push_back(t.word);
         w.ids.push_back(it->second);
     }
+    std::unordered_map<std::u32string, uint32_t> by_form;
+    by_form.reserve(spellings.size());
+    std::vector<uint32_t> form_of(spellings.size());
+    for (size_t i = 0; i < spellings.size(); ++i) {
+        auto [f, new_form] =
+            by_form.try_emplace(to_lower(spellings[i]), static_cast<uint32_t>(w.forms.size()));
+        if (new_form) w.forms.push_back(f->first);
+        form_of[i] = f->second;
+    }
+    for (auto& id : w.ids) id = form_of[id];
     return w;
 }
 
@@ -108,6 +116,17 @@ FrequencyData build_frequency_data(std::u32string_view text, int term_limit, int
     d.event_density = _event_density(text, w, segments);
     d.pace_assessment = assess_pace(d.pace, d.event_density, text.size());
     return d;
+}
+
+ProseFigures prose_figures(std::u32string_view text) {
+    const Words w = _words(text);
+    const auto segments = _segment_ranges(w.tokens.size(), DEFAULT_SEGMENT_COUNT);
+    ProseFigures f;
+    f.lexical_diversity = _lexical_diversity(w);
+    f.pace = _narrative_pace(text, w, segments);
+    f.event_density = _event_density(text, w, segments);
+    f.pace_assessment = assess_pace(f.pace, f.event_density, text.size());
+    return f;
 }
 
 }  // namespace skribon::frequency_service

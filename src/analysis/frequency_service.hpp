@@ -82,6 +82,9 @@ std::vector<SegmentPosition> segment_start_positions(std::u32string_view text,
                                                      int segment_count = DEFAULT_SEGMENT_COUNT);
 // Mean segmental type-token ratio in percent, 1 decimal.
 double lexical_diversity(std::u32string_view text);
+// lexical_diversity of each [start, end) part of the text, from one tokenisation of the whole.
+std::vector<double> lexical_diversity_of_parts(std::u32string_view text,
+                                               const std::vector<std::pair<size_t, size_t>>& parts);
 
 // Words per sentence in each segment, 2 decimals.
 std::vector<double> narrative_pace(std::u32string_view text,
@@ -94,6 +97,16 @@ std::string assess_pace(const std::vector<double>& pace, const std::vector<doubl
 
 FrequencyData build_frequency_data(std::u32string_view text, int term_limit = DEFAULT_TERM_LIMIT,
                                    int segment_count = DEFAULT_SEGMENT_COUNT);
+
+// A text's lexical diversity, pace and event density by tenths and its pace assessment, as the
+// functions above give them, from one tokenisation: what the versions' table shows of a version.
+struct ProseFigures {
+    double lexical_diversity = 0;
+    std::vector<double> pace;
+    std::vector<double> event_density;
+    std::string pace_assessment;
+};
+ProseFigures prose_figures(std::u32string_view text);
 
 // Internal steps, exposed for tests.
 std::u32string _canonical(std::u32string_view lowered_word);

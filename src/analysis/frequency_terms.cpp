@@ -172,8 +172,9 @@ std::vector<SegmentPosition> segment_start_positions(std::u32string_view text,
     return _segment_positions(text, w, _segment_ranges(w.tokens.size(), segment_count));
 }
 
-double lexical_diversity(std::u32string_view text) {
-    const Words w = _words(text);
+double lexical_diversity(std::u32string_view text) { return _lexical_diversity(_words(text)); }
+
+double _lexical_diversity(const Words& w) {
     const size_t n = w.ids.size();
     if (n == 0) return 0.0;
     const size_t window = MSTTR_WINDOW;
@@ -195,6 +196,65 @@ double lexical_diversity(std::u32string_view text) {
         ratios.push_back(static_cast<double>(distinct) / static_cast<double>(window));
     }
     return round_to(100.0 * neumaier_sum(ratios) / static_cast<double>(ratios.size()), 1);
+}
+
+namespace {
+
+// Mean segmental type-token ratio of tokens [begin, end), as _lexical_diversity gives it for a
+// text holding just those tokens. `last_window` (one entry per form) and `window_no` carry on
+// from range to range, so no marks need clearing between them.
+double diversity_of_range(const Words& w, size_t begin, size_t end,
+                          std::vector<size_t>& last_window, size_t& window_no) {
+    const size_t n = end - begin;
+    if (n == 0) return 0.0;
+    const size_t window = MSTTR_WINDOW;
+    auto distinct_in = [&](size_t from, size_t to) {
+        size_t distinct = 0;
+        const size_t k = window_no++;
+        for (size_t i = from; i < to; ++i) {
+            if (last_window[w.ids[i]] != k) {
+                last_window[w.ids[i]] = k;
+                ++distinct;
+            }
+        }
+        return distinct;
+    };
+    if (n <= window)
+        return round_to(
+            100.0 * static_cast<double>(distinct_in(begin, end)) / static_cast<double>(n), 1);
+    std::vector<double> ratios;
+    for (size_t start = begin; start + window <= end; start += window)
+        ratios.push_back(static_cast<double>(distinct_in(start, start + window)) /
+                         static_cast<double>(window));
+    return round_to(100.0 * neumaier_sum(ratios) / static_cast<double>(ratios.size()), 1);
+}
+
+}  // namespace
+
+std::vector<double> lexical_diversity_of_parts(
+    std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts) {
+    const Words w = _words(text);
+    std::vector<size_t> last_window(w.forms.size(), SIZE_MAX);
+    size_t window_no = 0;
+    std::vector<double> out;
+    out.reserve(parts.size());
+    auto starts_before = [](const style_service::WordToken& t, size_t pos) {
+        return t.start < pos;
+    };
+    for (auto [start, end] : parts) {
+        end = std::min(end, text.size());
+        start = std::min(start, end);
+        auto lo = std::lower_bound(w.tokens.begin(), w.tokens.end(), start, starts_before);
+        auto hi = std::lower_bound(lo, w.tokens.end(), end, starts_before);
+        bool word_cut = (lo != w.tokens.begin() && std::prev(lo)->end > start) ||
+                        (hi != lo && std::prev(hi)->end > end);
+        // A border inside a word splits it differently on its own: the part is measured alone.
+        out.push_back(word_cut ? lexical_diversity(text.substr(start, end - start))
+                               : diversity_of_range(w, static_cast<size_t>(lo - w.tokens.begin()),
+                                                    static_cast<size_t>(hi - w.tokens.begin()),
+                                                    last_window, window_no));
+    }
+    return out;
 }
 
 }  // namespace skribon::frequency_service

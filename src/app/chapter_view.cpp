@@ -51,6 +51,11 @@ std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view
     std::u32string_view text = view.latest().plain_text;
     auto parts = chapters::split_chapters(text, headings);
     style_service::ParagraphIndex index(text);
+    // One tokenisation for every chapter's diversity: it is most of the table's cost.
+    std::vector<std::pair<size_t, size_t>> bounds;
+    bounds.reserve(parts.size());
+    for (const auto& c : parts) bounds.emplace_back(c.start, c.end);
+    auto diversity = frequency_service::lexical_diversity_of_parts(text, bounds);
     std::vector<ChapterRow> rows;
     rows.reserve(parts.size());
     for (const auto& c : parts) {
@@ -65,7 +70,7 @@ std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view
         r.para = index.locate(first < c.end ? first : c.start).first.value_or(0);
         auto slice = text.substr(c.start, c.end - c.start);
         r.stats = compute_stats(slice);
-        r.lexical_diversity = frequency_service::lexical_diversity(slice);
+        r.lexical_diversity = diversity[rows.size()];
         rows.push_back(std::move(r));
     }
     if (rows.empty()) return rows;

@@ -65,6 +65,8 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
 
 void register_manuscript_routes(httplib::Server& server) {
     server.Get(R"(/manuscripts/([^/]+))", checked(manuscript_detail));
+    // The versions' progress belongs to the manuscript's pages.
+    register_revision_routes(server);
 }
 
 }  // namespace skribon::routes

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "analysis/frequency_internal.hpp"
@@ -148,4 +150,17 @@ TEST(FrequencyPace, EmptySegmentsCountAsZeroInAverages) {
     std::u32string text = U"Šel. Šel. Šel. Šel. Šel. Šel. Šel.";
     auto pace = narrative_pace(text);
     EXPECT_EQ(pace, (std::vector<double>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+}
+
+TEST(ProseFigures, EqualTheSeparateMeasuresOnTheCorpus) {
+    std::ifstream in(std::string(SKRIBON_CORPUS_DIR) + "/babicka.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::u32string text :
+         {from_utf8_lossy(bytes), std::u32string(U"Krátký text."), std::u32string()}) {
+        auto f = prose_figures(text);
+        EXPECT_EQ(f.lexical_diversity, lexical_diversity(text));
+        EXPECT_EQ(f.pace, narrative_pace(text));
+        EXPECT_EQ(f.event_density, event_density(text));
+        EXPECT_EQ(f.pace_assessment, build_frequency_data(text).pace_assessment);
+    }
 }

@@ -183,3 +183,26 @@ TEST(FrequencyData, CorpusRecordAgreesWithTheSingleFunctions) {
     EXPECT_GT(diversity, 30.0);
     EXPECT_LT(diversity, 80.0);
 }
+
+TEST(LexicalDiversityOfParts, EqualsEachPartMeasuredAlone) {
+    std::ifstream in(std::string(SKRIBON_CORPUS_DIR) + "/babicka.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u32string text = from_utf8_lossy(bytes);
+    std::u32string_view view = text;
+    // Chapter-like parts, short and long ones, a border inside a word, an empty and a clamped one.
+    size_t third = view.find(U"\n\n", text.size() / 3);
+    size_t mid_word = view.find(U"babička", text.size() / 2) + 3;
+    std::vector<std::pair<size_t, size_t>> parts = {
+        {0, 1200},         {1200, third},
+        {third, mid_word}, {mid_word, text.size()},
+        {500, 500},        {text.size() - 40, text.size() + 99},
+        {0, text.size()}};
+    auto got = frequency_service::lexical_diversity_of_parts(text, parts);
+    ASSERT_EQ(got.size(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        size_t end = std::min(parts[i].second, text.size());
+        EXPECT_EQ(got[i], frequency_service::lexical_diversity(
+                              view.substr(parts[i].first, end - parts[i].first)))
+            << i;
+    }
+}

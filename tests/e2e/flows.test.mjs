@@ -330,6 +330,53 @@ test("the chapter bar jumps to a chapter and follows the scroll; the overview li
   assert.ok(parseInt(await first.locator("td").first().textContent(), 10) > 100);
 });
 
+test("the overview's charts switch to chapters and back", async () => {
+  await openManuscript();
+  await page.locator("#tab-overview").click();
+  await page.locator("#pace-chart rect.bar").first().waitFor({ timeout: SLOW });
+  await page.locator('#overview-axis [data-axis="chapters"]').click();
+  assert.equal(await page.locator("#pace-chart rect.bar").count(), 19);
+  assert.ok((await page.locator("#pace-chart text.label").allTextContents()).includes("XVIII"));
+  assert.match(await page.locator("#trend-chart").locator("xpath=..").locator(".hint").textContent(), /v každé kapitole/);
+  await shot(page, "flow-overview-chapters");
+  // A chapter's bar leads to the chapter's first word in the text.
+  await page.locator("#pace-chart .segment-hit").nth(10).click();
+  assert.ok((await page.locator("#hl-layer .hl-box").count()) >= 1);
+  await page.locator("#tab-overview").click();
+  await page.locator('#overview-axis [data-axis="tenths"]').click();
+  assert.equal(await page.locator("#pace-chart rect.bar").count(), 10);
+  assert.deepEqual(b.errors, []);
+});
+
+test("the versions view shows every version and saved state with its figures, changes and a chart", async () => {
+  await openManuscript();
+  const versions = await page.locator(".version-list li").count();
+  const states = await page.locator("#state-list li").count();
+  await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.locator("#revisions-link").click()]);
+  assert.equal(await page.locator("h1").textContent(), "Vývoj verzí");
+  const rows = page.locator("#revisions-table tbody tr");
+  assert.equal(await rows.count(), versions + states);
+  assert.match(await page.locator("#revisions-status").textContent(), /^Počítám verz/);
+  await page.waitForFunction(() => document.querySelector("#revisions-page").dataset.loaded === "1", null, { timeout: 4 * SLOW });
+  assert.match(await page.locator("#revisions-status").textContent(), /^Hotovo/);
+  await shot(page, "flow-revisions");
+  // Figures in every row, the Czech way, and a change against the row above from the second on.
+  for (let i = 0; i < (await rows.count()); i++) {
+    const findings = await rows.nth(i).locator('[data-col="findings"]').textContent();
+    assert.match(findings, /^\d+,\d/, `row ${i}: ${findings}`);
+    assert.equal(await rows.nth(i).locator('[data-col="findings"] .change').count(), i ? 1 : 0);
+  }
+  assert.match(await rows.last().locator('[data-col="diversity"]').textContent(), /\d,\d\u00a0%/);
+  assert.ok((await page.locator("#revisions-chart svg path.series").count()) >= 1);
+  assert.equal(await page.locator("#revisions-chart svg circle").count() >= versions + states, true);
+  // Seen again (from memory now), the rows show the same figures.
+  const first = await rows.allTextContents();
+  await page.reload();
+  await page.waitForFunction(() => document.querySelector("#revisions-page").dataset.loaded === "1", null, { timeout: SLOW });
+  assert.deepEqual(await rows.allTextContents(), first);
+  assert.deepEqual(b.errors, []);
+});
+
 test("the DOCX for the editor downloads with the ticked groups", async () => {
   await openManuscript();
   await page.locator("#editor-export summary").click();
