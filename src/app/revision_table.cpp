@@ -134,9 +134,10 @@ Figures analyse(const Context& context, std::u32string_view text) {
     auto spelling_job = std::async(
         std::launch::async, [&] { return manuscript_analysis::spelling_with_whitelist(text, id); });
     manuscript_view::ManuscriptView v;
-    v.style = manuscript_analysis::style_with_feedback(text, id);
+    auto style_and_grammar = manuscript_analysis::style_and_grammar_with_feedback(text, id);
+    v.style = std::move(style_and_grammar.style);
+    v.grammar = std::move(style_and_grammar.grammar);
     v.typography = typography_service::find_typography_issues(text);
-    v.grammar = manuscript_analysis::grammar_with_feedback(text, id);
     Figures f;
     auto prose = frequency_service::prose_figures(text);
     f.lexical_diversity = prose.lexical_diversity;
