@@ -419,6 +419,7 @@
     const sel = window.getSelection();
     sel.removeAllRanges();
     sel.addRange(range);
+    keepCaretRendered();
     let typed = false;
     try {
       typed = document.execCommand("insertText", false, fix);
@@ -838,6 +839,32 @@
   }
 
   // --- editing -------------------------------------------------------------------------------
+  // The paragraphs holding the selection's ends are always rendered: typing into one the browser
+  // left unrendered (far from the view, the caret put there by a script) would put the text at
+  // its start.
+  let caretParas = [];
+  function paragraphOf(node) {
+    if (!node || !editor.contains(node)) return null;
+    while (node && node !== editor && node.nodeName !== "P") node = node.parentNode;
+    return node && node !== editor ? node : null;
+  }
+  function releaseCaretParas() {
+    caretParas.forEach((p) => {
+      p.style.removeProperty("content-visibility");
+      if (!p.getAttribute("style")) p.removeAttribute("style");
+    });
+    caretParas = [];
+  }
+  function keepCaretRendered() {
+    const sel = document.getSelection();
+    const ends = sel && sel.rangeCount ? [paragraphOf(sel.anchorNode), paragraphOf(sel.focusNode)] : [];
+    const paras = ends.filter((p, i) => p && ends.indexOf(p) === i);
+    if (paras.length === caretParas.length && paras.every((p, i) => p === caretParas[i])) return;
+    releaseCaretParas();
+    paras.forEach((p) => p.style.setProperty("content-visibility", "visible"));
+    caretParas = paras;
+  }
+
   function markDirty() {
     paraIndex = null;
     if (!editable) return;
@@ -867,7 +894,9 @@
     if (!editable || saving) return { ok: false, error: "" };
     saving = true;
     cleanEditor();
+    releaseCaretParas();
     $("#save-html").value = editor.innerHTML;
+    keepCaretRendered();
     $("#save-export").value = exportAfter ? "1" : "0";
     $("#save-btn").disabled = true;
     $("#save-export-btn").disabled = true;
@@ -962,6 +991,7 @@
     // The toolbar's state follows the caret once per frame, however many moves a keystroke makes.
     let toolbarFrame = 0;
     document.addEventListener("selectionchange", () => {
+      keepCaretRendered();
       if (toolbarFrame) return;
       toolbarFrame = requestAnimationFrame(() => {
         toolbarFrame = 0;
