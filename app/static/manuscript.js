@@ -17,7 +17,8 @@
   // Indexed once and again only after an edit, so a jump costs the same in any length of text.
   let paraIndex = null;
   function paragraphs() {
-    if (!paraIndex) paraIndex = editor.querySelectorAll("p");
+    // A note that the stored file could not be read stands before the text, not in it.
+    if (!paraIndex) paraIndex = editor.querySelectorAll("p:not(.read-error)");
     return paraIndex;
   }
 
@@ -80,8 +81,15 @@
     return v === undefined || v === null || v === "" ? null : parseInt(v, 10);
   }
 
+  // The stretches highlighted now. Paragraphs far from the view wait unrendered at an estimated
+  // height; when those above a highlight are laid out, its boxes move with the text.
   let activeFinding = null;
+  let shown = [];
+  let jumpTarget = null;
+  let jumpUntil = 0;
   function clearHighlights() {
+    shown = [];
+    jumpTarget = null;
     if (layer.firstChild) layer.textContent = "";
     if (activeFinding) activeFinding.classList.remove("active");
     activeFinding = null;
@@ -92,21 +100,31 @@
     li.classList.add("active");
   }
 
-  function paint(range, cls) {
+  // One box per line of each shown stretch, placed over the text; boxes already there are moved
+  // rather than made again, so they do not pulse anew.
+  function placeBoxes() {
     const base = wrap.getBoundingClientRect();
-    const boxes = [];
-    Array.from(range.getClientRects()).forEach((r) => {
-      if (r.width < 1 || r.height < 1) return;
-      const box = document.createElement("div");
-      box.className = "hl-box" + (cls ? " " + cls : "");
-      box.style.left = r.left - base.left - 1 + "px";
-      box.style.top = r.top - base.top + "px";
-      box.style.width = r.width + 2 + "px";
-      box.style.height = r.height + "px";
-      layer.appendChild(box);
-      boxes.push(box);
+    const lines = [];
+    shown.forEach(({ range, cls }) =>
+      Array.from(range.getClientRects()).forEach((r) => {
+        if (r.width >= 1 && r.height >= 1) lines.push({ r, cls });
+      })
+    );
+    if (layer.children.length !== lines.length) {
+      layer.textContent = "";
+      lines.forEach(({ cls }) => {
+        const box = document.createElement("div");
+        box.className = "hl-box" + (cls ? " " + cls : "");
+        layer.appendChild(box);
+      });
+    }
+    lines.forEach(({ r }, i) => {
+      const style = layer.children[i].style;
+      style.left = r.left - base.left - 1 + "px";
+      style.top = r.top - base.top + "px";
+      style.width = r.width + 2 + "px";
+      style.height = r.height + "px";
     });
-    return boxes;
   }
 
   function scrollToRange(range) {
@@ -116,6 +134,19 @@
     // Smooth only over a short way: across a whole novel it would crawl for seconds.
     const far = Math.abs(top - window.scrollY) > 3 * window.innerHeight;
     window.scrollTo({ top, behavior: far ? "auto" : "smooth" });
+    return far;
+  }
+
+  // The text's height changed (paragraphs laid out for the first time, a narrower window): the
+  // boxes follow, and a far jump whose place was pushed out of view by paragraphs laid out
+  // above it goes there again.
+  function textResized() {
+    if (!shown.length) return;
+    placeBoxes();
+    if (jumpTarget && performance.now() < jumpUntil) {
+      const r = jumpTarget.getBoundingClientRect();
+      if (r.bottom < 0 || r.top > window.innerHeight) scrollToRange(jumpTarget);
+    }
   }
 
   // Highlights a stretch of the text (and, for repetitions, the previous occurrence) and
@@ -130,10 +161,14 @@
     }
     if (pos.prevPara !== null && pos.prevPara !== undefined) {
       const prev = rangeFor(pos.prevPara, pos.prevOffset, pos.prevLength);
-      if (prev) paint(prev, "prev");
+      if (prev) shown.push({ range: prev, cls: "prev" });
     }
-    paint(main, "");
-    scrollToRange(main);
+    shown.push({ range: main, cls: "" });
+    if (scrollToRange(main)) {
+      jumpTarget = main;
+      jumpUntil = performance.now() + 1500;
+    }
+    placeBoxes();
     return true;
   }
 
@@ -180,6 +215,59 @@
     return `${category}|${n(row[4])}|${n(row[5])}|${row[1]}`;
   }
 
+  // Paragraph texts as code points (a rendered line break is "\n"), kept while lists are built.
+  let paraTexts = new Map();
+  function paragraphCodePoints(index) {
+    let cps = paraTexts.get(index);
+    if (cps) return cps;
+    const p = paragraphs()[index];
+    let text = "";
+    if (p) {
+      const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+      let node;
+      while ((node = walker.nextNode())) {
+        if (node.nodeType === Node.TEXT_NODE) text += node.data;
+        else if (node.nodeName === "BR") text += "\n";
+      }
+    }
+    // Without surrogate pairs (Czech prose) a string's own indexes count code points.
+    cps = /[\ud800-\udfff]/.test(text) ? Array.from(text) : text;
+    if (paraTexts.size > 2000) paraTexts = new Map();
+    paraTexts.set(index, cps);
+    return cps;
+  }
+
+  // Most contexts come as a number, the radius of a window around the finding in its paragraph
+  // (-1: the paragraph itself), and are made here from the text the page shows, as the analyses
+  // make them: line breaks as spaces, "…" where more text goes on before or after the window.
+  function findingContext(row) {
+    const radius = row[2];
+    if (typeof radius !== "number") return row[2];
+    const para = row[4];
+    const cps = paragraphCodePoints(para);
+    const from = radius < 0 ? 0 : Math.max(0, row[5] - radius);
+    const to = radius < 0 ? cps.length : Math.min(cps.length, row[5] + (row[7] - row[6]) + radius);
+    const part = typeof cps === "string" ? cps.slice(from, to) : cps.slice(from, to).join("");
+    if (radius < 0) return part;
+    const before = from > 0 || para > 0;
+    const after = to < cps.length || para < findingsData.last_para;
+    return (before ? "…" : "") + part.replace(/\n/g, " ") + (after ? "…" : "");
+  }
+
+  // Before the first change to the text, the contexts of lists not built yet are made from the
+  // text as it was analysed.
+  let contextsFixed = false;
+  function fixContexts() {
+    if (contextsFixed) return;
+    contextsFixed = true;
+    allGroups().forEach((details) => {
+      if (details.dataset.built) return;
+      const rows = groupRows(details).rows;
+      for (let i = details._built || 0; i < rows.length; i++) rows[i][2] = findingContext(rows[i]);
+    });
+    paraTexts = new Map();
+  }
+
   function findingHtml(row, grammar) {
     const strings = findingsData.strings;
     const category = strings[row[0]];
@@ -191,7 +279,7 @@
       ` data-word="${text}"`;
     const go =
       `<button type="button" class="finding-go" title="Ukázat v textu" tabindex="-1"><span class="finding-text">${text}</span>` +
-      `<span class="finding-context">${esc(row[2])}</span><span class="finding-note">${esc(strings[row[3]])}</span></button>`;
+      `<span class="finding-context">${esc(findingContext(row))}</span><span class="finding-note">${esc(strings[row[3]])}</span></button>`;
     let extra = '<span class="finding-synonyms" hidden></span>';
     if (grammar) {
       const fix = row[12];
@@ -309,6 +397,7 @@
 
   // Replaces the text of a range with `text`, keeping the formatting of its start.
   function replaceRange(range, text) {
+    fixContexts();
     range.deleteContents();
     range.insertNode(document.createTextNode(text));
     editor.normalize();
@@ -325,10 +414,12 @@
       App.toast("Text na tomto místě se mezitím změnil.");
       return;
     }
+    fixContexts();
     editor.focus();
     const sel = window.getSelection();
     sel.removeAllRanges();
     sel.addRange(range);
+    keepCaretRendered();
     let typed = false;
     try {
       typed = document.execCommand("insertText", false, fix);
@@ -698,6 +789,7 @@
         b.title = editable ? `Nahradit slovem „${s}“` : s;
         b.disabled = !editable;
         b.addEventListener("click", () => {
+          fixContexts();
           mark.replaceWith(document.createTextNode(s));
           editor.normalize();
           markDirty();
@@ -747,6 +839,32 @@
   }
 
   // --- editing -------------------------------------------------------------------------------
+  // The paragraphs holding the selection's ends are always rendered: typing into one the browser
+  // left unrendered (far from the view, the caret put there by a script) would put the text at
+  // its start.
+  let caretParas = [];
+  function paragraphOf(node) {
+    if (!node || !editor.contains(node)) return null;
+    while (node && node !== editor && node.nodeName !== "P") node = node.parentNode;
+    return node && node !== editor ? node : null;
+  }
+  function releaseCaretParas() {
+    caretParas.forEach((p) => {
+      p.style.removeProperty("content-visibility");
+      if (!p.getAttribute("style")) p.removeAttribute("style");
+    });
+    caretParas = [];
+  }
+  function keepCaretRendered() {
+    const sel = document.getSelection();
+    const ends = sel && sel.rangeCount ? [paragraphOf(sel.anchorNode), paragraphOf(sel.focusNode)] : [];
+    const paras = ends.filter((p, i) => p && ends.indexOf(p) === i);
+    if (paras.length === caretParas.length && paras.every((p, i) => p === caretParas[i])) return;
+    releaseCaretParas();
+    paras.forEach((p) => p.style.setProperty("content-visibility", "visible"));
+    caretParas = paras;
+  }
+
   function markDirty() {
     paraIndex = null;
     if (!editable) return;
@@ -776,7 +894,9 @@
     if (!editable || saving) return { ok: false, error: "" };
     saving = true;
     cleanEditor();
+    releaseCaretParas();
     $("#save-html").value = editor.innerHTML;
+    keepCaretRendered();
     $("#save-export").value = exportAfter ? "1" : "0";
     $("#save-btn").disabled = true;
     $("#save-export-btn").disabled = true;
@@ -857,8 +977,10 @@
     } catch (e) {
       /* older engines: defaults are fine */
     }
+    editor.addEventListener("beforeinput", fixContexts);
     editor.addEventListener("input", () => {
       markDirty();
+      shown = [];
       if (layer.firstChild) layer.textContent = "";
     });
     $$(".tool[data-cmd]").forEach((b) => {
@@ -869,6 +991,7 @@
     // The toolbar's state follows the caret once per frame, however many moves a keystroke makes.
     let toolbarFrame = 0;
     document.addEventListener("selectionchange", () => {
+      keepCaretRendered();
       if (toolbarFrame) return;
       toolbarFrame = requestAnimationFrame(() => {
         toolbarFrame = 0;
@@ -895,7 +1018,10 @@
         e.returnValue = "";
       }
     });
-    window.addEventListener("resize", () => (layer.textContent = ""));
+    window.addEventListener("resize", () => {
+      shown = [];
+      layer.textContent = "";
+    });
   }
 
   // --- export ------------------------------------------------------------------------------------
@@ -1017,6 +1143,7 @@
     // The highlight layer spans the whole text; contained, a box added to it is laid out and
     // painted alone instead of with the text.
     layer.style.contain = "strict";
+    if (window.ResizeObserver) new ResizeObserver(textResized).observe(editor);
     id = page.dataset.id;
     editable = page.dataset.editable === "1";
     initTabs();

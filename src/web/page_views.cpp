@@ -4,6 +4,7 @@
 #include <map>
 
 #include "analysis/spellcheck_service.hpp"
+#include "analysis/text_model.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "store/whitelist_service.hpp"
 
@@ -90,16 +91,82 @@ Json compact_finding(const Json& f, StringTable& strings) {
     return row;
 }
 
+// Contexts the page's script can make again from the paragraph it shows, as the analyses made
+// them: most of the findings' weight, sent as a number instead. A context made from the whole
+// text that reaches past its paragraph (or differs in any other way) is sent as it is.
+class ContextRebuilder {
+public:
+    explicit ContextRebuilder(std::u32string_view text)
+        : segments_(style_service::paragraph_segments(text)) {}
+
+    // The paragraph that ends the text; the script needs it for the closing "…".
+    size_t last_paragraph() const { return segments_.empty() ? 0 : segments_.size() - 1; }
+
+    // The radius of a window around the finding in its paragraph, -1 for the paragraph itself,
+    // or the context unchanged.
+    Json encode(const Json& f) const {
+        const Json& context = member(f, "context");
+        const Json& para = member(f, "para");
+        if (!context.is_string() || !para.is_number_integer()) return context;
+        const std::string& c8 = context.get_ref<const std::string&>();
+        long index = para.get<long>();
+        if (c8.empty() || index < 0 || static_cast<size_t>(index) >= segments_.size())
+            return context;
+        std::u32string c = from_utf8(c8);
+        const Json& offset = member(f, "para_offset");
+        const Json& start = member(f, "start");
+        const Json& end = member(f, "end");
+        if (offset.is_null())
+            return c == segments_[static_cast<size_t>(index)].text ? Json(-1) : context;
+        if (!offset.is_number_integer() || !start.is_number_integer() || !end.is_number_integer())
+            return context;
+        long o = offset.get<long>(), s = start.get<long>(), e = end.get<long>();
+        if (o < 0 || e < s) return context;
+        size_t length = static_cast<size_t>(e - s);
+        // The analyses' radii; a window clipped at neither end tells its own.
+        std::vector<size_t> radii = {40, 0};
+        size_t marks = (c.front() == U'…') + (c.size() > 1 && c.back() == U'…');
+        if (c.size() >= marks + length && (c.size() - marks - length) % 2 == 0)
+            radii.push_back((c.size() - marks - length) / 2);
+        for (size_t r : radii)
+            if (window(static_cast<size_t>(index), static_cast<size_t>(o), length, r) == c)
+                return Json(r);
+        return context;
+    }
+
+private:
+    // What the script makes of a radius: the finding with up to `radius` code points either side
+    // within its paragraph, line breaks as spaces, "…" where more text goes on before or after.
+    std::u32string window(size_t index, size_t offset, size_t length, size_t radius) const {
+        std::u32string_view p = segments_[index].text;
+        std::u32string out;
+        if (offset > p.size()) return out;
+        size_t from = offset > radius ? offset - radius : 0;
+        size_t to = std::min(p.size(), offset + length + radius);
+        if (from > 0 || index > 0) out.push_back(U'…');
+        for (size_t i = from; i < to; ++i) out.push_back(p[i] == U'\n' ? U' ' : p[i]);
+        if (to < p.size() || index < last_paragraph()) out.push_back(U'…');
+        return out;
+    }
+
+    std::vector<style_service::Segment> segments_;
+};
+
 }  // namespace
 
-void lazy_findings(Json& ctx) {
+void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
+    std::optional<ContextRebuilder> rebuilder;
+    if (text) rebuilder.emplace(*text);
     StringTable strings;
     Json data_groups = Json::array();
     auto add_group = [&](Json& shells, const Json& title, const Json& findings, const char* dom_id,
                          const char* empty, bool grammar) {
         Json rows = Json::array();
         if (findings.is_array())
-            for (const auto& f : findings) rows.push_back(compact_finding(f, strings));
+            for (const auto& f : findings) {
+                rows.push_back(compact_finding(f, strings));
+                if (rebuilder) rows.back()[2] = rebuilder->encode(f);
+            }
         Json shell = {{"title", title},
                       {"count", rows.size()},
                       {"count_cs", format_cs_int(static_cast<long long>(rows.size()))},
@@ -151,8 +218,10 @@ void lazy_findings(Json& ctx) {
     // "<" appears only inside strings, where \u003c reads the same; so no text can close the
     // script element the island sits in.
     std::string island =
-        Json{{"strings", std::move(strings.list)}, {"groups", std::move(data_groups)}}.dump(
-            -1, ' ', false, Json::error_handler_t::replace);
+        Json{{"strings", std::move(strings.list)},
+             {"groups", std::move(data_groups)},
+             {"last_para", rebuilder ? Json(rebuilder->last_paragraph()) : Json(nullptr)}}
+            .dump(-1, ' ', false, Json::error_handler_t::replace);
     std::string safe;
     safe.reserve(island.size() + island.size() / 64);
     for (char c : island) {
@@ -315,7 +384,7 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     }
     ctx["whitelist_entries"] = std::move(entries);
     ctx["grammar"] = findings_json(view.grammar);
-    lazy_findings(ctx);
+    lazy_findings(ctx, view.latest().plain_text);
     return ctx;
 }
 

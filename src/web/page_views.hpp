@@ -3,6 +3,7 @@
 // and statistics, never with its text or stored path.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/history_service.hpp"
@@ -25,8 +26,10 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome);
 // Turns a manuscript page context's finding lists (accordions, grammar and the style lists) into
 // what the page sends: each group's title, count and empty text as markup (finding_groups,
 // more_groups) and every finding once, compactly, in findings_data_html, a JSON island the page's
-// script builds the lists from. The density figures of style stay; its lists go.
-void lazy_findings(Json& ctx);
+// script builds the lists from. The density figures of style stay; its lists go. Given the text
+// the findings were made from, a context the script can make again from its paragraph is sent
+// as the window's radius (-1: the whole paragraph).
+void lazy_findings(Json& ctx, std::optional<std::u32string_view> text = std::nullopt);
 // The rule profile's switches with their state: "on" globally, and for a manuscript its own
 // setting ("own": "", "on" or "off") and whether the switch is on there in the end.
 Json profile_view(const rule_profile::Profile& profile, std::optional<int64_t> manuscript_id);

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { execFileSync } from "node:child_process";
 import { openBrowser, shot, ROOT } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_APP_URL;
@@ -63,6 +64,30 @@ test("uploading the corpus DOCX with typography gives versions 1 and 2 and a mar
 // Counts are printed the Czech way ("1 500" with a no-break space).
 const number = (text) => +String(text).replace(/&nbsp;|[\s\u00a0\u202f]/g, "");
 
+// Every finding's context as the analyses make it, for the manuscript's newest version: the file
+// the server exports, analysed by `skribon analyze`.
+async function analysedContexts(url) {
+  const res = await fetch(url + "/export");
+  assert.equal(res.status, 200);
+  const name = /filename\*?=(?:UTF-8'')?"?([^";]+)/i.exec(res.headers.get("content-disposition") || "");
+  const ext = name ? path.extname(decodeURIComponent(name[1])) : ".docx";
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-flow-")), "newest" + ext);
+  fs.writeFileSync(file, Buffer.from(await res.arrayBuffer()));
+  const bin = process.env.SKRIBON_BIN || path.join(ROOT, "build/skribon");
+  const data = JSON.parse(execFileSync(bin, ["analyze", file], { maxBuffer: 1 << 28 }).toString());
+  const contexts = new Map();
+  const walk = (v) => {
+    if (Array.isArray(v)) v.forEach(walk);
+    else if (v && typeof v === "object") {
+      if (typeof v.context === "string" && typeof v.category === "string")
+        contexts.set(`${v.category}|${v.para ?? null}|${v.para_offset ?? null}|${v.start ?? null}|${v.end ?? null}|${v.text}`, v.context);
+      Object.values(v).forEach(walk);
+    }
+  };
+  walk(data);
+  return contexts;
+}
+
 test("the manuscript page comes uncompressed and, once ready, shows exactly what its response held", async () => {
   const response = await page.goto(manuscriptUrl, { timeout: SLOW });
   assert.match((await response.request().allHeaders())["accept-encoding"] || "", /\bbr\b/, "the browser offers brotli");
@@ -86,12 +111,17 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
       count: d.querySelector(".count").textContent,
       empty: d.classList.contains("group-empty"),
       findings: [...d.querySelectorAll(".finding")].map((li) => [li.dataset.category, li.dataset.key, li.dataset.para, li.dataset.offset, li.dataset.word,
-        li.querySelector(".finding-context").textContent, li.querySelector(".finding-note").textContent]),
+        li.querySelector(".finding-context").textContent, li.querySelector(".finding-note").textContent, li.dataset.start, li.dataset.end]),
     }))
   );
   for (const g of shown) g.count = number(g.count);
   assert.deepEqual(shown.map((g) => [g.index, g.count]), shells.map((g) => [g.index, g.count]));
   const str = (v) => (v === null || v === undefined ? "" : String(v));
+  // Most contexts come as a number and are made by the page from its text: each must read as
+  // the analyses wrote it.
+  const analysed = await analysedContexts(manuscriptUrl);
+  let rebuilt = 0;
+  let all = 0;
   for (const g of shown) {
     const rows = island.groups[g.index].rows;
     assert.equal(g.count, rows.length);
@@ -99,10 +129,18 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
     const sent = rows.map((r) => {
       const category = island.strings[r[0]];
       const key = r[11] !== undefined && r[11] !== null ? r[11] : `${category}|${r[4] ?? "None"}|${r[5] ?? "None"}|${r[1]}`;
-      return [category, key, str(r[4]), str(r[5]), r[1], r[2], island.strings[r[3]]];
+      let context = r[2];
+      all++;
+      if (typeof context === "number") {
+        rebuilt++;
+        context = analysed.get(`${category}|${r[4] ?? null}|${r[5] ?? null}|${r[6] ?? null}|${r[7] ?? null}|${r[1]}`);
+        assert.equal(typeof context, "string", `no analysed context for ${key}`);
+      }
+      return [category, key, str(r[4]), str(r[5]), r[1], context, island.strings[r[3]], str(r[6]), str(r[7])];
     });
     assert.deepEqual(g.findings, sent);
   }
+  assert.ok(rebuilt > all / 2, `only ${rebuilt} of ${all} contexts made by the page`);
   assert.equal(await page.locator("#editor mark.spell-error").count(), sentMarks);
   const sentSpelling = /id="stat-spelling">([^<]+)</.exec(body)[1].replace(/&nbsp;/g, " ");
   assert.equal(number(await page.locator("#stat-spelling").textContent()), number(sentSpelling));
@@ -153,6 +191,38 @@ test("clicking a finding scrolls the text to it and highlights it", async () => 
   assert.ok(box, "no highlight drawn");
   assert.ok(box.y >= 0 && box.y + box.height <= 900, `highlight outside the view: ${JSON.stringify(box)}`);
   await shot(page, "flow-highlight", false);
+  // Paragraphs far from the view are laid out only when they come near: the box lies over the
+  // finding's text after the jump, and still once the paragraphs above it have been laid out.
+  const word = await finding.getAttribute("data-word");
+  const underBox = () =>
+    page.evaluate(() => {
+      const boxes = document.querySelectorAll("#hl-layer .hl-box:not(.prev)");
+      const r = boxes[boxes.length - 1].getBoundingClientRect();
+      const at = document.caretRangeFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (!at || at.startContainer.nodeType !== Node.TEXT_NODE) return "";
+      // The word the box's centre lies on.
+      const t = at.startContainer.data;
+      const letter = /[\p{L}\p{M}\p{N}]/u;
+      let a = at.startOffset;
+      let b = at.startOffset;
+      while (a > 0 && letter.test(t[a - 1])) a--;
+      while (b < t.length && letter.test(t[b])) b++;
+      return t.slice(a, b);
+    });
+  const shownWord = await underBox();
+  assert.ok(shownWord && word.includes(shownWord), `the box is over „${shownWord}“, not over „${word}“`);
+  await page.evaluate(async () => {
+    for (let i = 0; i < 6; i++) {
+      window.scrollBy(0, -window.innerHeight);
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    }
+    const boxes = document.querySelectorAll("#hl-layer .hl-box:not(.prev)");
+    boxes[boxes.length - 1].scrollIntoView({ block: "center" });
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  });
+  await page.waitForTimeout(300);
+  const after = await underBox();
+  assert.ok(after && word.includes(after), `after scrolling, the box is over „${after}“, not over „${word}“`);
 });
 
 test("a dismissed finding is gone, also after a reload", async () => {

@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "analysis/text_model.hpp"
+#include "core/unicode.hpp"
 #include "html/escape.hpp"
 #include "web/page_views.hpp"
 #include "web/templates.hpp"
@@ -277,6 +279,91 @@ TEST(PageTemplates, FindingsIslandCannotCloseItsScript) {
         for (const auto& row : g["rows"])
             if (row[2] == "</script><script>alert(1)</script>") found = true;
     EXPECT_TRUE(found);
+}
+
+TEST(PageTemplates, ContextsThePageCanMakeFromItsParagraphComeAsTheirRadius) {
+    using skribon::from_utf8;
+    using skribon::to_utf8;
+    const std::u32string text =
+        U"Babička měla mnoho vnoučat.\n\nRáno vstávala velmi časně, dříve než ostatní v celém "
+        U"stavení, ještě než kohout zakokrhal,\na šla do chlíva podojit krávy. Pak vařila snídani "
+        U"pro celou rodinu.\n\nKonec.";
+    const size_t p1 = text.find(U"Ráno");
+    auto at = [&](std::u32string_view word) { return text.find(word); };
+    struct Case {
+        const char* name;
+        size_t start, end, radius;
+        Json expected;  // a radius, -1, or null: the context as it is
+    } cases[] = {
+        {"a window inside its paragraph, across a line break", at(U"kohout"), at(U"kohout") + 6, 40,
+         40},
+        {"the stretch alone", at(U"podojit"), at(U"krávy.") + 6, 0, 0},
+        {"the stretch alone, to its paragraph's end", at(U"Pak"), at(U"rodinu.") + 7, 0, 0},
+        {"the text's last word", at(U"Konec"), at(U"Konec") + 5, 0, 0},
+        {"another radius, told by the window itself", at(U"šla"), at(U"šla") + 3, 12, 12},
+        {"a window reaching into the paragraph before", p1, p1 + 4, 40, nullptr},
+        {"a window reaching into the paragraph after", at(U"rodinu"), at(U"rodinu") + 6, 40,
+         nullptr},
+        {"a window clipped at the text's start, its radius untold", 0, 7, 10, nullptr},
+    };
+    Json findings = Json::array();
+    for (const auto& c : cases) {
+        std::u32string ctx =
+            skribon::style_service::_context_snippet(text, c.start, c.end, c.radius);
+        auto addr = skribon::style_service::_locate(text, c.start);
+        findings.push_back({{"category", "berlickove_slovo"},
+                            {"text", to_utf8(text.substr(c.start, c.end - c.start))},
+                            {"start", c.start},
+                            {"end", c.end},
+                            {"para", *addr.first},
+                            {"para_offset", *addr.second},
+                            {"context", to_utf8(ctx)},
+                            {"note", ""}});
+    }
+    const std::u32string paragraph = text.substr(p1, text.find(U"\n\nKonec") - p1);
+    findings.push_back({{"category", "hustota"},
+                        {"text", "Ráno"},
+                        {"para", 1},
+                        {"para_offset", nullptr},
+                        {"context", to_utf8(paragraph)},
+                        {"note", ""}});
+    findings.push_back({{"category", "jmena"},
+                        {"text", "Babička"},
+                        {"para", 0},
+                        {"para_offset", 0},
+                        {"start", 0},
+                        {"end", 7},
+                        {"context", ""},
+                        {"note", ""}});
+    findings.push_back({{"category", "jmena"},
+                        {"text", "Babička"},
+                        {"para", 7},
+                        {"para_offset", 0},
+                        {"start", 0},
+                        {"end", 7},
+                        {"context", "Babička měla"},
+                        {"note", ""}});
+    Json ctx = {{"accordions", Json::array({Json::array({"Skupina", findings})})}};
+    skribon::page_views::lazy_findings(ctx, text);
+    Json island = Json::parse(ctx["findings_data_html"].get<std::string>());
+    EXPECT_EQ(island["last_para"], 2);
+    const Json& rows = island["groups"][0]["rows"];
+    ASSERT_EQ(rows.size(), findings.size());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rows[i][2],
+                  cases[i].expected.is_null() ? findings[i]["context"] : cases[i].expected)
+            << cases[i].name;
+    const size_t n = std::size(cases);
+    EXPECT_EQ(rows[n][2], -1) << "the paragraph itself";
+    EXPECT_EQ(rows[n + 1][2], "") << "an empty context";
+    EXPECT_EQ(rows[n + 2][2], "Babička měla") << "a paragraph the text does not have";
+
+    // Without the text (pages rendered from saved contexts) every context is sent as it is.
+    Json plain = {{"accordions", Json::array({Json::array({"Skupina", findings})})}};
+    skribon::page_views::lazy_findings(plain);
+    Json sent = Json::parse(plain["findings_data_html"].get<std::string>());
+    for (size_t i = 0; i < findings.size(); ++i)
+        EXPECT_EQ(sent["groups"][0]["rows"][i][2], findings[i]["context"]);
 }
 
 TEST(PageTemplates, OptionalPartsFollowTheirKeys) {
