@@ -63,6 +63,21 @@
     return t === "" ? NaN : Number(t);
   };
 
+  // --- the charts' small helpers (overview, versions) -----------------------------------------
+  App.svgEl = function (name, attrs, text) {
+    const el = document.createElementNS("http://www.w3.org/2000/svg", name);
+    Object.entries(attrs || {}).forEach(([k, v]) => el.setAttribute(k, v));
+    if (text !== undefined) el.textContent = text;
+    return el;
+  };
+  // A "nice" upper bound for a y axis: 1, 2, 2.5 or 5 times a power of ten.
+  App.niceMax = function (v) {
+    if (!(v > 0)) return 1;
+    const p = Math.pow(10, Math.floor(Math.log10(v)));
+    const f = v / p;
+    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10) * p;
+  };
+
   // "2024-03-05T14:07:09" -> "5. 3. 2024 14:07"
   App.formatWhen = function (stamp) {
     const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(stamp || "");

@@ -3,7 +3,6 @@
   "use strict";
   const App = window.App;
   const { $ } = App;
-  const NS = "http://www.w3.org/2000/svg";
   const PALETTE = ["#2f5d7c", "#c0672b", "#3c7a4e", "#8e4f9e", "#b8860b", "#a23b3b", "#2a8c8c", "#6d6a75"];
   const MAX_SELECTED = 8;
   const H = 260;
@@ -17,21 +16,8 @@
   let byChapters = false;
   const selected = [];
 
-  function svgEl(name, attrs, text) {
-    const el = document.createElementNS(NS, name);
-    Object.entries(attrs || {}).forEach(([k, v]) => el.setAttribute(k, v));
-    if (text !== undefined) el.textContent = text;
-    return el;
-  }
-
-  // A "nice" upper bound for the y axis.
-  function niceMax(v) {
-    if (!(v > 0)) return 1;
-    const p = Math.pow(10, Math.floor(Math.log10(v)));
-    const f = v / p;
-    const step = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
-    return step * p;
-  }
+  const svgEl = App.svgEl;
+  const niceMax = App.niceMax;
 
   // Chart labels and tooltips in Czech number form (up to two decimals).
   function fmt(v) {

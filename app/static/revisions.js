@@ -4,7 +4,6 @@
   "use strict";
   const App = window.App;
   const { $, $$ } = App;
-  const NS = "http://www.w3.org/2000/svg";
   const H = 240;
   const M = { left: 46, right: 16, top: 16, bottom: 36 };
   const SERIES = [
@@ -17,19 +16,8 @@
     return g ? g.per_normostrana : null;
   }
 
-  function svgEl(name, attrs, text) {
-    const el = document.createElementNS(NS, name);
-    Object.entries(attrs || {}).forEach(([k, v]) => el.setAttribute(k, v));
-    if (text !== undefined) el.textContent = text;
-    return el;
-  }
-
-  function niceMax(v) {
-    if (!(v > 0)) return 1;
-    const p = Math.pow(10, Math.floor(Math.log10(v)));
-    const f = v / p;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10) * p;
-  }
+  const svgEl = App.svgEl;
+  const niceMax = App.niceMax;
 
   // Lower counts of findings are better; more words and a richer vocabulary are neither.
   function changeSpan(change, lowerIsBetter) {

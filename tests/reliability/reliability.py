@@ -279,6 +279,23 @@ def integrity(project):
     return problems, len(rows)
 
 
+def killed_during(project, work, earliest, latest):
+    """Runs work(server) in a thread, kills the server with SIGKILL at a random moment, and
+    returns a server started again on the same project (its start-up recovery has run)."""
+    srv = Server(project)
+    def run():
+        try:
+            work(srv)
+        except Exception:
+            pass  # the kill cuts the work short
+    th = threading.Thread(target=run, daemon=True)
+    th.start()
+    time.sleep(random.uniform(earliest, latest))
+    srv.stop(signal.SIGKILL)
+    th.join(5)
+    return Server(project)
+
+
 def case_kill9():
     trials = 5 if QUICK else 30
     print(f"== kill -9 během nahrávání ({trials} pokusů)", flush=True)
@@ -287,20 +304,11 @@ def case_kill9():
     splits = 0
     total = 0
     for trial in range(trials):
-        srv = Server(project)
-        def uploader():
-            try:
-                for i in range(50):
-                    piece = text[: random.randint(1000, len(text))] + f'\n\n"Pokus {trial}..."'
-                    srv.upload(f"pokus{trial}_{i}.txt", piece.encode(), typography=True, timeout=30)
-            except Exception:
-                pass
-        th = threading.Thread(target=uploader, daemon=True)
-        th.start()
-        time.sleep(random.uniform(0.2, 1.5))
-        srv.stop(signal.SIGKILL)
-        th.join(5)
-        srv = Server(project)  # start-up housekeeping runs here
+        def uploader(srv):
+            for i in range(50):
+                piece = text[: random.randint(1000, len(text))] + f'\n\n"Pokus {trial}..."'
+                srv.upload(f"pokus{trial}_{i}.txt", piece.encode(), typography=True, timeout=30)
+        srv = killed_during(project, uploader, 0.2, 1.5)
         problems, total = integrity(project)
         splits += len(problems)
         for p in problems:
@@ -323,29 +331,20 @@ def case_kill9_edits():
     srv.stop()
     splits = saves = 0
     for trial in range(trials):
-        srv = Server(project)
-        def saver():
+        def saver(srv):
             nonlocal saves
-            try:
-                for i in range(50):
-                    chosen = random.sample(paragraphs, random.randint(50, len(paragraphs)))
-                    html = "".join(f"<p>{html_escape(p)} {trial}.{i}</p>" for p in chosen)
-                    b = "skribonhranice"
-                    body = (f'--{b}\r\nContent-Disposition: form-data; name="html"\r\n\r\n{html}\r\n'
-                            f'--{b}--\r\n').encode()
-                    st, _, _ = srv.request("POST", page + "/edit", body,
-                                           {"Content-Type": f"multipart/form-data; boundary={b}",
-                                            "Accept": "application/json"}, timeout=30)
-                    if st == 200:
-                        saves += 1
-            except Exception:
-                pass
-        th = threading.Thread(target=saver, daemon=True)
-        th.start()
-        time.sleep(random.uniform(0.3, 2.0))
-        srv.stop(signal.SIGKILL)
-        th.join(5)
-        srv = Server(project)  # start-up recovery and housekeeping run here
+            for i in range(50):
+                chosen = random.sample(paragraphs, random.randint(50, len(paragraphs)))
+                html = "".join(f"<p>{html_escape(p)} {trial}.{i}</p>" for p in chosen)
+                b = "skribonhranice"
+                body = (f'--{b}\r\nContent-Disposition: form-data; name="html"\r\n\r\n{html}\r\n'
+                        f'--{b}--\r\n').encode()
+                st, _, _ = srv.request("POST", page + "/edit", body,
+                                       {"Content-Type": f"multipart/form-data; boundary={b}",
+                                        "Accept": "application/json"}, timeout=30)
+                if st == 200:
+                    saves += 1
+        srv = killed_during(project, saver, 0.3, 2.0)
         problems, _ = integrity(project)
         leftovers = [f for _, _, files in os.walk(os.path.join(project, "data", "manuscripts"))
                      for f in files if ".novy" in f]
