@@ -586,6 +586,17 @@ async function mascotCovers(p) {
   });
 }
 
+// What the mascot covers once it has placed itself: a long page keeps laying out for a moment
+// after it is ready (far paragraphs take their real height), and the mascot moves after it.
+async function settledCovers(p) {
+  let hits = await mascotCovers(p);
+  for (let i = 0; i < 10 && hits.length; i++) {
+    await p.waitForTimeout(300);
+    hits = await mascotCovers(p);
+  }
+  return hits;
+}
+
 for (const size of [
   { name: "800", viewport: { width: 800, height: 900 }, scale: 1, drawer: true },
   { name: "1100", viewport: { width: 1100, height: 850 }, scale: 1, drawer: false },
@@ -638,12 +649,12 @@ for (const size of [
       }
       await p.evaluate(() => window.Skribon.react("tip", "Tohle je dost dlouhá věta maskota, aby bublina zabrala místo v rohu stránky."));
       await p.waitForTimeout(400);
-      assert.deepEqual(await mascotCovers(p), [], "manuscript page, top");
+      assert.deepEqual(await settledCovers(p), [], "manuscript page, top");
       await shot(p, `layout-${size.name}-manuscript`, false);
       // Further down, where the sidebar's lists or the text's end lie under the corner.
       await p.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
       await p.waitForTimeout(400);
-      assert.deepEqual(await mascotCovers(p), [], "manuscript page, end");
+      assert.deepEqual(await settledCovers(p), [], "manuscript page, end");
       assert.deepEqual(w.errors, []);
     } finally {
       await w.close();
