@@ -121,14 +121,6 @@ std::string utf8_text_of(pugi::xml_node t) {
     return s;
 }
 
-// Byte offset of the code point `n` of UTF-8 text (its length when it has fewer).
-size_t byte_offset(const std::string& s, size_t n) {
-    size_t i = 0;
-    for (; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n-- == 0) return i;
-    return s.size();
-}
-
 // Code points of UTF-8 text, counted without decoding: every byte but a continuation byte
 // starts one.
 size_t code_points(const char* s) {
@@ -156,51 +148,54 @@ size_t run_length(pugi::xml_node run) {
     return n;
 }
 
-// Splits a run so that a new run starts at `at` characters into it (0 < at < its length).
-void split_run(pugi::xml_node run, size_t at) {
-    size_t pos = 0;
-    size_t index = 0;
-    pugi::xml_node cut;
-    size_t offset = 0;
-    for (auto c : run.children()) {
-        size_t len = length_of(c);
-        if (len > 0 && at < pos + len) {
-            cut = c;
-            offset = at - pos;
-            break;
+// Splits a run at the given points (ascending, each strictly inside it, in characters from its
+// start): the run keeps what comes before the first point, and a new run with the same
+// properties follows for each point. One pass over the run, so a long run cut many times costs
+// its length once. What has no length (a field mark, say) stays before a point it stands at.
+void split_run_at(pugi::xml_node run, const std::vector<size_t>& cuts) {
+    if (cuts.empty()) return;
+    const pugi::xml_node props = run.child("w:rPr");
+    std::vector<pugi::xml_node> pieces{run};
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        pugi::xml_node piece = run.parent().insert_child_after("w:r", pieces.back());
+        for (auto a : run.attributes()) piece.append_attribute(a.name()) = a.value();
+        if (props) piece.append_copy(props);
+        pieces.push_back(piece);
+    }
+    std::vector<pugi::xml_node> children(run.children().begin(), run.children().end());
+    size_t pos = 0, piece = 0;
+    for (pugi::xml_node c : children) {
+        if (c == props) continue;
+        const size_t len = length_of(c);
+        while (len > 0 && piece < cuts.size() && pos >= cuts[piece]) ++piece;
+        if (piece > 0) pieces[piece].append_move(c);
+        if (len == 0 || piece == cuts.size() || pos + len <= cuts[piece]) {
+            pos += len;
+            continue;
+        }
+        // Text crossing one or more points: cut it by code points in one pass.
+        const std::string text = utf8_text_of(c);
+        std::vector<size_t> bounds{0};
+        size_t byte = 0, cp = 0;
+        const size_t first = piece;
+        for (; piece < cuts.size() && cuts[piece] < pos + len; ++piece) {
+            for (const size_t target = cuts[piece] - pos; cp < target; ++cp) {
+                ++byte;
+                while (byte < text.size() &&
+                       (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80)
+                    ++byte;
+            }
+            bounds.push_back(byte);
+        }
+        bounds.push_back(text.size());
+        set_text(c, text.substr(0, bounds[1]));
+        for (size_t part = 1; part + 1 < bounds.size(); ++part) {
+            pugi::xml_node t = pieces[first + part].append_child(c.name());
+            for (auto a : c.attributes()) t.append_attribute(a.name()) = a.value();
+            set_text(t, text.substr(bounds[part], bounds[part + 1] - bounds[part]));
         }
         pos += len;
-        ++index;
     }
-    if (!cut) return;
-    pugi::xml_node second = run.parent().insert_copy_after(run, run);
-    // The first part keeps what comes before the cut.
-    std::vector<pugi::xml_node> drop;
-    bool after = false;
-    for (auto c : run.children()) {
-        if (c == cut) {
-            after = true;
-            if (offset > 0) {
-                auto text = utf8_text_of(c);
-                set_text(c, text.substr(0, byte_offset(text, offset)));
-                continue;
-            }
-        }
-        if (after) drop.push_back(c);
-    }
-    for (auto d : drop) run.remove_child(d);
-    // The second keeps its properties and what comes from the cut on.
-    drop.clear();
-    size_t i = 0;
-    for (auto c : second.children()) {
-        if (i < index && !is(c, "w:rPr")) drop.push_back(c);
-        if (i == index && offset > 0) {
-            auto text = utf8_text_of(c);
-            set_text(c, text.substr(byte_offset(text, offset)));
-        }
-        ++i;
-    }
-    for (auto d : drop) second.remove_child(d);
 }
 
 struct RunSpan {
@@ -227,21 +222,15 @@ struct Placed {
 };
 
 void anchor_in_paragraph(pugi::xml_node paragraph, std::vector<Placed> placed) {
-    // Every border of a comment becomes a border between runs; from the back, so that the runs
-    // before a cut keep their nodes and positions.
-    std::set<size_t, std::greater<>> cuts;
+    // Every border of a comment becomes a border between runs.
+    std::set<size_t> cuts;
     for (const auto& c : placed) cuts.insert(c.start), cuts.insert(c.end);
     auto spans = run_spans(paragraph);
-    for (size_t cut : cuts) {
-        // The last run starting before the cut; a split keeps its node as the first part.
-        auto it = std::upper_bound(spans.begin(), spans.end(), cut,
-                                   [](size_t p, const RunSpan& s) { return p <= s.start; });
-        if (it == spans.begin()) continue;
-        auto& s = *std::prev(it);
-        if (s.start < cut && cut < s.end) {
-            split_run(s.run, cut - s.start);
-            s.end = cut;
-        }
+    for (const auto& s : spans) {
+        std::vector<size_t> inside;
+        for (auto it = cuts.upper_bound(s.start); it != cuts.end() && *it < s.end; ++it)
+            inside.push_back(*it - s.start);
+        split_run_at(s.run, inside);
     }
     spans = run_spans(paragraph);
     for (const auto& c : placed) {

@@ -1,11 +1,11 @@
 #include "documents/docx_package.hpp"
 
-#include <pugixml.hpp>
 #include <zip.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <pugixml.hpp>
 
 #include "core/error.hpp"
 
@@ -155,15 +155,20 @@ void Package::save(const std::filesystem::path& path) const {
     if (!za) cannot_write();
     for (const auto& e : entries_) {
         // A part never read is taken over as stored, without unpacking it.
-        zip_source_t* s =
-            e.data ? zip_source_buffer(za, e.data->data(), e.data->size(), 0)
-                   : zip_source_zip(za, source_->archive, static_cast<zip_uint64_t>(e.index), 0,
-                                    0, -1);
-        if (!s || zip_file_add(za, e.name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_t* s = e.data ? zip_source_buffer(za, e.data->data(), e.data->size(), 0)
+                                 : zip_source_zip(za, source_->archive,
+                                                  static_cast<zip_uint64_t>(e.index), 0, 0, -1);
+        zip_int64_t index =
+            s ? zip_file_add(za, e.name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (s) zip_source_free(s);
             zip_discard(za);
             cannot_write();
         }
+        // A written part gets the fastest deflate: the default level costs a novel's text part
+        // some 20 ms more for a fifth of its size.
+        if (e.data)
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(za) != 0) {
         zip_discard(za);

@@ -169,3 +169,38 @@ TEST(DocxComments, FileWithoutCommentsGetsThePartAndLibreOfficeReadsThem) {
     EXPECT_NE(lo.find("Druhý odstavec, pěkně dlouhý."), std::string::npos);
     fs::remove_all(dir);
 }
+
+TEST(DocxComments, ManyCommentsInOneLongRunCutItAtEveryBorder) {
+    // One run of accented text cut at many, overlapping borders in one pass: every comment
+    // covers exactly its characters, and the run's properties go with every piece.
+    auto dir = make_temp_dir("komentare_beh");
+    auto pkg = make_package(
+        document_xml("<w:p><w:r w:rsidR=\"00A1\"><w:rPr><w:i/></w:rPr><w:t>Žluťoučký kůň úpěl</w:t>"
+                     "<w:tab/><w:t xml:space=\"preserve\"> ďábelské ódy.</w:t></w:r></w:p>"));
+    fs::path source = dir / "beh.docx";
+    pkg.save(source);
+    const std::u32string text = document_parser::parse_docx(source);
+    ASSERT_EQ(text, U"Žluťoučký kůň úpěl\t ďábelské ódy.");
+    std::vector<Comment> comments = {
+        {0, 9, "a"}, {4, 13, "b"}, {10, 13, "c"}, {14, 20, "d"}, {21, 29, "e"}, {30, 33, "f"},
+    };
+    fs::path out = dir / "pro_redaktora.docx";
+    docx_comments::write_with_comments(source, comments, AUTHOR, out);
+    EXPECT_EQ(document_parser::parse_docx(out), text);
+    std::vector<std::string> anchored;
+    for (const auto& [id, t] : anchored_texts(out)) anchored.push_back(t);
+    std::vector<std::string> expected;
+    for (const auto& c : comments)
+        expected.push_back(to_utf8(text.substr(c.start, c.end - c.start)));
+    EXPECT_EQ(anchored, expected);
+    // Every piece of the cut run is still italic.
+    std::string xml = docx::Package::open(out).read("word/document.xml");
+    size_t runs = 0, italic = 0;
+    for (size_t at = xml.find("<w:r "); at != std::string::npos; at = xml.find("<w:r ", at + 1)) {
+        ++runs;
+        if (xml.compare(xml.find('>', at) + 1, 16, "<w:rPr><w:i/></w") == 0) ++italic;
+    }
+    EXPECT_GT(runs, 6u);
+    EXPECT_EQ(italic, runs) << xml;
+    fs::remove_all(dir);
+}
