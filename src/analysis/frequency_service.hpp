@@ -85,6 +85,13 @@ double lexical_diversity(std::u32string_view text);
 // lexical_diversity of each [start, end) part of the text, from one tokenisation of the whole.
 std::vector<double> lexical_diversity_of_parts(std::u32string_view text,
                                                const std::vector<std::pair<size_t, size_t>>& parts);
+// Both at once: the whole text's lexical diversity and its parts', from one tokenisation.
+struct DiversityWithParts {
+    double whole = 0;
+    std::vector<double> parts;
+};
+DiversityWithParts lexical_diversity_with_parts(std::u32string_view text,
+                                                const std::vector<std::pair<size_t, size_t>>& parts);
 
 // Words per sentence in each segment, 2 decimals.
 std::vector<double> narrative_pace(std::u32string_view text,

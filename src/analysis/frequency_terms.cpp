@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/numbers.hpp"
-#include "core/unicode.hpp"
 #include "analysis/frequency_internal.hpp"
 #include "analysis/style_service.hpp"
+#include "core/numbers.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::frequency_service {
 
@@ -63,9 +63,8 @@ std::vector<TermEntry> _top_terms(const Words& w, int limit, int min_count) {
     std::vector<long> term_of_form(w.forms.size(), -1);
     for (size_t f = 0; f < w.forms.size(); ++f) {
         std::u32string canon = _canonical(w.forms[f]);
-        if (!family_of_label(canon) &&
-            (canon.size() < static_cast<size_t>(MIN_TERM_LENGTH) ||
-             style_service::REPETITION_STOPWORDS.count(canon)))
+        if (!family_of_label(canon) && (canon.size() < static_cast<size_t>(MIN_TERM_LENGTH) ||
+                                        style_service::REPETITION_STOPWORDS.count(canon)))
             continue;
         auto [it, fresh] = term_index.try_emplace(canon, terms.size());
         if (fresh) terms.push_back(std::move(canon));
@@ -90,8 +89,8 @@ std::vector<TermEntry> _top_terms(const Words& w, int limit, int min_count) {
         if (static_cast<long>(out.size()) >= limit) break;
         if (count <= min_count) break;
         const std::u32string& term = terms[t];
-        out.push_back({to_utf8(term), count, utf8_all(_forms_for(term)),
-                       family_of_label(term) != nullptr});
+        out.push_back(
+            {to_utf8(term), count, utf8_all(_forms_for(term)), family_of_label(term) != nullptr});
     }
     return out;
 }
@@ -166,8 +165,7 @@ std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const 
     return out;
 }
 
-std::vector<SegmentPosition> segment_start_positions(std::u32string_view text,
-                                                     int segment_count) {
+std::vector<SegmentPosition> segment_start_positions(std::u32string_view text, int segment_count) {
     const Words w = _words(text);
     return _segment_positions(text, w, _segment_ranges(w.tokens.size(), segment_count));
 }
@@ -231,9 +229,10 @@ double diversity_of_range(const Words& w, size_t begin, size_t end,
 
 }  // namespace
 
-std::vector<double> lexical_diversity_of_parts(
-    std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts) {
-    const Words w = _words(text);
+namespace {
+
+std::vector<double> diversity_of_parts(std::u32string_view text, const Words& w,
+                                       const std::vector<std::pair<size_t, size_t>>& parts) {
     std::vector<size_t> last_window(w.forms.size(), SIZE_MAX);
     size_t window_no = 0;
     std::vector<double> out;
@@ -255,6 +254,19 @@ std::vector<double> lexical_diversity_of_parts(
                                                     last_window, window_no));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<double> lexical_diversity_of_parts(
+    std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts) {
+    return diversity_of_parts(text, _words(text), parts);
+}
+
+DiversityWithParts lexical_diversity_with_parts(
+    std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts) {
+    const Words w = _words(text);
+    return {_lexical_diversity(w), diversity_of_parts(text, w, parts)};
 }
 
 }  // namespace skribon::frequency_service

@@ -51,11 +51,15 @@ std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view
     std::u32string_view text = view.latest().plain_text;
     auto parts = chapters::split_chapters(text, headings);
     style_service::ParagraphIndex index(text);
-    // One tokenisation for every chapter's diversity: it is most of the table's cost.
-    std::vector<std::pair<size_t, size_t>> bounds;
-    bounds.reserve(parts.size());
-    for (const auto& c : parts) bounds.emplace_back(c.start, c.end);
-    auto diversity = frequency_service::lexical_diversity_of_parts(text, bounds);
+    // Each chapter's diversity is most of the table's cost: the view has measured it from the
+    // words of the whole text; other headings take one tokenisation for every chapter.
+    std::vector<double> diversity = view.chapter_diversity;
+    if (headings != view.headings || diversity.size() != parts.size()) {
+        std::vector<std::pair<size_t, size_t>> bounds;
+        bounds.reserve(parts.size());
+        for (const auto& c : parts) bounds.emplace_back(c.start, c.end);
+        diversity = frequency_service::lexical_diversity_of_parts(text, bounds);
+    }
     std::vector<ChapterRow> rows;
     rows.reserve(parts.size());
     for (const auto& c : parts) {
@@ -109,7 +113,9 @@ std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view
 }
 
 std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view) {
-    return chapter_rows(view, headings_of(view.latest()));
+    // A composed view has found the headings already (reading a DOCX's styles again costs).
+    return chapter_rows(
+        view, view.chapter_diversity.empty() ? headings_of(view.latest()) : view.headings);
 }
 
 }  // namespace skribon::chapter_view

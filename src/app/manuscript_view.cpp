@@ -3,6 +3,7 @@
 #include <future>
 
 #include "analysis/frequency_service.hpp"
+#include "app/chapter_view.hpp"
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
@@ -69,7 +70,15 @@ std::optional<ManuscriptView> compose(int64_t id) {
             unreadable = e.what();
         }
     }
-    v.lexical_diversity = frequency_service::lexical_diversity(text);
+    {
+        v.headings = chapter_view::headings_of(latest);
+        std::vector<std::pair<size_t, size_t>> bounds;
+        for (const auto& c : chapters::split_chapters(text, v.headings))
+            bounds.emplace_back(c.start, c.end);
+        auto diversity = frequency_service::lexical_diversity_with_parts(text, bounds);
+        v.lexical_diversity = diversity.whole;
+        v.chapter_diversity = std::move(diversity.parts);
+    }
     v.spelling = spelling_job.get();
     // The writer's switched-off groups and rules never reach the page, its marks included.
     auto profile = rule_profile::load();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/chapters.hpp"
 #include "analysis/finding.hpp"
 #include "analysis/style_service.hpp"
 #include "analysis/typography_service.hpp"
@@ -25,6 +26,10 @@ struct ManuscriptView {
     bool editable = false;
     std::string panel_html;  // the text with its marks, editable or read-only
     double lexical_diversity = 0;
+    // The chapters' headings and each chapter's lexical diversity, measured from the same words
+    // as the whole text's (the chapter table's costliest figure).
+    std::vector<chapters::Heading> headings;
+    std::vector<double> chapter_diversity;
     bool spellcheck_available = false;
     std::vector<whitelist_service::WhitelistEntry> whitelist_entries;  // valid for this manuscript
     // Finding groups the writer's rule profile switches off here: their findings are already
