@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "store/db.hpp"
+#include "store/paths.hpp"
+
 namespace skribon::bench {
 
 inline std::string read_corpus(const std::string& name) {
@@ -22,7 +25,8 @@ inline std::string read_corpus(const std::string& name) {
 }
 
 // A fresh project folder in the temporary directory whose runtime is the source tree's (or
-// SKRIBON_RUNTIME), so spelling is part of what is measured. The caller loads it as the project.
+// SKRIBON_RUNTIME), so spelling is part of what is measured; loaded as the project, its database
+// made.
 inline std::filesystem::path temp_project(const std::string& name) {
     namespace fs = std::filesystem;
     fs::path root = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
@@ -31,6 +35,8 @@ inline std::filesystem::path temp_project(const std::string& name) {
     if (const char* r = std::getenv("SKRIBON_RUNTIME")) runtime = r;
     std::error_code ec;
     fs::create_directory_symlink(fs::absolute(runtime), root / "runtime", ec);
+    skribon::paths::load(root);
+    skribon::db::init_db();
     return root;
 }
 

@@ -19,8 +19,6 @@ using namespace skribon;
 int main() {
     fs::path root = bench::temp_project("skribon-chapter-bench");
     std::error_code ec;
-    paths::load(root);
-    db::init_db();
     for (const char* type : {"txt", "docx"}) {
         std::string name = std::string("babicka.") + type;
         fs::path staged = root / name;

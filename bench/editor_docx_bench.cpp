@@ -20,8 +20,6 @@ using namespace skribon;
 int main() {
     fs::path root = bench::temp_project("skribon-editor-bench");
     std::error_code ec;
-    paths::load(root);
-    db::init_db();
     std::set<std::string> groups;
     for (const auto& g : finding_groups::all()) groups.insert(g.key);
     for (const char* type : {"docx", "txt"}) {

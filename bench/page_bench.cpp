@@ -44,8 +44,6 @@ int main() {
     std::string text = bench::read_corpus("babicka.txt");
     fs::path root = bench::temp_project("skribon-page-bench");
     std::error_code ec;
-    paths::load(root);
-    db::init_db();
 
     std::string four = text;
     for (int i = 0; i < 3; ++i) four += "\n\n" + text;

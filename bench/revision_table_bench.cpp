@@ -39,8 +39,6 @@ std::string version_text(const std::string& full, int k) {
 
 int main() {
     fs::path root = bench::temp_project("skribon-revision-bench");
-    paths::load(root);
-    db::init_db();
     std::string full = bench::read_corpus("babicka.txt");
 
     // The page's own analyses of each version, each the newest of a manuscript of its own.
