@@ -9,7 +9,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 artifacts="$root/tests/e2e/artifacts"
 mkdir -p "$artifacts"
 work=$(mktemp -d)
-display=":$((70 + RANDOM % 9))"
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
   [ -n "${srv:-}" ] && kill "$srv" 2>/dev/null || true
@@ -18,10 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/tests/desktop/virtual_display.sh"
+start_virtual_display 70
 
 port=$(( 20000 + RANDOM % 20000 ))
 proj="$work/proj"

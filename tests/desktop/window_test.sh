@@ -8,7 +8,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 artifacts="$root/tests/e2e/artifacts"
 mkdir -p "$artifacts"
 work=$(mktemp -d)
-display=":$((90 + RANDOM % 9))"
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
@@ -16,10 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/tests/desktop/virtual_display.sh"
+start_virtual_display 90
 
 # A port of its own, so the test never meets another server.
 port=$(( 20000 + RANDOM % 20000 ))
