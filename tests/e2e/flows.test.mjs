@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
-import { openBrowser, shot, ROOT } from "./lib.mjs";
+import { eventually, openBrowser, shot, ROOT } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_APP_URL;
 const CORPUS = process.env.SKRIBON_CORPUS_DIR || path.resolve(ROOT, "../shared/corpus");
@@ -514,8 +514,7 @@ test("a grammar finding is corrected with one click, unsaved and undone like typ
   // The comma finding after the fix in the same paragraph still points at its words.
   await group.locator(".finding[data-category=carka_pred_vedlejsi_vetou] .finding-fix").click();
   assert.equal(await first.textContent(), "Přišel ke mně a řekl, že zůstane.");
-  await page.waitForTimeout(400);
-  assert.equal(await group.locator(".count").textContent(), "1");
+  assert.equal(await eventually(() => group.locator(".count").textContent(), "1"), "1");
   await page.locator("#editor").focus();
   await page.keyboard.press("Control+z");
   assert.equal(await first.textContent(), "Přišel ke mně a řekl že zůstane.");

@@ -45,3 +45,14 @@ export async function shot(page, name, fullPage = true) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   await page.screenshot({ path: path.join(ARTIFACTS, name + ".png"), fullPage });
 }
+
+// Reads a value until it equals `want` (compared as JSON) or the time is up, and returns the last read:
+// the page updates after its own request returns, which takes longer on a loaded machine.
+export async function eventually(read, want, timeout = 5000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await read();
+    if (JSON.stringify(value) === JSON.stringify(want) || Date.now() > end) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { openBrowser, shot } from "./lib.mjs";
+import { eventually, openBrowser, shot } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_PREVIEW_URL;
 let b;
@@ -72,9 +72,8 @@ test("clicking a repetition highlights it and its previous occurrence in view", 
   await page.goto(BASE + "/manuscripts/1");
   await openGroupOf(".finding[data-category=opakovani]");
   await page.locator(".finding[data-category=opakovani] .finding-go").click();
-  await page.waitForTimeout(700);
   const boxes = page.locator("#hl-layer .hl-box");
-  assert.equal(await boxes.count(), 2);
+  assert.equal(await eventually(() => boxes.count(), 2), 2);
   assert.equal(await page.locator("#hl-layer .hl-box.prev").count(), 1);
   // The highlighted box covers the second "ticho" of paragraph 2.
   const box = await boxes.nth(1).boundingBox();
@@ -163,8 +162,7 @@ test("dismissing a finding posts its key and removes it with the group count", a
   const group = await openGroupOf(".finding[data-category=berlickove_slovo]");
   assert.equal(await group.locator(".count").textContent(), "2");
   await group.locator(".finding").first().locator(".finding-dismiss").click();
-  await page.waitForTimeout(400);
-  assert.equal(await group.locator(".finding").count(), 1);
+  assert.equal(await eventually(() => group.locator(".finding").count(), 1), 1);
   assert.equal(await group.locator(".count").textContent(), "1");
   const posted = await callsTo("/manuscripts/1/dismiss");
   assert.equal(new URLSearchParams(posted.at(-1).body).get("key"), "berlickove_slovo|0|8|vlastně");
@@ -184,8 +182,7 @@ test("a spelling mark offers suggestions, replaces the word, and whitelisting re
   await page.reload();
   await page.locator("mark.spell-error").first().click();
   await page.getByRole("button", { name: "Přidat do slovníku všech rukopisů" }).click();
-  await page.waitForTimeout(300);
-  assert.equal(await page.locator("mark.spell-error").count(), 0);
+  assert.equal(await eventually(() => page.locator("mark.spell-error").count(), 0), 0);
   const posted = (await callsTo("/manuscripts/1/whitelist")).at(-1);
   const form = new URLSearchParams(posted.body);
   assert.equal(form.get("word"), "Jann");
@@ -239,9 +236,9 @@ test("export uses the desktop bridge when present, also when asked for by ?expor
     };
   });
   await page.goto(BASE + "/manuscripts/1?export=1&skribon_event=export");
-  await page.waitForTimeout(300);
-  assert.deepEqual(await page.evaluate(() => window.__exports), [[1, "Ráno _u Jana_ & _spol._.docx"]]);
-  assert.match(await page.locator("#toast").textContent(), /Desktop/);
+  const exported = [[1, "Ráno _u Jana_ & _spol._.docx"]];
+  assert.deepEqual(await eventually(() => page.evaluate(() => window.__exports), exported), exported);
+  await page.locator("#toast").filter({ hasText: /Desktop/ }).waitFor({ state: "attached" });
   assert.equal(new URL(page.url()).search, "");
   await page.locator("#export-link").click();
   assert.equal((await page.evaluate(() => window.__exports)).length, 2);
@@ -411,9 +408,8 @@ test("?export=1 waits for a bridge that arrives late, and without one downloads"
     }, 400);
   });
   await page.goto(BASE + "/manuscripts/1?export=1");
-  await page.waitForTimeout(900);
-  assert.equal((await page.evaluate(() => window.__exports)).length, 1);
-  assert.match(await page.locator("#toast").textContent(), /zrušen/);
+  assert.equal(await eventually(() => page.evaluate(() => (window.__exports || []).length), 1), 1);
+  await page.locator("#toast").filter({ hasText: /zrušen/ }).waitFor({ state: "attached" });
 
   await b.close();
   b = await openBrowser();
