@@ -11,7 +11,7 @@ namespace {
 // Finds a longest common subsequence by recursive bisection on the middle snake, marking the
 // matched positions of both sequences.
 class Differ {
-public:
+  public:
     Differ(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
         : a_(a), b_(b), eq_a_(a.size(), false), eq_b_(b.size(), false) {
         size_t width = 2 * (a.size() + b.size()) + 3;
@@ -24,7 +24,7 @@ public:
     const std::vector<bool>& eq_a() const { return eq_a_; }
     const std::vector<bool>& eq_b() const { return eq_b_; }
 
-private:
+  private:
     struct Snake {
         long x0, y0, x1, y1;  // relative to the subproblem
     };
@@ -99,8 +99,7 @@ private:
                 while (x < n && y < m && A(n - 1 - x) == B(m - 1 - y)) ++x, ++y;
                 vb_[off + k] = x;
                 long kf = delta - k;
-                if (!odd && kf >= -d && kf <= d && kf >= -m && kf <= n &&
-                    x + vf_[off + kf] >= n)
+                if (!odd && kf >= -d && kf <= d && kf >= -m && kf <= n && x + vf_[off + kf] >= n)
                     return {n - x, m - y, n - xs, m - ys};
             }
         }
@@ -155,20 +154,33 @@ std::vector<Hunk> diff(const std::vector<uint32_t>& a, const std::vector<uint32_
 
 std::vector<Hunk> diff_lines(const std::vector<std::u32string_view>& a,
                              const std::vector<std::u32string_view>& b) {
+    // Equal lines at both ends are compared directly and left out: an edit touches a few lines
+    // of a long text, and hashing every line costs more than the diff of the rest.
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
     std::unordered_map<std::u32string_view, uint32_t> ids;
-    ids.reserve(a.size() + b.size());
+    ids.reserve(a.size() + b.size() - 2 * (head + tail));
     auto symbols = [&](const std::vector<std::u32string_view>& lines) {
         std::vector<uint32_t> out;
-        out.reserve(lines.size());
-        for (auto line : lines) {
-            auto [it, _] = ids.try_emplace(line, static_cast<uint32_t>(ids.size()));
+        out.reserve(lines.size() - head - tail);
+        for (size_t i = head; i < lines.size() - tail; ++i) {
+            auto [it, _] = ids.try_emplace(lines[i], static_cast<uint32_t>(ids.size()));
             out.push_back(it->second);
         }
         return out;
     };
     auto sa = symbols(a);
     auto sb = symbols(b);
-    return diff(sa, sb);
+    std::vector<Hunk> hunks = diff(sa, sb);
+    for (Hunk& h : hunks) {
+        h.a_start += head;
+        h.b_start += head;
+    }
+    return hunks;
 }
 
 }  // namespace skribon::myers

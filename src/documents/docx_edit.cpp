@@ -3,7 +3,6 @@
 // edit left alone keeps its XML, a changed one keeps its properties and the content the panel does
 // not show (notes, comments, pictures, fields, bookmarks, tracked changes) at its place in the
 // text.
-#include <zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +37,6 @@ constexpr unsigned SAVE_OPTIONS = pugi::format_raw | pugi::format_no_declaration
 bool is(const pugi::xml_node& n, const char* name) {
     return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
 }
-
 
 // ---- Comparing paragraphs --------------------------------------------------------------------
 
@@ -493,39 +491,6 @@ std::string read_bytes(const fs::path& path) {
     return bytes;
 }
 
-// Replaces one part of the package at `path` in place: every other entry is copied as it is
-// stored, compressed bytes included, so nothing else is even recompressed.
-void replace_part(const fs::path& path, const std::string& part, const std::string& data) {
-    auto failed = [&] {
-        throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
-    };
-    int errorp = 0;
-    zip_t* za = zip_open(path.c_str(), 0, &errorp);
-    if (!za) failed();
-    zip_int64_t index = zip_name_locate(za, part.c_str(), 0);
-    zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
-    bool ok = src != nullptr;
-    if (ok && index >= 0) {
-        ok = zip_file_replace(za, static_cast<zip_uint64_t>(index), src, ZIP_FL_ENC_UTF_8) == 0;
-    } else if (ok) {
-        index = zip_file_add(za, part.c_str(), src, ZIP_FL_ENC_UTF_8);
-        ok = index >= 0;
-    }
-    if (!ok) {
-        if (src) zip_source_free(src);
-        zip_discard(za);
-        failed();
-    }
-    // The fastest deflate: the part is written at every save, and its size matters little. (The
-    // library keeps its own level when the method named is the entry's old one, so the default
-    // method is named: deflate.)
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFAULT, 1);
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        failed();
-    }
-}
-
 using Ranges = std::unordered_map<pugi::xml_node_struct*, std::pair<size_t, size_t>>;
 
 // Where each child of the body stands in the original bytes ([start, end), an element from its
@@ -593,14 +558,9 @@ std::u32string write_docx_edit(const fs::path& stored_path,
                                const std::vector<RichParagraph>& paragraphs,
                                const fs::path& target_path) {
     const std::string name = stored_path.filename().string();
-    // Only the XML parts are read; the rest of the package (pictures, fonts) is copied as it is.
-    docx::Package pkg =
-        docx::Package::from_bytes(read_bytes(stored_path), name, [](const std::string& p) {
-            auto ends = [&](std::string_view s) {
-                return p.size() >= s.size() && p.compare(p.size() - s.size(), s.size(), s) == 0;
-            };
-            return ends(".xml") || ends(".rels");
-        });
+    // Parts are unpacked only when read; what the save does not rewrite (pictures, fonts, the
+    // other XML parts) goes into the new file still compressed, as it is.
+    docx::Package pkg = docx::Package::from_bytes(read_bytes(stored_path), name);
     const std::string part = docx::main_document_part(pkg);
     pugi::xml_document doc;
     const std::string original = pkg.read(part);
@@ -744,11 +704,15 @@ std::u32string write_docx_edit(const fs::path& stored_path,
         text += new_text[k];
     }
 
-    std::error_code ec;
-    fs::copy_file(stored_path, target_path, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw SkribonError("Soubor „" + target_path.filename().string() + "“ nelze zapsat.");
-    if (changed)
-        replace_part(target_path, part, spliced(original, doc, ranges, standing, modified));
+    if (changed) {
+        pkg.write(part, spliced(original, doc, ranges, standing, modified));
+        pkg.save(target_path);
+    } else {
+        std::error_code ec;
+        fs::copy_file(stored_path, target_path, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            throw SkribonError("Soubor „" + target_path.filename().string() + "“ nelze zapsat.");
+    }
     return text;
 }
 

@@ -1,7 +1,11 @@
 #include "documents/docx_package.hpp"
 
+#include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +28,77 @@ namespace {
                        " více než " + limits::megabytes(limit) +
                        ". Takový dokument nelze zpracovat; žádný skutečný rukopis tak velký "
                        "není, soubor je nejspíš poškozený.");
+}
+
+// A part deflated here and handed to the archive as ready compressed data with its checksum and
+// sizes, so the archive copies it as it is. libdeflate's fastest level deflates a novel's text
+// part in about half the time of zlib's, and a part is deflated at every edit save.
+struct Deflated {
+    std::string bytes;
+    zip_uint64_t size = 0;
+    zip_uint32_t crc = 0;
+    time_t mtime = 0;
+    std::size_t pos = 0;
+    zip_error_t error;
+};
+
+zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* d = static_cast<Deflated*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            d->pos = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            std::size_t n = std::min<std::size_t>(len, d->bytes.size() - d->pos);
+            std::memcpy(data, d->bytes.data() + d->pos, n);
+            d->pos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &d->error);
+            if (!st) return -1;
+            st->size = d->size;
+            st->comp_size = d->bytes.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = d->crc;
+            st->mtime = d->mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                         ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&d->error, data, len);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&d->error);
+            delete d;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&d->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+zip_source_t* deflated_source(zip_t* za, libdeflate_compressor* compressor,
+                              const std::string& data) {
+    auto d = std::make_unique<Deflated>();
+    zip_error_init(&d->error);
+    d->bytes.resize(libdeflate_deflate_compress_bound(compressor, data.size()));
+    std::size_t n = libdeflate_deflate_compress(compressor, data.data(), data.size(),
+                                                d->bytes.data(), d->bytes.size());
+    if (n == 0) return nullptr;
+    d->bytes.resize(n);
+    d->size = data.size();
+    d->crc = libdeflate_crc32(0, data.data(), data.size());
+    d->mtime = std::time(nullptr);
+    zip_source_t* s = zip_source_function(za, deflated_callback, d.get());
+    if (s) d.release();  // the source frees it
+    return s;
 }
 
 }  // namespace
@@ -150,14 +225,18 @@ void Package::save(const std::filesystem::path& path) const {
     auto cannot_write = [&] {
         throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
     };
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+    if (!compressor) cannot_write();
     int errorp = 0;
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
     if (!za) cannot_write();
     for (const auto& e : entries_) {
-        // A part never read is taken over as stored, without unpacking it.
-        zip_source_t* s = e.data ? zip_source_buffer(za, e.data->data(), e.data->size(), 0)
-                                 : zip_source_zip(za, source_->archive,
-                                                  static_cast<zip_uint64_t>(e.index), 0, 0, -1);
+        // A part not written here (read or not) is taken over as stored, without recompressing.
+        zip_source_t* s =
+            e.index >= 0
+                ? zip_source_zip(za, source_->archive, static_cast<zip_uint64_t>(e.index), 0, 0, -1)
+                : deflated_source(za, compressor.get(), *e.data);
         zip_int64_t index =
             s ? zip_file_add(za, e.name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
@@ -165,10 +244,6 @@ void Package::save(const std::filesystem::path& path) const {
             zip_discard(za);
             cannot_write();
         }
-        // A written part gets the fastest deflate: the default level costs a novel's text part
-        // some 20 ms more for a fifth of its size.
-        if (e.data)
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(za) != 0) {
         zip_discard(za);
