@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -84,15 +85,10 @@ zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t len, zip_sou
     }
 }
 
-zip_source_t* deflated_source(zip_t* za, libdeflate_compressor* compressor,
-                              const std::string& data) {
+zip_source_t* deflated_source(zip_t* za, std::string packed, const std::string& data) {
     auto d = std::make_unique<Deflated>();
     zip_error_init(&d->error);
-    d->bytes.resize(libdeflate_deflate_compress_bound(compressor, data.size()));
-    std::size_t n = libdeflate_deflate_compress(compressor, data.data(), data.size(),
-                                                d->bytes.data(), d->bytes.size());
-    if (n == 0) return nullptr;
-    d->bytes.resize(n);
+    d->bytes = std::move(packed);
     d->size = data.size();
     d->crc = libdeflate_crc32(0, data.data(), data.size());
     d->mtime = std::time(nullptr);
@@ -100,6 +96,17 @@ zip_source_t* deflated_source(zip_t* za, libdeflate_compressor* compressor,
     if (s) d.release();  // the source frees it
     return s;
 }
+
+std::optional<std::string> deflated(libdeflate_compressor* compressor, const char* data,
+                                    std::size_t size) {
+    std::string out(libdeflate_deflate_compress_bound(compressor, size), '\0');
+    std::size_t n = libdeflate_deflate_compress(compressor, data, size, out.data(), out.size());
+    if (n == 0) return std::nullopt;
+    out.resize(n);
+    return out;
+}
+
+constexpr std::size_t WINDOW = 32768;  // how far back a deflate stream may refer
 
 }  // namespace
 
@@ -148,7 +155,7 @@ Package Package::from_bytes(std::string bytes, const std::string& display_name,
         const char* name = zip_get_name(source->archive, static_cast<zip_uint64_t>(i), 0);
         if (!name) fail(display_name, "poškozený obsah archivu");
         if (wanted && !wanted(name)) continue;
-        pkg.entries_.push_back({name, i, std::nullopt});
+        pkg.entries_.push_back({name, i, std::nullopt, {}, {}, std::nullopt});
     }
     pkg.source_ = std::move(source);
     return pkg;
@@ -172,6 +179,14 @@ void Package::unpack(const Entry& e) const {
         too_large(display_name_, e.name, limits_.part_bytes, false);
     if ((st.valid & ZIP_STAT_SIZE) && unpacked_bytes_ + st.size > limits_.total_bytes)
         too_large(display_name_, e.name, limits_.total_bytes, true);
+    bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                    (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                    st.encryption_method == ZIP_EM_NONE && (st.valid & ZIP_STAT_COMP_SIZE) &&
+                    (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_SIZE);
+    if (deflated) {
+        inflate_part(e, st);
+        return;
+    }
     zip_file_t* f = zip_fopen_index(za, index, 0);
     if (!f) fail(display_name_, "nelze číst část " + e.name);
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(f, zip_fclose);
@@ -188,6 +203,67 @@ void Package::unpack(const Entry& e) const {
     }
     if (got < 0) fail(display_name_, "poškozená část " + e.name);
     unpacked_bytes_ += data.size();
+    e.data = std::move(data);
+}
+
+// Inflates a deflated part itself, noting where each block ends, and checks its checksum.
+void Package::inflate_part(const Entry& e, const zip_stat_t& st) const {
+    zip_file_t* f =
+        zip_fopen_index(source_->archive, static_cast<zip_uint64_t>(e.index), ZIP_FL_COMPRESSED);
+    if (!f) fail(display_name_, "nelze číst část " + e.name);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(f, zip_fclose);
+    std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
+    if (st.comp_size > source_->bytes.size() ||
+        zip_fread(f, packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size()))
+        fail(display_name_, "poškozená část " + e.name);
+
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) fail(display_name_, "nelze číst část " + e.name);
+    std::unique_ptr<z_stream, decltype(&inflateEnd)> zguard(&z, inflateEnd);
+    auto* start = reinterpret_cast<Bytef*>(packed.data());
+    z.next_in = start;
+    z.avail_in = static_cast<uInt>(packed.size());
+    std::string data(static_cast<std::size_t>(st.size), '\0');
+    std::vector<DeflateBlockEnd> ends;
+    for (;;) {
+        if (z.total_out == data.size()) {
+            // The stated size was a lie: grow within the limits, as a bomb must not get past.
+            std::size_t grown = data.size() + 65536;
+            if (grown > limits_.part_bytes)
+                too_large(display_name_, e.name, limits_.part_bytes, false);
+            if (unpacked_bytes_ + grown > limits_.total_bytes)
+                too_large(display_name_, e.name, limits_.total_bytes, true);
+            data.resize(grown);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(data.data()) + z.total_out;
+        z.avail_out = static_cast<uInt>(data.size() - z.total_out);
+        int rc = inflate(&z, Z_BLOCK);
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_BUF_ERROR && z.avail_out == 0) continue;
+        // A stream cut short ends here too: no progress is possible without more input.
+        if (rc != Z_OK) fail(display_name_, "poškozená část " + e.name);
+        // At the end of a block that is not the last, before the next one's header.
+        if ((z.data_type & 128) && !(z.data_type & 64) && z.total_out > 0)
+            ends.push_back({z.total_out, static_cast<std::size_t>(z.next_in - start) * 8 -
+                                             static_cast<std::size_t>(z.data_type & 7)});
+    }
+    data.resize(z.total_out);
+    auto bit = [&](std::size_t at) {
+        return at / 8 < packed.size()
+                   ? (static_cast<unsigned char>(packed[at / 8]) >> (at % 8)) & 1u
+                   : 0u;
+    };
+    bool stored = false;
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        if (bit(it->bit + 1) == 0 && bit(it->bit + 2) == 0) stored = true;
+        it->stored_follows = stored;
+    }
+    if (data.size() != st.size ||
+        libdeflate_crc32(0, data.data(), data.size()) != static_cast<unsigned>(st.crc))
+        fail(display_name_, "poškozená část " + e.name);
+    unpacked_bytes_ += data.size();
+    e.packed = std::move(packed);
+    e.block_ends = std::move(ends);
     e.data = std::move(data);
 }
 
@@ -208,11 +284,12 @@ std::optional<std::string> Package::try_read(const std::string& name) const {
 void Package::write(const std::string& name, std::string data) {
     for (auto& e : entries_)
         if (e.name == name) {
+            if (e.index >= 0 && e.data && !e.packed.empty()) e.before = std::move(e.data);
             e.data = std::move(data);
             e.index = -1;
             return;
         }
-    entries_.push_back({name, -1, std::move(data)});
+    entries_.push_back({name, -1, std::move(data), {}, {}, std::nullopt});
 }
 
 std::vector<std::string> Package::names() const {
@@ -226,17 +303,26 @@ void Package::save(const std::filesystem::path& path) const {
         throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
     };
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
-    if (!compressor) cannot_write();
+        nullptr, libdeflate_free_compressor);
+    // A replaced part keeps the old blocks its edit left alone; otherwise it is deflated whole.
+    auto packed_for = [&](const Entry& e) -> std::optional<std::string> {
+        if (e.before && !e.packed.empty())
+            if (auto kept = redeflated(e.packed, e.block_ends, *e.before, *e.data)) return kept;
+        if (!compressor) compressor.reset(libdeflate_alloc_compressor(1));
+        if (!compressor) return std::nullopt;
+        return deflated(compressor.get(), e.data->data(), e.data->size());
+    };
     int errorp = 0;
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
     if (!za) cannot_write();
     for (const auto& e : entries_) {
         // A part not written here (read or not) is taken over as stored, without recompressing.
-        zip_source_t* s =
-            e.index >= 0
-                ? zip_source_zip(za, source_->archive, static_cast<zip_uint64_t>(e.index), 0, 0, -1)
-                : deflated_source(za, compressor.get(), *e.data);
+        zip_source_t* s = nullptr;
+        if (e.index >= 0) {
+            s = zip_source_zip(za, source_->archive, static_cast<zip_uint64_t>(e.index), 0, 0, -1);
+        } else if (auto packed = packed_for(e)) {
+            s = deflated_source(za, std::move(*packed), *e.data);
+        }
         zip_int64_t index =
             s ? zip_file_add(za, e.name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
@@ -251,6 +337,95 @@ void Package::save(const std::filesystem::path& path) const {
         std::filesystem::remove(path, ec);
         cannot_write();
     }
+}
+
+std::optional<std::string> redeflated(const std::string& packed,
+                                      const std::vector<DeflateBlockEnd>& ends,
+                                      const std::string& before, const std::string& after) {
+    std::size_t head = static_cast<std::size_t>(
+        std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first -
+        before.begin());
+    std::size_t tail = 0;
+    std::size_t room = std::min(before.size(), after.size()) - head;
+    while (tail < room && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    // The last block ending before the first change, and the first one ending a window after the
+    // last change: nothing after it refers back into the change.
+    const DeflateBlockEnd* first = nullptr;
+    for (const auto& b : ends) {
+        if (b.text > head) break;
+        first = &b;
+    }
+    const DeflateBlockEnd* last = nullptr;
+    for (const auto& b : ends)
+        if (b.text >= before.size() - tail + WINDOW && (!first || b.text > first->text) &&
+            (b.bit % 8 == 0 || !b.stored_follows)) {
+            last = &b;
+            break;
+        }
+    if (!first && !last) return std::nullopt;
+
+    std::string out;
+    out.reserve(packed.size() + 64);
+    std::size_t from = 0;
+    if (first) {
+        std::size_t bytes = first->bit / 8, bits = first->bit % 8;
+        out.append(packed, 0, bytes);
+        // An empty stored block brings the stream to a byte boundary: its three header bits
+        // (not the last, type 0) are zeros, then padding, then length 0 and its complement.
+        auto partial = static_cast<unsigned char>(
+            bits ? static_cast<unsigned char>(packed[bytes]) & ((1u << bits) - 1) : 0);
+        out.push_back(static_cast<char>(partial));
+        if (bits + 3 > 8) out.push_back('\0');
+        out.append("\x00\x00\xff\xff", 4);
+        from = first->text;
+    }
+    if (!last) {
+        std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+            libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+        if (!compressor) return std::nullopt;
+        auto rest = deflated(compressor.get(), after.data() + from, after.size() - from);
+        if (!rest) return std::nullopt;
+        return out + *rest;
+    }
+
+    // The changed stretch, deflated with the text before it as its window and ended on a byte
+    // boundary without being the last block; the old blocks follow, shifted to that boundary.
+    std::size_t to = last->text - before.size() + after.size();
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::unique_ptr<z_stream, decltype(&deflateEnd)> zguard(&z, deflateEnd);
+    std::size_t window = std::min(from, WINDOW);
+    if (window > 0 &&
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(after.data() + from - window),
+                             static_cast<uInt>(window)) != Z_OK)
+        return std::nullopt;
+    std::size_t at = out.size();
+    std::size_t bound = deflateBound(&z, static_cast<uLong>(to - from)) + 64;
+    out.resize(at + bound);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(after.data() + from));
+    z.avail_in = static_cast<uInt>(to - from);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+    z.avail_out = static_cast<uInt>(bound);
+    if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0 || z.avail_out == 0)
+        return std::nullopt;
+    out.resize(at + bound - z.avail_out);
+    std::size_t q = last->bit / 8, r = last->bit % 8;
+    std::size_t count = (packed.size() * 8 - last->bit + 7) / 8;
+    if (r == 0) {
+        out.append(packed, q, count);
+    } else {
+        std::size_t at_tail = out.size();
+        out.resize(at_tail + count);
+        auto* in = reinterpret_cast<const unsigned char*>(packed.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned lo = in[q + i] >> r;
+            unsigned hi = q + i + 1 < packed.size() ? in[q + i + 1] << (8 - r) : 0;
+            out[at_tail + i] = static_cast<char>((lo | hi) & 0xff);
+        }
+    }
+    return out;
 }
 
 std::string main_document_part(const Package& package) {

@@ -13,6 +13,8 @@
 
 #include "core/limits.hpp"
 
+struct zip_stat;
+
 namespace skribon::docx {
 
 // How much of a package may be unpacked: per part and in all for the parts read.
@@ -21,8 +23,25 @@ struct UnpackLimits {
     std::size_t total_bytes = limits::MAX_DOCX_TOTAL_BYTES;
 };
 
+// Where a deflate block of a part ends: in its text, and in its compressed bits.
+struct DeflateBlockEnd {
+    std::size_t text = 0;
+    std::size_t bit = 0;
+    // A stored block starts here or later: its padding is counted from the stream's start, so
+    // what follows may not be moved by part of a byte.
+    bool stored_follows = false;
+};
+
+// `after` deflated as a raw stream that takes over the blocks of `packed` (the deflated
+// `before`, its blocks ending at `ends`) before the first change and, when the change ends a
+// window early enough, after it: an edit of a long part deflates little more than the edit.
+// Empty when no block can be taken over.
+std::optional<std::string> redeflated(const std::string& packed,
+                                      const std::vector<DeflateBlockEnd>& ends,
+                                      const std::string& before, const std::string& after);
+
 class Package {
-public:
+  public:
     Package() = default;
     // Throws SkribonError (Czech message naming the file) when the file is not a ZIP package.
     static Package open(const std::filesystem::path& path, UnpackLimits limits = {});
@@ -45,15 +64,21 @@ public:
     // Writes the package to `path` (replacing it).
     void save(const std::filesystem::path& path) const;
 
-private:
+  private:
     struct Source;
     struct Entry {
         std::string name;
         long long index = -1;  // in the source archive; -1 for a part written here
         mutable std::optional<std::string> data;
+        // A deflated part read here keeps its compressed bytes and block ends, and once replaced
+        // its old text, so that a save takes over the blocks an edit left alone.
+        mutable std::string packed;
+        mutable std::vector<DeflateBlockEnd> block_ends;
+        std::optional<std::string> before;
     };
     const Entry* find(const std::string& name) const;
     void unpack(const Entry& e) const;
+    void inflate_part(const Entry& e, const struct ::zip_stat& st) const;
 
     std::vector<Entry> entries_;
     std::shared_ptr<Source> source_;

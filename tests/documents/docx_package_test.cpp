@@ -1,11 +1,12 @@
 // Unpacking on demand within limits: bombs refused early, damaged parts that hold no text
 // harmless, unread parts saved unchanged.
+#include "documents/docx_package.hpp"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include "core/error.hpp"
 #include "documents/document_parser.hpp"
-#include "documents/docx_package.hpp"
 #include "documents/editor_service.hpp"
 #include "support/docx_builder.hpp"
 #include "support/temp_project.hpp"
@@ -45,8 +46,8 @@ TEST(DocxPackage, PartsOverTheLimitsAreRefusedWithoutUnpackingThem) {
     auto dir = test_support::make_temp_dir("skribon-pkg");
     fs::path path = dir / "bomba.docx";
     // 1 MB of one letter packs into a few kilobytes.
-    auto pkg = test_support::make_package(test_support::document_xml(
-        test_support::paragraphs({std::string(1'000'000, 'a')})));
+    auto pkg = test_support::make_package(
+        test_support::document_xml(test_support::paragraphs({std::string(1'000'000, 'a')})));
     pkg.write("word/other.xml", std::string(600'000, 'b'));
     pkg.save(path);
 
@@ -88,5 +89,141 @@ TEST(DocxPackage, ADamagedPictureDoesNotStopTheTextAndSurvivesASave) {
     EXPECT_EQ(copy.read("word/media/image1.png"), PICTURE);
     EXPECT_EQ(document_parser::parse_docx(dir / "kopie.docx"), U"Nový text.");
     EXPECT_EQ(copy.names(), source.names());
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// A long XML-like text of made-up words: it deflates about as well as prose, in many blocks.
+std::string long_part(size_t bytes, unsigned seed) {
+    static const std::string letters = "aábcčdeéěfghiíjklmnoópqrřsštuúůvxyýzž";
+    std::string out = "<w:document><w:body>";
+    unsigned x = seed;
+    auto next = [&] { return (x = x * 1103515245u + 12345u) >> 16; };
+    while (out.size() < bytes) {
+        out += "<w:p><w:r><w:t>";
+        for (int i = 0; i < 12; ++i) {
+            for (unsigned n = 2 + next() % 7; n > 0; --n) {
+                // letters: ASCII ones take one byte, the others two
+                unsigned k = next() % 36, at = 0;
+                for (unsigned j = 0; j < k; ++j) at += (letters[at] & 0x80) ? 2 : 1;
+                out += letters.substr(at, (letters[at] & 0x80) ? 2 : 1);
+            }
+            out += ' ';
+        }
+        out += "</w:t></w:r></w:p>";
+    }
+    return out + "</w:body></w:document>";
+}
+
+// The part's bytes as a plain reader sees them: its own inflate and checksum test.
+std::string read_with_libzip(const fs::path& path, const char* name) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) return "<no archive>";
+    zip_stat_t st;
+    zip_stat(za, name, 0, &st);
+    zip_file_t* f = zip_fopen(za, name, 0);
+    std::string out(static_cast<size_t>(st.size), '\0');
+    zip_int64_t got = f ? zip_fread(f, out.data(), out.size()) : -1;
+    // One more read reaches the end of the stream, where the checksum is tested.
+    char extra;
+    zip_int64_t more = f ? zip_fread(f, &extra, 1) : -1;
+    if (f) zip_fclose(f);
+    zip_close(za);
+    return got == static_cast<zip_int64_t>(out.size()) && more == 0 ? out : "<read failed>";
+}
+
+std::string compressed_bytes(const fs::path& path, const char* name) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_stat_t st;
+    zip_stat(za, name, 0, &st);
+    zip_file_t* f = zip_fopen(za, name, ZIP_FL_COMPRESSED);
+    std::string out(static_cast<size_t>(st.comp_size), '\0');
+    zip_fread(f, out.data(), out.size());
+    zip_fclose(f);
+    zip_close(za);
+    return out;
+}
+
+}  // namespace
+
+TEST(DocxPackage, ARewrittenPartReadsBackExactlyAndKeepsTheBlocksTheEditLeftAlone) {
+    auto dir = test_support::make_temp_dir("skribon-pkg");
+    const char* part = "word/document.xml";
+    std::string text = long_part(600'000, 7);
+    // Stored as a word processor would: deflated at the default level, in many blocks.
+    fs::path path = dir / "g0.docx";
+    {
+        int err = 0;
+        zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        zip_file_add(za, part, zip_source_buffer(za, text.data(), text.size(), 0), 0);
+        zip_file_add(za, "word/media/image1.png",
+                     zip_source_buffer(za, PICTURE.data(), PICTURE.size(), 0), 0);
+        ASSERT_EQ(zip_close(za), 0);
+    }
+    // Each edit is made on the file the previous one saved, so streams this package wrote are
+    // taken apart again too.
+    struct Edit {
+        const char* what;
+        size_t at;
+        size_t removed;
+        std::string inserted;
+    };
+    const std::vector<Edit> edits = {
+        {"a word in the middle", 300'000, 7, "Zcela nový začátek."},
+        {"the same place again", 300'000, 19, "Jiný."},
+        {"near the start", 40, 3, "x"},
+        {"near the end", 599'000, 10, ""},
+        {"a long insertion", 150'000, 0, long_part(80'000, 3)},
+        {"a long removal", 100'000, 120'000, ""},
+        {"the very first byte", 0, 1, "<"},
+        {"the very last byte", std::string::npos, 1, ">"},
+        {"everything", 0, std::string::npos, long_part(5'000, 11)},
+        {"nothing left", 0, std::string::npos, ""},
+    };
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const Edit& e = edits[i];
+        SCOPED_TRACE(e.what);
+        size_t at = std::min(e.at == std::string::npos ? text.size() - 1 : e.at, text.size());
+        std::string before = text;
+        text.replace(at, std::min(e.removed, text.size() - at), e.inserted);
+        auto pkg = docx::Package::open(path);
+        ASSERT_EQ(pkg.read(part), before);
+        pkg.write(part, text);
+        fs::path next = dir / ("g" + std::to_string(i + 1) + ".docx");
+        pkg.save(next);
+        EXPECT_EQ(read_with_libzip(next, part), text);
+        EXPECT_EQ(docx::Package::open(next).read(part), text);
+        EXPECT_EQ(read_with_libzip(next, "word/media/image1.png"), PICTURE);
+        if (i == 0) {
+            // The blocks before the edit went over as they were, bit for bit.
+            std::string old_packed = compressed_bytes(path, part);
+            std::string new_packed = compressed_bytes(next, part);
+            size_t same = static_cast<size_t>(std::mismatch(old_packed.begin(), old_packed.end(),
+                                                            new_packed.begin(), new_packed.end())
+                                                  .first -
+                                              old_packed.begin());
+            EXPECT_GT(same, old_packed.size() / 5);
+        }
+        path = next;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(DocxPackage, ADamagedDeflatedPartIsRefusedNotReadAsGarbage) {
+    auto dir = test_support::make_temp_dir("skribon-pkg");
+    fs::path path = dir / "text.docx";
+    std::string text = long_part(200'000, 5);
+    auto pkg = test_support::make_package(text);
+    pkg.save(path);
+    std::string bytes = test_support::read_file(path);
+    std::string packed = compressed_bytes(path, "word/document.xml");
+    size_t at = bytes.find(packed.substr(1000, 64));
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = 0; i < 16; ++i) bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5a);
+    test_support::write_file(path, bytes);
+    EXPECT_THROW(docx::Package::open(path).read("word/document.xml"), SkribonError);
     fs::remove_all(dir);
 }
