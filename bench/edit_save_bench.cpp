@@ -1,6 +1,7 @@
 // The lossless edit save on the corpus DOCX: one paragraph edited in the panel and saved into the
 // stored document, against reading that DOCX's formatted paragraphs (what opening the panel
 // costs). Both in one run, best of several; target: the save within 1.5 × the reading.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -26,10 +27,20 @@ int main() {
     auto unchanged =
         es::_edited_paragraphs("docx", es::render_editable_html(es::parse_docx_rich(docx), {}));
 
-    auto read = bench::best_ms([&] { es::parse_docx_rich(docx); }, 7);
-    auto write = bench::best_ms([&] { es::write_docx_edit(docx, edited, out); }, 7);
-    auto same = bench::best_ms([&] { es::write_docx_edit(docx, unchanged, out); }, 7);
-    auto whole = bench::best_ms([&] { es::write_edit(docx, "docx", html, out); }, 7);
+    // Rounds of all four, best of each: on a shared machine the load shifts, and measuring them
+    // side by side keeps the ratios fair.
+    bench::Timing read, write, same, whole;
+    auto keep = [](bench::Timing& best, auto&& f) {
+        auto t = bench::best_ms(f, 1);
+        best.wall_ms = std::min(best.wall_ms, t.wall_ms);
+        best.cpu_ms = std::min(best.cpu_ms, t.cpu_ms);
+    };
+    for (int round = 0; round < 15; ++round) {
+        keep(read, [&] { es::parse_docx_rich(docx); });
+        keep(write, [&] { es::write_docx_edit(docx, edited, out); });
+        keep(same, [&] { es::write_docx_edit(docx, unchanged, out); });
+        keep(whole, [&] { es::write_edit(docx, "docx", html, out); });
+    }
     std::error_code ec;
     fs::remove(out, ec);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/unicode.hpp"
+
 namespace skribon::myers {
 
 namespace {
@@ -157,10 +159,10 @@ std::vector<Hunk> diff_lines(const std::vector<std::u32string_view>& a,
     // Equal lines at both ends are compared directly and left out: an edit touches a few lines
     // of a long text, and hashing every line costs more than the diff of the rest.
     size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    while (head < a.size() && head < b.size() && same_text(a[head], b[head])) ++head;
     size_t tail = 0;
     while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+           same_text(a[a.size() - 1 - tail], b[b.size() - 1 - tail]))
         ++tail;
     std::unordered_map<std::u32string_view, uint32_t> ids;
     ids.reserve(a.size() + b.size() - 2 * (head + tail));

@@ -1,5 +1,6 @@
 #pragma once
 // Text as code points: conversions at the edges and the character classes every analysis shares.
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ std::u32string to_lower(std::u32string_view s);
 std::string to_lower_utf8(std::string_view s);
 // Simple one-to-one case folding, as case-insensitive matching uses.
 char32_t simple_fold(char32_t c);
+
+// Equal texts, compared as memory: the standard comparison of code-point strings goes one code
+// point at a time, and a save compares whole novels paragraph by paragraph.
+inline bool same_text(std::u32string_view a, std::u32string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0);
+}
 
 bool is_blank(std::u32string_view s);
 std::u32string_view trim(std::u32string_view s);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -41,26 +42,47 @@ bool is(const pugi::xml_node& n, const char* name) {
 // ---- Comparing paragraphs --------------------------------------------------------------------
 
 // Runs merged where their flags agree, empty runs dropped; alignment as it is.
-RichParagraph merged(const RichParagraph& p) {
-    RichParagraph out;
-    out.alignment = p.alignment;
-    for (const auto& r : p.runs) {
+RichParagraph merged(RichParagraph p) {
+    std::vector<RichRun> runs;
+    runs.reserve(p.runs.size());
+    for (auto& r : p.runs) {
         if (r.text.empty()) continue;
-        if (!out.runs.empty() && out.runs.back().bold == r.bold &&
-            out.runs.back().italic == r.italic)
-            out.runs.back().text += r.text;
+        if (!runs.empty() && runs.back().bold == r.bold && runs.back().italic == r.italic)
+            runs.back().text += r.text;
         else
-            out.runs.push_back(r);
+            runs.push_back(std::move(r));
     }
-    return out;
+    p.runs = std::move(runs);
+    return p;
 }
 
 // What the panel's paragraph is saved as: a blank paragraph holds no text (the flat text of the
 // edit counts it as empty, and the file must read back the same).
 RichParagraph panel_form(const RichParagraph& p) {
     RichParagraph out = merged(p);
-    if (is_blank(paragraph_text(out))) out.runs.clear();
+    if (std::all_of(out.runs.begin(), out.runs.end(),
+                    [](const RichRun& r) { return is_blank(r.text); }))
+        out.runs.clear();
     return out;
+}
+
+// Already as panel_form would make it: no empty runs, no neighbours formatted alike, not blank.
+bool in_panel_form(const RichParagraph& p) {
+    bool blank = true;
+    for (size_t i = 0; i < p.runs.size(); ++i) {
+        const RichRun& r = p.runs[i];
+        if (r.text.empty()) return false;
+        if (i > 0 && p.runs[i - 1].bold == r.bold && p.runs[i - 1].italic == r.italic) return false;
+        if (blank && !is_blank(r.text)) blank = false;
+    }
+    return p.runs.empty() || !blank;
+}
+
+// A paragraph's text: its one run's, or its runs' joined in `joined` (which keeps it).
+std::u32string_view text_of(const RichParagraph& p, std::deque<std::u32string>& joined) {
+    if (p.runs.empty()) return {};
+    if (p.runs.size() == 1) return p.runs.front().text;
+    return joined.emplace_back(paragraph_text(p));
 }
 
 // ---- A paragraph's content ---------------------------------------------------------------------
@@ -483,14 +505,6 @@ void adopt_items(pugi::xml_node to, pugi::xml_node removed, bool at_start) {
     }
 }
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze přečíst.");
-    return bytes;
-}
-
 using Ranges = std::unordered_map<pugi::xml_node_struct*, std::pair<size_t, size_t>>;
 
 // Where each child of the body stands in the original bytes ([start, end), an element from its
@@ -560,10 +574,10 @@ std::u32string write_docx_edit(const fs::path& stored_path,
     const std::string name = stored_path.filename().string();
     // Parts are unpacked only when read; what the save does not rewrite (pictures, fonts, the
     // other XML parts) goes into the new file still compressed, as it is.
-    docx::Package pkg = docx::Package::from_bytes(read_bytes(stored_path), name);
+    docx::Package pkg = docx::Package::open(stored_path);
     const std::string part = docx::main_document_part(pkg);
     pugi::xml_document doc;
-    const std::string original = pkg.read(part);
+    const std::string& original = pkg.read(part);  // good until the part is written below
     pugi::xml_parse_result parsed =
         doc.load_buffer(original.data(), original.size(), PARSE_OPTIONS, pugi::encoding_utf8);
     if (!parsed || !doc.child("w:document").child("w:body"))
@@ -575,25 +589,29 @@ std::u32string write_docx_edit(const fs::path& stored_path,
     DocxRichReader reader(pkg);
 
     std::vector<pugi::xml_node> old_nodes = document_parser::_body_paragraphs(doc);
-    std::vector<RichParagraph> old_rich, new_rich;
-    std::vector<std::u32string> old_text, new_text;
-    for (pugi::xml_node p : old_nodes) {
-        old_rich.push_back(merged(reader.read(p)));
-        old_text.push_back(paragraph_text(old_rich.back()));
-    }
-    for (const auto& p : paragraphs) {
-        new_rich.push_back(panel_form(p));
-        new_text.push_back(paragraph_text(new_rich.back()));
-    }
+    std::vector<RichParagraph> old_rich;
+    old_rich.reserve(old_nodes.size());
+    for (pugi::xml_node p : old_nodes) old_rich.push_back(merged(reader.read(p)));
+    // The panel's paragraphs are used as they are unless their form must change (most need not).
+    std::deque<RichParagraph> reformed;
+    std::vector<const RichParagraph*> new_rich;
+    new_rich.reserve(paragraphs.size());
+    for (const auto& p : paragraphs)
+        new_rich.push_back(in_panel_form(p) ? &p : &reformed.emplace_back(panel_form(p)));
+    // Views of the texts, taken once both lists stand (a short text lives inside its string).
+    std::deque<std::u32string> joined;
+    std::vector<std::u32string_view> old_text, new_text;
+    old_text.reserve(old_rich.size());
+    new_text.reserve(new_rich.size());
+    for (const auto& p : old_rich) old_text.push_back(text_of(p, joined));
+    for (const RichParagraph* p : new_rich) new_text.push_back(text_of(*p, joined));
 
     // The paragraph alignment: equal texts pair up, and inside each block of differences the
     // removed and inserted paragraphs pair by similarity. -1: no partner.
     std::vector<long> partner_of_new;
     std::vector<std::pair<size_t, size_t>> block_of_new;
     {
-        std::vector<std::u32string_view> a(old_text.begin(), old_text.end());
-        std::vector<std::u32string_view> b(new_text.begin(), new_text.end());
-        auto aligned = alignment::align_paragraphs(a, b);
+        auto aligned = alignment::align_paragraphs(old_text, new_text);
         partner_of_new = std::move(aligned.old_of_new);
         block_of_new = std::move(aligned.block_of_new);
     }
@@ -644,10 +662,10 @@ std::u32string write_docx_edit(const fs::path& stored_path,
             remove_old_until(ko);
             next_old = ko + 1;
             pugi::xml_node old = old_nodes[ko];
-            if (old_rich[ko] == new_rich[j]) {
+            if (old_rich[ko] == *new_rich[j]) {
                 placed = old;
             } else {
-                placed = rewrite_paragraph(old, read_content(old), new_rich[j], reader);
+                placed = rewrite_paragraph(old, read_content(old), *new_rich[j], reader);
                 doomed.insert(old.internal_object());
                 changed = true;
             }
@@ -658,7 +676,7 @@ std::u32string write_docx_edit(const fs::path& stored_path,
             else if (next_old < old_nodes.size())
                 before = old_nodes[next_old];
             placed = new_paragraph(body, last, last ? pugi::xml_node() : before,
-                                   split_source(j, before), new_rich[j], reader);
+                                   split_source(j, before), *new_rich[j], reader);
             changed = true;
         }
         if (!last) {
@@ -691,7 +709,7 @@ std::u32string write_docx_edit(const fs::path& stored_path,
         bool kept = partner_of_new[j] >= 0 &&
                     p == old_nodes[static_cast<size_t>(partner_of_new[j])] &&
                     !modified.count(p.internal_object());
-        if (!kept && document_parser::_paragraph_text(p) != new_text[j]) refuse();
+        if (!kept && !same_text(document_parser::_paragraph_text(p), new_text[j])) refuse();
         ++j;
     }
     if (j != new_rich.size()) refuse();
@@ -705,7 +723,8 @@ std::u32string write_docx_edit(const fs::path& stored_path,
     }
 
     if (changed) {
-        pkg.write(part, spliced(original, doc, ranges, standing, modified));
+        std::string updated = spliced(original, doc, ranges, standing, modified);
+        pkg.write(part, std::move(updated));
         pkg.save(target_path);
     } else {
         std::error_code ec;

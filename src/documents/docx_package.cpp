@@ -122,7 +122,18 @@ struct Package::Source {
 Package Package::open(const std::filesystem::path& path, UnpackLimits limits) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the known size: a character at a time costs a novel's DOCX a fraction of a
+    // millisecond at every opening.
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        if (in.gcount() != size)
+            throw SkribonError("Soubor „" + path.filename().string() + "“ nelze přečíst.");
+    }
     return from_bytes(std::move(bytes), path.filename().string(), nullptr, limits);
 }
 
@@ -342,11 +353,18 @@ void Package::save(const std::filesystem::path& path) const {
 std::optional<std::string> redeflated(const std::string& packed,
                                       const std::vector<DeflateBlockEnd>& ends,
                                       const std::string& before, const std::string& after) {
-    std::size_t head = static_cast<std::size_t>(
-        std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first -
-        before.begin());
-    std::size_t tail = 0;
-    std::size_t room = std::min(before.size(), after.size()) - head;
+    // The equal stretches at both ends, a page at a time first.
+    constexpr std::size_t PAGE = 4096;
+    std::size_t shorter = std::min(before.size(), after.size());
+    std::size_t head = 0;
+    while (head + PAGE <= shorter &&
+           std::memcmp(before.data() + head, after.data() + head, PAGE) == 0)
+        head += PAGE;
+    while (head < shorter && before[head] == after[head]) ++head;
+    std::size_t room = shorter - head, tail = 0;
+    while (tail + PAGE <= room && std::memcmp(before.data() + before.size() - tail - PAGE,
+                                              after.data() + after.size() - tail - PAGE, PAGE) == 0)
+        tail += PAGE;
     while (tail < room && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
     // The last block ending before the first change, and the first one ending a window after the

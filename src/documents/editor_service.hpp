@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "html/escape.hpp"
-#include "html/tokenizer.hpp"
 #include "analysis/finding.hpp"
 #include "analysis/typography_service.hpp"
+#include "core/unicode.hpp"
+#include "html/escape.hpp"
+#include "html/tokenizer.hpp"
 
 namespace skribon::editor_service {
 
@@ -23,7 +24,9 @@ struct RichRun {
     std::u32string text;  // may be empty; "\n" is a line break, "\t" a tab
     bool bold = false;
     bool italic = false;
-    bool operator==(const RichRun&) const = default;
+    bool operator==(const RichRun& o) const {
+        return bold == o.bold && italic == o.italic && same_text(text, o.text);
+    }
 };
 
 struct RichParagraph {
@@ -80,9 +83,9 @@ std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::v
 }
 std::vector<Mark> build_marks(const std::vector<Finding>* spelling);
 
-
 // One run's text as escaped HTML with the parts of the marks that fall inside it.
-std::string _run_marks(std::u32string_view run_text, long run_start, const std::vector<Mark>& marks);
+std::string _run_marks(std::u32string_view run_text, long run_start,
+                       const std::vector<Mark>& marks);
 // The editable panel: one <p> per paragraph with bold, italic, alignment and marks.
 std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
                                  const std::vector<Mark>& marks);
@@ -104,7 +107,7 @@ constexpr int FIRST_LINE_INDENT_TWIPS = 397;  // 7 mm
 // Builds paragraphs from the tokens of the edited panel: blocks open paragraphs, bold and
 // italic elements set the run flags, <br> is a line break, every other tag is ignored.
 class EditableHtmlParser : public html::TokenHandler {
-public:
+  public:
     EditableHtmlParser();
     void start_tag(std::string_view name, const std::vector<html::Attribute>& attrs) override;
     void self_closing_tag(std::string_view name,
@@ -114,7 +117,7 @@ public:
 
     std::vector<RichParagraph> paragraphs;
 
-private:
+  private:
     void _append_run(std::u32string_view text);
     bool _seen_block = false;
     int _bold_depth = 0;
