@@ -323,9 +323,19 @@ void Package::save(const std::filesystem::path& path) const {
         if (!compressor) return std::nullopt;
         return deflated(compressor.get(), e.data->data(), e.data->size());
     };
-    int errorp = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorp);
-    if (!za) cannot_write();
+    // The archive is made in memory and written in one go beside the target, then renamed over
+    // it: no half-written package is ever left at `path`.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* za = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!za) {
+        if (memory) zip_source_free(memory);
+        cannot_write();
+    }
+    zip_source_keep(memory);
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> memory_guard(memory, zip_source_free);
     for (const auto& e : entries_) {
         // A part not written here (read or not) is taken over as stored, without recompressing.
         zip_source_t* s = nullptr;
@@ -344,8 +354,33 @@ void Package::save(const std::filesystem::path& path) const {
     }
     if (zip_close(za) != 0) {
         zip_discard(za);
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+        cannot_write();
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(memory, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(memory) != 0)
+        cannot_write();
+    std::string bytes(static_cast<std::size_t>(st.size), '\0');
+    zip_int64_t got = zip_source_read(memory, bytes.data(), bytes.size());
+    zip_source_close(memory);
+    if (got != static_cast<zip_int64_t>(bytes.size())) cannot_write();
+
+    std::filesystem::path temp = path;
+    temp += ".zapis";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            cannot_write();
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
         cannot_write();
     }
 }
