@@ -238,13 +238,15 @@ void Package::inflate_part(const Entry& e, const zip_stat_t& st) const {
     std::vector<DeflateBlockEnd> ends;
     for (;;) {
         if (z.total_out == data.size()) {
-            // The stated size was a lie: grow within the limits, as a bomb must not get past.
-            std::size_t grown = data.size() + 65536;
-            if (grown > limits_.part_bytes)
-                too_large(display_name_, e.name, limits_.part_bytes, false);
-            if (unpacked_bytes_ + grown > limits_.total_bytes)
-                too_large(display_name_, e.name, limits_.total_bytes, true);
-            data.resize(grown);
+            // The stated size was a lie: grow within the limits, as a bomb must not get past
+            // (doubling, so that a part stated as empty costs no more than an honest one).
+            bool part_limit = limits_.part_bytes <= limits_.total_bytes - unpacked_bytes_;
+            std::size_t limit =
+                part_limit ? limits_.part_bytes : limits_.total_bytes - unpacked_bytes_;
+            if (data.size() >= limit)
+                too_large(display_name_, e.name,
+                          part_limit ? limits_.part_bytes : limits_.total_bytes, !part_limit);
+            data.resize(std::min(limit, std::max(data.size() * 2, data.size() + 65536)));
         }
         z.next_out = reinterpret_cast<Bytef*>(data.data()) + z.total_out;
         z.avail_out = static_cast<uInt>(data.size() - z.total_out);

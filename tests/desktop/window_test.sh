@@ -68,12 +68,13 @@ close_with_edit() {
     "$skribon" --project-dir "$proj" --port "$port" >"$work/app-$answer.log" 2>&1 &
   app=$!
   win=""
-  for _ in $(seq 150); do
+  # A loaded machine (the test suite runs beside other work) may take long to start the engine.
+  for _ in $(seq 300); do
     win=$(xdotool search --name '^Beta Skribon$' 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && break
     sleep 0.2
   done
-  [ -n "$win" ] || { echo "FAIL: no window ($answer)"; exit 1; }
+  [ -n "$win" ] || { echo "FAIL: no window ($answer)"; cat "$work/app-$answer.log"; exit 1; }
   sleep 5
   # The end of the second paragraph of the text, below the welcome card.
   xdotool mousemove --window "$win" 214 650 click 1

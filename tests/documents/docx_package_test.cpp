@@ -69,6 +69,37 @@ TEST(DocxPackage, PartsOverTheLimitsAreRefusedWithoutUnpackingThem) {
     fs::remove_all(dir);
 }
 
+TEST(DocxPackage, APartThatUnderstatesItsSizeIsStoppedAtTheLimit) {
+    auto dir = test_support::make_temp_dir("skribon-pkg");
+    fs::path path = dir / "lze.docx";
+    auto pkg = test_support::make_package(
+        test_support::document_xml(test_support::paragraphs({std::string(2'000'000, 'a')})));
+    pkg.save(path);
+    // The sizes in both headers say 10 bytes.
+    std::string bytes = test_support::read_file(path);
+    auto understate = [&](const std::string& signature, size_t field) {
+        for (size_t at = bytes.find(signature); at != std::string::npos;
+             at = bytes.find(signature, at + 4)) {
+            std::string name =
+                signature[2] == '\x01' ? bytes.substr(at + 46, 17) : bytes.substr(at + 30, 17);
+            if (name != "word/document.xml") continue;
+            bytes.replace(at + field, 4, std::string("\x0a\0\0\0", 4));
+        }
+    };
+    understate(std::string("PK\x01\x02", 4), 24);
+    understate(std::string("PK\x03\x04", 4), 22);
+    test_support::write_file(path, bytes);
+    try {
+        docx::Package::open(path, {100'000, 10'000'000}).read("word/document.xml");
+        FAIL() << "a part over the limit was unpacked";
+    } catch (const SkribonError& e) {
+        EXPECT_NE(std::string(e.what()).find("příliš velký"), std::string::npos) << e.what();
+    }
+    // Within the limits, the lie is a damaged part, not a text.
+    EXPECT_THROW(docx::Package::open(path).read("word/document.xml"), SkribonError);
+    fs::remove_all(dir);
+}
+
 TEST(DocxPackage, ADamagedPictureDoesNotStopTheTextAndSurvivesASave) {
     auto dir = test_support::make_temp_dir("skribon-pkg");
     fs::path damaged = docx_with_picture(dir, true);
