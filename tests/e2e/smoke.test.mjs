@@ -75,6 +75,8 @@ test("clicking a repetition highlights it and its previous occurrence in view", 
   const boxes = page.locator("#hl-layer .hl-box");
   assert.equal(await eventually(() => boxes.count(), 2), 2);
   assert.equal(await page.locator("#hl-layer .hl-box.prev").count(), 1);
+  // The box and the word are measured apart, so not while the page still scrolls smoothly to it.
+  await page.waitForFunction(() => new Promise((r) => { const y = scrollY; requestAnimationFrame(() => requestAnimationFrame(() => r(scrollY === y))); }));
   // The highlighted box covers the second "ticho" of paragraph 2.
   const box = await boxes.nth(1).boundingBox();
   const word = await page.evaluate(() => {
