@@ -376,7 +376,9 @@
     const toggle = App.$("#drawer-toggle");
     const drawer = App.$("#sidebar");
     if (!toggle || !drawer) return;
-    const isDrawer = () => getComputedStyle(toggle).display !== "none";
+    // The breakpoint of style.css, asked without making the browser recompute the page's style.
+    const narrow = window.matchMedia ? window.matchMedia("(max-width: 56.25rem)") : null;
+    const isDrawer = () => (narrow ? narrow.matches : getComputedStyle(toggle).display !== "none");
     const set = (open, focus) => {
       drawer.classList.toggle("open", open);
       toggle.setAttribute("aria-expanded", open ? "true" : "false");

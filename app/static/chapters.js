@@ -45,35 +45,65 @@
     });
 
     // The current chapter is the last one whose first paragraph lies above the rail's lower edge.
-    let pending = false;
-    function update() {
-      pending = false;
-      const ps = editor.querySelectorAll("p");
-      const edge = rail.getBoundingClientRect().bottom + 8;
+    // The browser reports when a chapter's first paragraph crosses that line (its view reaches
+    // from the line down past the text's end), so following the scroll measures nothing: a
+    // measure in a scroll handler would lay out a whole novel once more after each far jump.
+    const above = new Set();
+    let shown = -1;
+    function show() {
       let current = 0;
-      for (let i = 0; i < paras.length; i++) {
-        const p = ps[paras[i]];
-        if (p && p.getBoundingClientRect().top <= edge) current = i;
+      above.forEach((i) => (current = Math.max(current, i)));
+      if (current === shown) return;
+      if (links[shown]) {
+        links[shown].classList.remove("current");
+        links[shown].removeAttribute("aria-current");
       }
-      links.forEach((a, i) => a.classList.toggle("current", i === current));
+      shown = current;
       if (links[current]) {
+        links[current].classList.add("current");
         links[current].setAttribute("aria-current", "location");
         now.textContent = links[current].textContent;
       }
-      links.forEach((a, i) => { if (i !== current) a.removeAttribute("aria-current"); });
     }
-    const schedule = () => {
-      if (!pending) {
-        pending = true;
-        requestAnimationFrame(update);
-      }
-    };
-    window.addEventListener("scroll", schedule, { passive: true });
-    document.addEventListener("scroll", schedule, { passive: true, capture: true });
+
+    let observer = null;
+    function observe() {
+      if (observer) observer.disconnect();
+      above.clear();
+      if (!window.IntersectionObserver) return;
+      // Where the rail's lower edge stands once the rail is stuck at the top.
+      const edge = (parseFloat(getComputedStyle(rail).top) || 0) + rail.offsetHeight + 8;
+      const chapterOf = new Map();
+      observer = new IntersectionObserver(
+        (entries) => {
+          entries.forEach((e) => {
+            const i = chapterOf.get(e.target);
+            if (!e.isIntersecting || e.intersectionRatio < 1) above.add(i);
+            else above.delete(i);
+          });
+          show();
+        },
+        { rootMargin: `${-Math.round(edge)}px 0px 100000% 0px`, threshold: [1] }
+      );
+      const ps = editor.querySelectorAll("p");
+      paras.forEach((at, i) => {
+        const p = ps[at];
+        if (!p) return;
+        chapterOf.set(p, i);
+        observer.observe(p);
+      });
+    }
+    // Paragraphs added or removed by an edit shift the chapters' first paragraphs.
+    let again = 0;
+    new MutationObserver(() => {
+      clearTimeout(again);
+      again = setTimeout(observe, 500);
+    }).observe(editor, { childList: true });
     window.addEventListener("resize", () => {
       fitUnderToolbar();
-      schedule();
+      observe();
     });
-    update();
+    observe();
+    show();
   });
 })();

@@ -101,8 +101,9 @@
   }
 
   // One box per line of each shown stretch, placed over the text; boxes already there are moved
-  // rather than made again, so they do not pulse anew.
-  function placeBoxes() {
+  // rather than made again, so they do not pulse anew (`fresh`: made again, a new stretch shown).
+  // Everything is measured before the layer changes.
+  function placeBoxes(fresh) {
     const base = wrap.getBoundingClientRect();
     const lines = [];
     shown.forEach(({ range, cls }) =>
@@ -110,7 +111,7 @@
         if (r.width >= 1 && r.height >= 1) lines.push({ r, cls });
       })
     );
-    if (layer.children.length !== lines.length) {
+    if (fresh || layer.children.length !== lines.length) {
       layer.textContent = "";
       lines.forEach(({ cls }) => {
         const box = document.createElement("div");
@@ -151,24 +152,24 @@
 
   // Highlights a stretch of the text (and, for repetitions, the previous occurrence) and
   // scrolls it into view.
+  // The page is measured before anything on it changes, so a jump lays the text out once: each
+  // layout of a novel's thousands of paragraphs costs the more, the longer the novel.
   function highlight(pos) {
     if ($("#panel-text").hidden) showTab("text");
-    clearHighlights();
     const main = rangeFor(pos.para, pos.offset, pos.length);
     if (!main) {
+      clearHighlights();
       App.toast("Toto místo už v textu není – uložte a stránka se přepočítá.");
       return false;
     }
-    if (pos.prevPara !== null && pos.prevPara !== undefined) {
-      const prev = rangeFor(pos.prevPara, pos.prevOffset, pos.prevLength);
-      if (prev) shown.push({ range: prev, cls: "prev" });
-    }
+    const prev = pos.prevPara !== null && pos.prevPara !== undefined ? rangeFor(pos.prevPara, pos.prevOffset, pos.prevLength) : null;
+    jumpTarget = scrollToRange(main) ? main : null;
+    jumpUntil = performance.now() + 1500;
+    shown = prev ? [{ range: prev, cls: "prev" }] : [];
     shown.push({ range: main, cls: "" });
-    if (scrollToRange(main)) {
-      jumpTarget = main;
-      jumpUntil = performance.now() + 1500;
-    }
-    placeBoxes();
+    placeBoxes(true);
+    if (activeFinding) activeFinding.classList.remove("active");
+    activeFinding = null;
     return true;
   }
 

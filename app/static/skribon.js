@@ -66,13 +66,61 @@
   const CONTROLS = "a[href], button, input, select, textarea, summary, label, .badge, [role='button'], [tabindex='0']";
   const PLACES = ["", "at-left", "at-top", "at-top at-left"];
 
+  // Long stacks of blocks (the text's paragraphs, a finding list of thousands) are looked into
+  // only where they cross the window, found by halving: the cost of placing the figure does not
+  // grow with the text.
+  const STACKS = "#editor, ul.findings";
+
+  // The children of a stack that cross the window's height.
+  function onScreenChildren(stack, h) {
+    const kids = stack.children;
+    let lo = 0, hi = kids.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (kids[mid].getBoundingClientRect().bottom <= 0) lo = mid + 1;
+      else hi = mid;
+    }
+    const out = [];
+    for (let i = lo; i < kids.length; i++) {
+      const r = kids[i].getBoundingClientRect();
+      if (r.top >= h && r.height > 0) break;
+      out.push(kids[i]);
+    }
+    return out;
+  }
+
+  // The controls that can be on screen: the page outside the stacks (hidden parts and closed
+  // groups skipped), and in each stack those of its on-screen children.
+  function candidateControls(box) {
+    const h = window.innerHeight;
+    const found = [];
+    const stacks = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT, (n) => {
+      if (n === box || n.hidden) return NodeFilter.FILTER_REJECT;
+      const parent = n.parentElement;
+      if (parent && parent.tagName === "DETAILS" && !parent.open && n.tagName !== "SUMMARY") return NodeFilter.FILTER_REJECT;
+      if (n.matches(STACKS)) {
+        stacks.push(n);
+        return NodeFilter.FILTER_REJECT;
+      }
+      return NodeFilter.FILTER_ACCEPT;
+    });
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.matches(CONTROLS)) found.push(n);
+    stacks.forEach((stack) =>
+      onScreenChildren(stack, h).forEach((child) => {
+        if (child.matches(CONTROLS)) found.push(child);
+        child.querySelectorAll(CONTROLS).forEach((c) => found.push(c));
+      })
+    );
+    return found;
+  }
+
   // The page's visible controls as rectangles: taken once per placing (the corners are fixed, so
   // the rectangles do not move while the figure tries them).
   function visibleControls(box) {
     const out = [];
     const h = window.innerHeight, w = window.innerWidth;
-    document.querySelectorAll(CONTROLS).forEach((c) => {
-      if (box.contains(c)) return;
+    candidateControls(box).forEach((c) => {
       const r = c.getBoundingClientRect();
       if (r.width < 1 || r.height < 1 || r.bottom <= 0 || r.top >= h || r.right <= 0 || r.left >= w) return;
       if (getComputedStyle(c).visibility === "hidden") return;
@@ -114,8 +162,7 @@
     }
     placing = false;
   }
-  // Once the page has settled (scrolling stopped, a group opened): a long manuscript has
-  // thousands of controls to measure.
+  // Once the page has settled (scrolling stopped, a group opened).
   let placeTimer = null;
   function placeSoon() {
     clearTimeout(placeTimer);

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -57,14 +57,15 @@ void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
 
 // A socket read through a buffer, every read bounded by the request's deadline.
 class DeadlineStream : public httplib::Stream {
-public:
-    DeadlineStream(socket_t sock, const ConnectionLimits& limits)
-        : sock_(sock), limits_(limits) {}
+  public:
+    DeadlineStream(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
 
     void start_request() { deadline_ = Clock::now() + limits_.request_deadline; }
     bool has_buffered() const { return pos_ < end_; }
 
-    bool is_readable() const override { return has_buffered() || wait_for(sock_, POLLIN, allowed()); }
+    bool is_readable() const override {
+        return has_buffered() || wait_for(sock_, POLLIN, allowed());
+    }
     bool is_writable() const override { return wait_for(sock_, POLLOUT, limits_.write_idle); }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -97,7 +98,7 @@ public:
     }
     socket_t socket() const override { return sock_; }
 
-private:
+  private:
     // The silence allowed now: the per-read limit, cut short by the request's deadline.
     milliseconds allowed() const {
         auto left = std::chrono::duration_cast<milliseconds>(deadline_ - Clock::now());
@@ -118,13 +119,17 @@ private:
     size_t pos_ = 0, end_ = 0;
 };
 
-// Workers started as connections need them, up to a limit; when the last busy one finishes,
-// the allocator's free memory is handed back to the system.
+// Workers started as connections need them, up to a limit. The allocator's free memory goes
+// back to the system once no connection has been open for a while: handed back after every
+// request, a novel's page would pay for faulting its whole working memory in again each time it
+// is opened (a third of its time).
 class ElasticPool : public httplib::TaskQueue {
-public:
-    ElasticPool(size_t min_workers, size_t max_workers) : max_(max_workers) {
+  public:
+    ElasticPool(size_t min_workers, size_t max_workers, milliseconds trim_after)
+        : max_(max_workers), trim_after_(trim_after) {
         std::lock_guard<std::mutex> lock(mutex_);
         while (threads_.size() < min_workers) spawn();
+        trimmer_ = std::thread([this] { trim_when_idle(); });
     }
 
     void enqueue(std::function<void()> fn) override {
@@ -142,11 +147,15 @@ public:
             shutdown_ = true;
         }
         cond_.notify_all();
+        quiet_.notify_all();
         for (auto& t : threads_) t.join();
+        trimmer_.join();
     }
 
-private:
-    void spawn() { threads_.emplace_back([this] { work(); }); }
+  private:
+    void spawn() {
+        threads_.emplace_back([this] { work(); });
+    }
 
     void work() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -161,26 +170,52 @@ private:
             lock.unlock();
             fn();
             lock.lock();
-            if (--busy_ == 0 && jobs_.empty()) {
-                lock.unlock();
-                ::malloc_trim(0);
-                lock.lock();
-            }
+            ++finished_;
+            if (--busy_ == 0 && jobs_.empty()) quiet_.notify_all();
+        }
+    }
+
+    bool quiet() const { return busy_ == 0 && jobs_.empty(); }
+
+    // Trims once after each spell of work, when nothing has run for `trim_after_`.
+    void trim_when_idle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        size_t trimmed_at = 0;
+        for (;;) {
+            quiet_.wait(lock, [&] { return shutdown_ || (finished_ != trimmed_at && quiet()); });
+            if (shutdown_) return;
+            size_t seen = finished_;
+            bool woken = quiet_.wait_for(
+                lock, trim_after_, [&] { return shutdown_ || finished_ != seen || !quiet(); });
+            if (shutdown_) return;
+            if (woken) continue;  // more work came; wait for its end
+            trimmed_at = seen;
+            lock.unlock();
+            ::malloc_trim(0);
+            lock.lock();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable cond_;
+    std::condition_variable quiet_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
-    size_t idle_ = 0, busy_ = 0, max_;
+    std::thread trimmer_;
+    size_t idle_ = 0, busy_ = 0, finished_ = 0, max_;
+    milliseconds trim_after_;
     bool shutdown_ = false;
 };
 
 }  // namespace
 
 Server::Server(ConnectionLimits limits) : limits_(limits) {
-    new_task_queue = [this] { return new ElasticPool(limits_.min_workers, limits_.max_workers); };
+    // One heap for every worker: each thread's own would keep a page's working memory apiece
+    // until the trim, and a request landing on another worker would start cold.
+    ::mallopt(M_ARENA_MAX, 1);
+    new_task_queue = [this] {
+        return new ElasticPool(limits_.min_workers, limits_.max_workers, limits_.trim_after);
+    };
 }
 
 void Server::close_after_this_request() { t_close_after = true; }
@@ -192,7 +227,7 @@ bool Server::process_and_close_socket(socket_t sock) {
         // The first request may take its whole deadline to arrive; a kept-alive connection
         // that stays quiet is closed soon.
         milliseconds wait = left == limits_.requests_per_connection ? limits_.request_deadline
-                                                                     : limits_.keep_alive_idle;
+                                                                    : limits_.keep_alive_idle;
         if (!stream.has_buffered() && !wait_for(sock, POLLIN, wait)) break;
         stream.start_request();
         t_close_after = false;

@@ -3,7 +3,7 @@
 // request's headers and body must arrive within a deadline, an idle keep-alive connection is
 // closed soon, and workers are added on demand, so a few stalled connections never leave the
 // writer's own requests waiting. Memory freed after a burst of requests goes back to the system
-// once the server is idle.
+// once the server has been idle for a while.
 #include <httplib.h>
 
 #include <chrono>
@@ -20,19 +20,22 @@ struct ConnectionLimits {
     std::chrono::milliseconds keep_alive_idle{2'000};
     // The longest wait for the client to take part of the answer.
     std::chrono::milliseconds write_idle{10'000};
+    // How long the server must have had no open connection before its free memory goes back to
+    // the system.
+    std::chrono::milliseconds trim_after{10'000};
     std::size_t requests_per_connection = 100;
     std::size_t min_workers = 8;
     std::size_t max_workers = 256;
 };
 
 class Server : public httplib::Server {
-public:
+  public:
     explicit Server(ConnectionLimits limits = {});
 
     // Makes the connection end after the answer now being written (called from a handler).
     static void close_after_this_request();
 
-private:
+  private:
     bool process_and_close_socket(socket_t sock) override;
     ConnectionLimits limits_;
 };

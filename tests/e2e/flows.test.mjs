@@ -393,6 +393,11 @@ test("the chapter bar jumps to a chapter and follows the scroll; the overview li
   assert.ok(await page.locator("#chapter-list").isHidden());
   await page.waitForFunction(() => document.querySelector("#chapter-now").textContent === "X");
   await shot(page, "flow-chapters", false);
+  // Scrolled back a screen, the chapter before is the current one; at the end, the last one.
+  await page.evaluate(() => window.scrollBy(0, -window.innerHeight));
+  await page.waitForFunction(() => document.querySelector("#chapter-now").textContent === "IX");
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  await page.waitForFunction(() => document.querySelector("#chapter-now").textContent === "XVIII");
   await page.locator("#tab-overview").click();
   assert.equal(await page.locator("#chapter-table tbody tr").count(), 19);
   const first = page.locator("#chapter-table tbody tr").nth(1);
@@ -575,7 +580,8 @@ async function mascotCovers(p) {
       .filter((r) => r.width > 0 && r.height > 0);
     const hits = [];
     document.querySelectorAll("a[href], button, input, select, summary, .badge").forEach((c) => {
-      if (box.contains(c) || c.offsetParent === null) return;
+      // Not what is not drawn: the content of a closed <details> still has boxes.
+      if (box.contains(c) || !c.checkVisibility()) return;
       const r = c.getBoundingClientRect();
       if (r.width < 1 || r.height < 1 || r.bottom < 0 || r.top > innerHeight) return;
       const over = parts.some((m) => r.left < m.right && m.left < r.right && r.top < m.bottom && m.top < r.bottom);

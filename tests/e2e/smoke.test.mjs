@@ -75,9 +75,10 @@ test("clicking a repetition highlights it and its previous occurrence in view", 
   const boxes = page.locator("#hl-layer .hl-box");
   assert.equal(await eventually(() => boxes.count(), 2), 2);
   assert.equal(await page.locator("#hl-layer .hl-box.prev").count(), 1);
-  // The highlighted box covers the second "ticho" of paragraph 2.
-  const box = await boxes.nth(1).boundingBox();
-  const word = await page.evaluate(() => {
+  // The highlighted box covers the second "ticho" of paragraph 2: both measured at one moment,
+  // as the page may still be scrolling smoothly to them.
+  const { box, word } = await page.evaluate(() => {
+    const b = document.querySelectorAll("#hl-layer .hl-box")[1].getBoundingClientRect();
     const p = document.querySelectorAll("#editor p")[2];
     const r = document.createRange();
     const t = p.firstChild;
@@ -85,7 +86,7 @@ test("clicking a repetition highlights it and its previous occurrence in view", 
     r.setStart(t, at);
     r.setEnd(t, at + 5);
     const q = r.getBoundingClientRect();
-    return { x: q.x, y: q.y, w: q.width };
+    return { box: { x: b.x, y: b.y, width: b.width }, word: { x: q.x, y: q.y, w: q.width } };
   });
   assert.ok(Math.abs(box.x - word.x) < 3 && Math.abs(box.y - word.y) < 3, JSON.stringify({ box, word }));
   assert.ok(Math.abs(box.width - word.w) < 4);
