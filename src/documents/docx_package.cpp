@@ -223,9 +223,10 @@ void Package::inflate_part(const Entry& e, const zip_stat_t& st) const {
         zip_fopen_index(source_->archive, static_cast<zip_uint64_t>(e.index), ZIP_FL_COMPRESSED);
     if (!f) fail(display_name_, "nelze číst část " + e.name);
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(f, zip_fclose);
+    // The stated compressed size is checked against the file before anything is allocated.
+    if (st.comp_size > source_->bytes.size()) fail(display_name_, "poškozená část " + e.name);
     std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
-    if (st.comp_size > source_->bytes.size() ||
-        zip_fread(f, packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size()))
+    if (zip_fread(f, packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size()))
         fail(display_name_, "poškozená část " + e.name);
 
     z_stream z{};

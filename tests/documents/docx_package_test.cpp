@@ -97,6 +97,16 @@ TEST(DocxPackage, APartThatUnderstatesItsSizeIsStoppedAtTheLimit) {
     }
     // Within the limits, the lie is a damaged part, not a text.
     EXPECT_THROW(docx::Package::open(path).read("word/document.xml"), SkribonError);
+
+    // A compressed size far beyond the file is refused before anything is allocated for it.
+    bytes = test_support::read_file(path);
+    for (auto [signature, field] : {std::pair{std::string("PK\x01\x02", 4), size_t{20}},
+                                    std::pair{std::string("PK\x03\x04", 4), size_t{18}}})
+        for (size_t at = bytes.find(signature); at != std::string::npos;
+             at = bytes.find(signature, at + 4))
+            bytes.replace(at + field, 4, std::string("\xf0\xff\xff\x7f", 4));
+    test_support::write_file(path, bytes);
+    EXPECT_THROW(docx::Package::open(path).read("word/document.xml"), SkribonError);
     fs::remove_all(dir);
 }
 
