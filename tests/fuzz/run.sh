@@ -65,8 +65,9 @@ PY
   esac
   clang++ "${flags[@]}" "$root/tests/fuzz/${name}_fuzz.cpp" "${sources[@]}" "${libs[@]}" -o "$out/${name}_fuzz"
   # -timeout catches hangs; -rss_limit_mb catches unbounded memory; -max_len keeps inputs big
-  # enough to reach quadratic behaviour.
-  "$out/${name}_fuzz" "$corpus" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 \
+  # enough to reach quadratic behaviour. What a run finds is written beside the fuzzer, not into
+  # the directory it was started from.
+  "$out/${name}_fuzz" "$corpus" -artifact_prefix="$out/${name}-" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 \
     -max_len=65536 -print_final_stats=1
 }
 
