@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -20,14 +19,6 @@ namespace {
 std::string display_name(const fs::path& path) {
     auto u8 = path.filename().u8string();
     return std::string(u8.begin(), u8.end());
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SkribonError("Soubor „" + display_name(path) + "“ nelze otevřít.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw SkribonError("Soubor „" + display_name(path) + "“ nelze přečíst.");
-    return bytes;
 }
 
 // Windows-1250 from 0x80 on; 0 marks the five unassigned bytes.
@@ -105,7 +96,6 @@ void normalise_line_ends(std::u32string& s) {
     }
     s.resize(w);
 }
-
 
 bool is(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
 
@@ -236,8 +226,8 @@ void check_signature(const fs::path& path, std::string_view file_type) {
 }
 
 bool has_revisions(const fs::path& path) {
-    docx::Package package =
-        docx::Package::from_bytes(read_file(path), display_name(path), [](const std::string& part) {
+    docx::Package package = docx::Package::from_bytes(
+        docx::read_whole_file(path), display_name(path), [](const std::string& part) {
             return part.size() > 4 && part.compare(part.size() - 4, 4, ".xml") == 0;
         });
     if (package.has("word/comments.xml")) return true;
@@ -262,7 +252,7 @@ std::u32string decode_text(std::string_view bytes) {
 }
 
 std::u32string parse_txt(const fs::path& path) {
-    std::string bytes = read_file(path);
+    std::string bytes = docx::read_whole_file(path);
     check_text_bytes(bytes, display_name(path));
     return decode_text(bytes);
 }
@@ -272,7 +262,8 @@ size_t _load_main_document(const docx::Package& package, const std::string& disp
     std::string part = docx::main_document_part(package);
     if (!package.has(part))
         throw SkribonError("Soubor „" + display_name +
-                           "“ není platný dokument DOCX: chybí v něm text dokumentu (" + part + ").");
+                           "“ není platný dokument DOCX: chybí v něm text dokumentu (" + part +
+                           ").");
     const std::string& xml = package.read(part);
     // One copy of the part, handed to the tree, which parses it in place.
     void* buffer = pugi::get_memory_allocation_function()(xml.size() ? xml.size() : 1);
@@ -284,7 +275,8 @@ size_t _load_main_document(const docx::Package& package, const std::string& disp
     if (!r)
         throw SkribonError("Soubor „" + display_name +
                            "“ není platný dokument DOCX: text dokumentu je poškozený (chyba XML na "
-                           "pozici " + std::to_string(r.offset) + ").");
+                           "pozici " +
+                           std::to_string(r.offset) + ").");
     return xml.size();
 }
 
@@ -329,16 +321,18 @@ std::u32string parse_docx(const fs::path& path) {
     {
         // Only the XML parts and relationships; pictures and embedded fonts are never unpacked.
         docx::Package package = docx::Package::from_bytes(
-            read_file(path), name, [](const std::string& part) {
+            docx::read_whole_file(path), name, [](const std::string& part) {
                 auto ends = [&](std::string_view s) {
-                    return part.size() >= s.size() && part.compare(part.size() - s.size(), s.size(), s) == 0;
+                    return part.size() >= s.size() &&
+                           part.compare(part.size() - s.size(), s.size(), s) == 0;
                 };
                 return ends(".xml") || ends(".rels");
             });
         pugi::xml_document doc;
         size_t xml_size = _load_main_document(package, name, doc);
         if (!doc.child("w:document"))
-            throw SkribonError("Soubor „" + name + "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
+            throw SkribonError("Soubor „" + name +
+                               "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
         // The text is never longer than the XML it comes from.
         text.reserve(xml_size);
         bool first = true;
@@ -354,9 +348,11 @@ std::u32string parse_docx(const fs::path& path) {
 std::u32string parse_pdf(const fs::path& path) {
     // poppler reports damaged objects on stderr by default; the caller gets our own error.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+    std::call_once(quiet, [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    });
 
-    std::string bytes = read_file(path);
+    std::string bytes = docx::read_whole_file(path);
     std::vector<char> data(bytes.begin(), bytes.end());
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_data(&data));
     if (!doc || doc->is_locked())

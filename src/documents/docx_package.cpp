@@ -119,7 +119,7 @@ struct Package::Source {
     }
 };
 
-Package Package::open(const std::filesystem::path& path, UnpackLimits limits) {
+std::string read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
     // One read of the known size: a character at a time costs a novel's DOCX a fraction of a
@@ -134,7 +134,11 @@ Package Package::open(const std::filesystem::path& path, UnpackLimits limits) {
         if (in.gcount() != size)
             throw SkribonError("Soubor „" + path.filename().string() + "“ nelze přečíst.");
     }
-    return from_bytes(std::move(bytes), path.filename().string(), nullptr, limits);
+    return bytes;
+}
+
+Package Package::open(const std::filesystem::path& path, UnpackLimits limits) {
+    return from_bytes(read_whole_file(path), path.filename().string(), nullptr, limits);
 }
 
 Package Package::from_bytes(std::string bytes, const std::string& display_name,
