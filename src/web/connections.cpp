@@ -210,9 +210,16 @@ class ElasticPool : public httplib::TaskQueue {
 }  // namespace
 
 Server::Server(ConnectionLimits limits) : limits_(limits) {
-    // One heap for every worker: each thread's own would keep a page's working memory apiece
-    // until the trim, and a request landing on another worker would start cold.
-    ::mallopt(M_ARENA_MAX, 1);
+    // Two heaps for all workers, not one per thread: each thread's own would keep a page's
+    // working memory apiece until the trim, and a request landing on another worker would
+    // start cold. Not one either: a page's spelling runs beside the rest of its analyses, and
+    // two threads sharing one heap wait on its lock (about a sixth of the page's time).
+    ::mallopt(M_ARENA_MAX, 2);
+    // Freed memory stays with the process between requests (the idle trim hands it back):
+    // with the allocator's own thresholds a novel's page gave back and faulted in again some
+    // 15,000 pages per request, a quarter of its time in the kernel.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     new_task_queue = [this] {
         return new ElasticPool(limits_.min_workers, limits_.max_workers, limits_.trim_after);
     };
