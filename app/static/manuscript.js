@@ -100,17 +100,24 @@
     li.classList.add("active");
   }
 
-  // One box per line of each shown stretch, placed over the text; boxes already there are moved
-  // rather than made again, so they do not pulse anew (`fresh`: made again, a new stretch shown).
-  // Everything is measured before the layer changes.
-  function placeBoxes(fresh) {
+  // Where the boxes of the shown stretches go, relative to the text (so a scroll leaves them as
+  // they are): one per line of each stretch.
+  function measureBoxes() {
     const base = wrap.getBoundingClientRect();
     const lines = [];
     shown.forEach(({ range, cls }) =>
       Array.from(range.getClientRects()).forEach((r) => {
-        if (r.width >= 1 && r.height >= 1) lines.push({ r, cls });
+        if (r.width >= 1 && r.height >= 1)
+          lines.push({ cls, left: r.left - base.left - 1, top: r.top - base.top, width: r.width + 2, height: r.height });
       })
     );
+    return lines;
+  }
+
+  // One box per line of each shown stretch, placed over the text; boxes already there are moved
+  // rather than made again, so they do not pulse anew (`fresh`: made again, a new stretch shown).
+  // Everything is measured before the layer changes.
+  function placeBoxes(fresh, lines = measureBoxes()) {
     if (fresh || layer.children.length !== lines.length) {
       layer.textContent = "";
       lines.forEach(({ cls }) => {
@@ -119,12 +126,12 @@
         layer.appendChild(box);
       });
     }
-    lines.forEach(({ r }, i) => {
+    lines.forEach((b, i) => {
       const style = layer.children[i].style;
-      style.left = r.left - base.left - 1 + "px";
-      style.top = r.top - base.top + "px";
-      style.width = r.width + 2 + "px";
-      style.height = r.height + "px";
+      style.left = b.left + "px";
+      style.top = b.top + "px";
+      style.width = b.width + "px";
+      style.height = b.height + "px";
     });
   }
 
@@ -163,11 +170,13 @@
       return false;
     }
     const prev = pos.prevPara !== null && pos.prevPara !== undefined ? rangeFor(pos.prevPara, pos.prevOffset, pos.prevLength) : null;
-    jumpTarget = scrollToRange(main) ? main : null;
-    jumpUntil = performance.now() + 1500;
     shown = prev ? [{ range: prev, cls: "prev" }] : [];
     shown.push({ range: main, cls: "" });
-    placeBoxes(true);
+    // Measured before the scroll: measuring after it would lay the text out a second time.
+    const boxes = measureBoxes();
+    jumpTarget = scrollToRange(main) ? main : null;
+    jumpUntil = performance.now() + 1500;
+    placeBoxes(true, boxes);
     if (activeFinding) activeFinding.classList.remove("active");
     activeFinding = null;
     return true;
