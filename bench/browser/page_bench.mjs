@@ -101,10 +101,32 @@ function median(xs) {
 
 const ratio = (a, b) => (a / b).toFixed(2) + "×";
 
+function cpuTimes() {
+  const f = fs.readFileSync("/proc/stat", "utf8").split("\n")[0].trim().split(/\s+/).slice(1).map(Number);
+  return { idle: f[3] + f[4], total: f.reduce((a, b) => a + b, 0) };
+}
+
+// Waits until the machine is quiet, at most 20 s. On two cores whatever the browser still does
+// lands in the figures: it tears a closed page of a whole novel down for a second or more, and
+// each new tab starts a renderer of the browser's own (the address bar's suggestions) that takes
+// a core for about a second; the in-process figure is taken on a quiet machine too.
+async function quiet() {
+  const end = Date.now() + 20000;
+  let last = cpuTimes();
+  while (Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 400));
+    const now = cpuTimes();
+    const idle = (now.idle - last.idle) / Math.max(1, now.total - last.total);
+    last = now;
+    if (idle >= 0.9) return;
+  }
+}
+
 // Loads a URL and returns { server, browser, wall, bytes }: time to first byte, first byte to
 // the ready flag, navigation start to ready, bytes fetched until ready.
 async function load(context, url) {
   const page = await context.newPage();
+  await quiet();
   let bytes = 0;
   let ready = false;
   const pending = [];
@@ -168,6 +190,7 @@ async function typing(page) {
 // A click on the findings furthest into the text, to the painted highlight; median of five.
 async function clickToHighlight(page) {
   await page.bringToFront();
+  await quiet();
   return page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = r; c.port2.postMessage(0); }));
     // The group open since the page loaded, as the writer finds it.
@@ -259,6 +282,7 @@ async function main() {
     for (const k of ["117k", "339k"]) {
       const textBytes = fs.statSync(files[k]).size;
       const id = urls[k].split("/").pop();
+      await quiet();
       const [inproc, inprocBytes] = execFileSync(composeBench, [project, id, "3"]).toString().trim().split(" ").map(Number);
       const runs = [];
       for (let i = 0; i < 3; i++) {
@@ -313,6 +337,11 @@ async function main() {
     const rss = /VmRSS:\s+(\d+)/.exec(status)[1];
     const hwm = /VmHWM:\s+(\d+)/.exec(status)[1];
     console.log(`server memory after three novels: resident ${(rss / 1024).toFixed(0)} MiB, peak ${(hwm / 1024).toFixed(0)} MiB (goal < 300 MiB)`);
+    // The command line is measured with the browser and the server gone.
+    await context.close();
+    context = null;
+    server.kill();
+    await quiet();
     analyzeFigures(tmp, files["117k"]);
   } finally {
     if (context) await context.close();
