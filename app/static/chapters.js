@@ -93,12 +93,13 @@
         observer.observe(p);
       });
     }
-    // Paragraphs added or removed by an edit shift the chapters' first paragraphs.
+    // Paragraphs added or removed by an edit shift the chapters' first paragraphs (the text's
+    // paragraphs sit in blocks, so the whole tree is watched).
     let again = 0;
     new MutationObserver(() => {
       clearTimeout(again);
       again = setTimeout(observe, 500);
-    }).observe(editor, { childList: true });
+    }).observe(editor, { childList: true, subtree: true });
     window.addEventListener("resize", () => {
       fitUnderToolbar();
       observe();

@@ -314,6 +314,52 @@ async function typeAtEnd(p, text) {
   await p.keyboard.type(text);
 }
 
+// The page puts a long text's paragraphs in blocks (only blocks are skipped off screen); the
+// writer must not meet them: joining and splitting paragraphs at a block's border saves exactly
+// what the panel shows, with no paragraph lost, doubled or emptied.
+test("paragraphs joined and split at the page's block borders save as the panel shows them", async () => {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-flow-")), "Bloky.txt");
+  const sent = Array.from({ length: 100 }, (_, i) => `Odstavec ${i + 1} stojí na svém místě.`);
+  fs.writeFileSync(file, sent.join("\n\n") + "\n");
+  await page.goto(BASE + "/");
+  await page.setInputFiles("#file", file);
+  await page.locator("input[name=auto_typography]").uncheck();
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", null, { timeout: SLOW });
+  const url = new URL(page.url()).origin + new URL(page.url()).pathname;
+  const texts = () => page.evaluate(() => [...document.querySelectorAll("#editor p")].map((p) => p.textContent));
+  assert.deepEqual(await texts(), sent);
+  const blocks = await page.evaluate(() => [...document.querySelectorAll("#editor > .text-block")].map((d) => d.children.length));
+  assert.ok(blocks.length >= 2, `no blocks: ${JSON.stringify(blocks)}`);
+  const place = (which, atEnd) =>
+    page.evaluate(([which, atEnd]) => {
+      const block = document.querySelectorAll("#editor > .text-block")[1];
+      const p = which === "first" ? block.firstElementChild : block.lastElementChild;
+      const r = document.createRange();
+      r.selectNodeContents(p);
+      r.collapse(!atEnd);
+      getSelection().removeAllRanges();
+      getSelection().addRange(r);
+    }, [which, atEnd]);
+  // Backspace at the start of the second block joins its first paragraph to the first block's last.
+  await place("first", false);
+  await page.locator("#editor").focus();
+  await page.keyboard.press("Backspace");
+  // Enter at the end of the second block's last paragraph starts a new one after it.
+  await place("last", true);
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("Nový odstavec.");
+  const k = blocks[0];
+  const want = [...sent.slice(0, k - 1), sent[k - 1] + sent[k], ...sent.slice(k + 1, k + blocks[1]), "Nový odstavec.", ...sent.slice(k + blocks[1])];
+  assert.deepEqual(await texts(), want);
+  const [response] = await Promise.all([page.waitForNavigation({ timeout: SLOW }), page.keyboard.press("Control+s")]);
+  assert.match(response.url(), /skribon_event=saved/);
+  await page.goto(url, { timeout: SLOW });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", null, { timeout: SLOW });
+  assert.deepEqual(await texts(), want);
+});
+
 test("a panel made stale by a save in another tab is refused, keeps its text and says why", async () => {
   await openManuscript();
   const other = await b.context.newPage();
