@@ -2,6 +2,7 @@
 // so that many manuscripts can be checked from a script.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -95,7 +96,9 @@ bool parse_args(const std::vector<std::string>& args, Options& opt, std::string&
     return true;
 }
 
-Json analysis(std::u32string_view text, const Options& opt) {
+// The whole object as text, written part by part: each part's JSON tree is freed once it is
+// text, so the run never holds the trees of all parts and their text at once.
+std::string analysis(std::u32string_view text, const Options& opt) {
     // The grammar check reads the words the style analysis prepares; both run before the rest
     // so those words are freed before spelling and frequency take their memory.
     style_service::StyleResults style;
@@ -107,16 +110,24 @@ Json analysis(std::u32string_view text, const Options& opt) {
     }
     dismiss_service::apply_dismissals(style, {});
 
-    Json out;
-    out["stats"] = manuscript_service::to_json(manuscript_service::compute_stats(text));
-    out["style"] = style_service::to_json(style);
-    out["spelling"] = spellcheck_service::to_json(spelling::check_spelling(text));
-    out["typography"] =
-        typography_service::to_json(typography_service::find_typography_issues(text));
-    out["lexical_diversity"] = frequency_service::lexical_diversity(text);
-    out["frequency"] = frequency_service::to_json(frequency_service::build_frequency_data(text));
+    std::string out = "{";
+    auto part = [&out](const char* key, Json value) {
+        if (out.size() > 1) out += ',';
+        out += Json(key).dump();
+        out += ':';
+        out += value.dump();
+    };
+    part("stats", manuscript_service::to_json(manuscript_service::compute_stats(text)));
+    part("style", style_service::to_json(style));
+    style = {};
+    part("spelling", spellcheck_service::to_json(spelling::check_spelling(text)));
+    part("typography",
+         typography_service::to_json(typography_service::find_typography_issues(text)));
+    part("lexical_diversity", frequency_service::lexical_diversity(text));
+    part("frequency", frequency_service::to_json(frequency_service::build_frequency_data(text)));
     dismiss_service::apply_dismissals(grammar, {});
-    out["grammar"] = grammar_service::to_json(grammar);
+    part("grammar", grammar_service::to_json(grammar));
+    out += '}';
     return out;
 }
 
@@ -143,9 +154,12 @@ int analyze(const Invocation& inv) {
         }
         std::u32string text = intake::read_document(file, type).plain_text;
         // Everything is built before anything is printed: a failure leaves stdout empty.
-        std::string json = analysis(text, opt).dump();
+        std::string json = analysis(text, opt);
         std::cout << json << "\n" << std::flush;
-        return std::cout ? 0 : 1;
+        // Ends here, without freeing: the dictionary and the analyses are hundreds of thousands
+        // of small allocations, and giving them back one by one took a fifth of the run; the
+        // system takes the whole process back at once. Nothing is left unwritten.
+        std::_Exit(std::cout ? 0 : 1);
     } catch (const std::exception& e) {
         std::cerr << "Chyba: " << e.what() << "\n";
         return 1;
