@@ -187,7 +187,8 @@ async function typing(page) {
   return times.reduce((a, b) => a + b, 0);
 }
 
-// A click on the findings furthest into the text, to the painted highlight; median of five.
+// A click on the findings furthest into the text, to the painted highlight; the median of three
+// rounds over five of them.
 async function clickToHighlight(page) {
   await page.bringToFront();
   await quiet();
@@ -200,7 +201,9 @@ async function clickToHighlight(page) {
     items.sort((a, b) => parseInt(b.dataset.para, 10) - parseInt(a.dataset.para, 10));
     const picks = items.slice(0, 5);
     const times = [];
-    for (const li of picks) {
+    // Three rounds over the five: one frame is a few milliseconds, and a single slow frame on a
+    // busy machine moved the median of five by a third.
+    for (const li of [...picks, ...picks, ...picks]) {
       window.scrollTo(0, 0);
       await frame();
       const t0 = performance.now();
@@ -305,6 +308,9 @@ async function main() {
       const page = runs[runs.length - 1].page;
       const keys = await typing(page);
       const floorKeys = await typing(floors[floors.length - 1].page);
+      // The floor's tab goes before the click is measured: its text was just typed into, and the
+      // browser keeps working on it (its own spelling check of a whole novel) in the background.
+      await floors[floors.length - 1].page.close();
       console.log(`${k} words (${(textBytes / 1e6).toFixed(2)} MB text)`);
       console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms (${(inprocBytes / 1e6).toFixed(2)} MB page): ${ratio(server, inproc)} (goal ≤ 1.2×)`);
       console.log(`  browser  first byte to ready ${browser.toFixed(0)} ms, floor ${floor.toFixed(0)} ms: ${ratio(browser, floor)} (goal ≤ 3×)`);
@@ -316,11 +322,15 @@ async function main() {
         // An edit saved: from the post to ready on the page the save leads to.
         await page.reload({ waitUntil: "commit" });
         await page.waitForFunction(() => document.documentElement.dataset.ready === "1", null, { timeout: 300000 });
+        // A writer saves an edit made on a page that has long settled, as the typing measure
+        // waits for; both sides of the ratio start on a quiet machine.
+        await page.waitForFunction(() => document.documentElement.dataset.settled === "1", null, { timeout: 300000 });
         await page.evaluate(() => {
           const p = document.querySelector("#editor p");
           p.insertBefore(document.createTextNode("Úprava. "), p.firstChild);
           p.dispatchEvent(new InputEvent("input", { bubbles: true }));
         });
+        await quiet();
         const t0 = Date.now();
         await page.click("#save-btn");
         await page.waitForURL(/skribon_event=saved|\/manuscripts\/\d+$/, { timeout: 300000 });
