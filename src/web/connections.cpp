@@ -217,7 +217,7 @@ Server::Server(ConnectionLimits limits) : limits_(limits) {
     ::mallopt(M_ARENA_MAX, 2);
     // Freed memory stays with the process between requests (the idle trim hands it back):
     // with the allocator's own thresholds a novel's page gave back and faulted in again some
-    // 15,000 pages per request, a quarter of its time in the kernel.
+    // 15,000 pages per request, a fifth of its time in the kernel.
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     new_task_queue = [this] {
