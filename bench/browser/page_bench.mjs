@@ -107,9 +107,9 @@ function cpuTimes() {
 }
 
 // Waits until the machine is quiet, at most 20 s. On two cores whatever the browser still does
-// lands in the figures: it tears a closed page of a whole novel down for a second or more, and
-// each new tab starts a renderer of the browser's own (the address bar's suggestions) that takes
-// a core for about a second; the in-process figure is taken on a quiet machine too.
+// lands in the figures: each new tab starts a renderer of the browser's own (the address bar's
+// suggestions) that took a core for about a second while the server composed the page; the
+// in-process figure is taken on a quiet machine too.
 async function quiet() {
   const end = Date.now() + 20000;
   let last = cpuTimes();
@@ -308,8 +308,8 @@ async function main() {
       const page = runs[runs.length - 1].page;
       const keys = await typing(page);
       const floorKeys = await typing(floors[floors.length - 1].page);
-      // The floor's tab goes before the click is measured: its text was just typed into, and the
-      // browser keeps working on it (its own spelling check of a whole novel) in the background.
+      // The floor's tab goes before the click is measured: its novel was just typed into, and with
+      // that tab open the click at 339k words measured half as fast again as without it.
       await floors[floors.length - 1].page.close();
       console.log(`${k} words (${(textBytes / 1e6).toFixed(2)} MB text)`);
       console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms (${(inprocBytes / 1e6).toFixed(2)} MB page): ${ratio(server, inproc)} (goal ≤ 1.2×)`);
