@@ -896,15 +896,12 @@
   }
 
   // The panel's HTML as the server knows it: the blocks' contents in their place.
-  function escapeText(t) {
-    return t.replace(/[&<>\u00a0]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", "\u00a0": "&nbsp;" })[c]);
-  }
   function panelHtml(root) {
     let html = "";
     root.childNodes.forEach((n) => {
       if (isBlock(n)) html += panelHtml(n);
       else if (n.nodeType === Node.ELEMENT_NODE) html += n.outerHTML;
-      else if (n.nodeType === Node.TEXT_NODE) html += escapeText(n.data);
+      else if (n.nodeType === Node.TEXT_NODE) html += esc(n.data);
     });
     return html;
   }

@@ -97,10 +97,14 @@ zip_source_t* deflated_source(zip_t* za, std::string packed, const std::string& 
     return s;
 }
 
-std::optional<std::string> deflated(libdeflate_compressor* compressor, const char* data,
-                                    std::size_t size) {
-    std::string out(libdeflate_deflate_compress_bound(compressor, size), '\0');
-    std::size_t n = libdeflate_deflate_compress(compressor, data, size, out.data(), out.size());
+// Deflated whole at libdeflate's fastest level; empty when the compressor cannot be made.
+std::optional<std::string> deflated(const char* data, std::size_t size) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+    if (!compressor) return std::nullopt;
+    std::string out(libdeflate_deflate_compress_bound(compressor.get(), size), '\0');
+    std::size_t n =
+        libdeflate_deflate_compress(compressor.get(), data, size, out.data(), out.size());
     if (n == 0) return std::nullopt;
     out.resize(n);
     return out;
@@ -320,15 +324,11 @@ void Package::save(const std::filesystem::path& path) const {
     auto cannot_write = [&] {
         throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
     };
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        nullptr, libdeflate_free_compressor);
     // A replaced part keeps the old blocks its edit left alone; otherwise it is deflated whole.
     auto packed_for = [&](const Entry& e) -> std::optional<std::string> {
         if (e.before && !e.packed.empty())
             if (auto kept = redeflated(e.packed, e.block_ends, *e.before, *e.data)) return kept;
-        if (!compressor) compressor.reset(libdeflate_alloc_compressor(1));
-        if (!compressor) return std::nullopt;
-        return deflated(compressor.get(), e.data->data(), e.data->size());
+        return deflated(e.data->data(), e.data->size());
     };
     // The archive is made in memory and written in one go beside the target, then renamed over
     // it: no half-written package is ever left at `path`.
@@ -441,10 +441,7 @@ std::optional<std::string> redeflated(const std::string& packed,
         from = first->text;
     }
     if (!last) {
-        std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-            libdeflate_alloc_compressor(1), libdeflate_free_compressor);
-        if (!compressor) return std::nullopt;
-        auto rest = deflated(compressor.get(), after.data() + from, after.size() - from);
+        auto rest = deflated(after.data() + from, after.size() - from);
         if (!rest) return std::nullopt;
         return out + *rest;
     }
