@@ -1,17 +1,18 @@
 #include "web/templates.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
-#include <random>
-#include <vector>
 #include <mutex>
+#include <random>
+#include <sstream>
+#include <vector>
 
-#include "store/paths.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "html/escape.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::templates {
 
@@ -62,7 +63,8 @@ mstch::mustache parse(const std::string& text, const std::string& file) {
     mstch::mustache tmpl(text);
     if (!tmpl.is_valid())
         throw SkribonError("Šablona „" + file + "“ je chybná: " + tmpl.error_message());
-    tmpl.set_custom_escape([](const std::string& text) { return html::escape_html(std::string_view(text)); });
+    tmpl.set_custom_escape(
+        [](const std::string& text) { return html::escape_html(std::string_view(text)); });
     return tmpl;
 }
 
@@ -109,7 +111,7 @@ bool is_composite(const Json& v) { return v.is_object() || v.is_array(); }
 
 mstch::data empty_like(const Json& v) {
     return mstch::data(v.is_object() || is_group_pair(v) ? mstch::data::type::object
-                                                          : mstch::data::type::list);
+                                                         : mstch::data::type::list);
 }
 
 void fill(mstch::data& target, const Json& value);
@@ -226,13 +228,25 @@ std::string render(const std::string& page, const Json& context, const Globals& 
     size_t at = layout.find(content);
     if (at == std::string::npos) return layout;
     out.append(layout, 0, at);
+    // The template decides where (and how often) each long text stands, not the order in which
+    // the context was filled: splice every occurrence in the order it appears in the body.
+    struct Place {
+        size_t pos;
+        size_t mark_size;
+        const std::string* text;
+    };
+    std::vector<Place> places;
+    for (const auto& [mark, text] : long_texts)
+        for (size_t pos = body.find(mark); pos != std::string::npos;
+             pos = body.find(mark, pos + mark.size()))
+            places.push_back({pos, mark.size(), text});
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.pos < b.pos; });
     size_t from = 0;
-    for (const auto& [mark, text] : long_texts) {
-        size_t pos = body.find(mark, from);
-        if (pos == std::string::npos) continue;
-        out.append(body, from, pos - from);
-        out += *text;
-        from = pos + mark.size();
+    for (const auto& place : places) {
+        out.append(body, from, place.pos - from);
+        out += *place.text;
+        from = place.pos + place.mark_size;
     }
     out.append(body, from, std::string::npos);
     out.append(layout, at + content.size(), std::string::npos);

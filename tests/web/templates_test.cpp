@@ -437,6 +437,24 @@ TEST_F(ScratchTemplates, LongTextsKeepTheirEscapingWherever) {
     for (const auto& c : cases) EXPECT_EQ(render(c.tmpl, Json{{"panel", markup}}), c.expected) << c.tmpl;
 }
 
+TEST_F(ScratchTemplates, LongHtmlValuesLandWhereTheTemplatePutsThem) {
+    // Long "_html" values bypass the engine; the template, not the context's key order, decides
+    // where each one stands, and one value may stand twice.
+    const std::string a = "<p>" + std::string(5000, 'a') + "</p>";
+    const std::string b = "<p>" + std::string(5000, 'b') + "</p>";
+    const Json ctx{{"a_html", a}, {"b_html", b}};
+    struct Case {
+        const char* tmpl;
+        std::string expected;
+    } cases[] = {
+        {"{{{a_html}}}|{{{b_html}}}", a + "|" + b},
+        {"{{{b_html}}}|{{{a_html}}}", b + "|" + a},
+        {"{{{b_html}}}|{{{a_html}}}|{{{b_html}}}", b + "|" + a + "|" + b},
+        {"{{{b_html}}}", b},
+    };
+    for (const auto& c : cases) EXPECT_EQ(render(c.tmpl, ctx), c.expected) << c.tmpl;
+}
+
 namespace {
 // Runs the program's render-page command; returns the exit status and what it printed.
 std::pair<int, std::string> render_page_cli(const std::string& args) {
