@@ -107,7 +107,6 @@ inline std::u32string upper_first(std::u32string_view w) {
 // Every site of every kind in the text.
 inline std::vector<Edit> candidate_sites(const gs::GrammarText& t) {
     std::vector<Edit> out;
-    const auto& text = t.text;
     for (size_t i = 1; i < t.tokens.size(); ++i) {
         const auto& w = t.tokens[i];
         const auto para = t.paragraphs.locate(w.start).first.value_or(-1);
@@ -179,16 +178,17 @@ inline Coverage coverage(const gs::GrammarText& t) {
             !noun_gender::past_plural(f))
             continue;
         size_t s = i;
-        while (s > 0 && i - s < 3 && t.gap_before(s) == U" " && detail::between(t.form(s - 1)))
-            --s;
+        while (s > 0 && i - s < 3 && t.gap_before(s) == U" " && detail::between(t.form(s - 1))) --s;
         if (s == 0 || t.gap_before(s) != U" ") continue;
         const size_t subj = s - 1;
         const auto sf = t.form(subj);
         const auto before = t.gap_before(subj);
-        const bool opens = subj == 0 || before.find_first_of(U",.;:!?–„“\n") != std::u32string::npos ||
+        const bool opens = subj == 0 ||
+                           before.find_first_of(U",.;:!?–„“\n") != std::u32string::npos ||
                            detail::in(t.form(subj - 1), {U"a", U"že", U"když", U"ale"});
-        if (!opens || sf.size() < 3 || is_upper(t.tokens[subj].word[0]) && subj > 0 &&
-                                           before.find_first_of(U".!?\n„“") == std::u32string::npos)
+        if (!opens || sf.size() < 3 ||
+            (is_upper(t.tokens[subj].word[0]) && subj > 0 &&
+             before.find_first_of(U".!?\n„“") == std::u32string::npos))
             continue;
         if (detail::in(sf, {U"oni", U"ony", U"ona"})) {
             ++c.subjects;
@@ -196,20 +196,22 @@ inline Coverage coverage(const gs::GrammarText& t) {
             continue;
         }
         // Function words, adverbs and pronouns that are no subject nouns.
-        if (detail::in(sf, {U"tak", U"pak", U"tam", U"teď", U"ještě", U"všichni", U"všechny",
-                            U"také", U"potom", U"tehdy", U"když", U"jak", U"kde", U"kteří",
-                            U"které", U"jež", U"což", U"jenž", U"proto", U"nyní", U"už",
-                            U"již", U"pořád", U"ani", U"jen", U"oba", U"obě", U"ale", U"však",
-                            U"tedy", U"rády", U"rádi", U"sami", U"samy", U"my", U"vy",
-                            U"kdy", U"zde", U"tady", U"brzy", U"hned", U"zase", U"opět",
-                            U"dnes", U"včera", U"nikdy", U"vždy", U"ještě", U"také", U"jako",
-                            U"aby", U"kdyby", U"než", U"až", U"ten", U"to", U"ty", U"ti",
-                            U"abychom", U"abyste", U"jsme", U"jste", U"jestli", U"jakmile",
-                            U"aniž", U"nebo", U"neboť", U"nýbrž", U"kam", U"kdykoli", U"leda",
-                            U"nato", U"někdy", U"jindy", U"mnohdy", U"pokaždé", U"honem",
-                            U"konečně", U"dost", U"domů", U"nic", U"lépe", U"mně", U"kdepak",
-                            U"bodejť", U"leckdes", U"navrchu", U"nedaleko", U"jaké", U"kterou",
-                            U"ostatní", U"někteří", U"mnozí", U"dva", U"tři"}) ||
+        if (detail::in(
+                sf,
+                {U"tak",     U"pak",     U"tam",     U"teď",      U"ještě",  U"všichni", U"všechny",
+                 U"také",    U"potom",   U"tehdy",   U"když",     U"jak",    U"kde",     U"kteří",
+                 U"které",   U"jež",     U"což",     U"jenž",     U"proto",  U"nyní",    U"už",
+                 U"již",     U"pořád",   U"ani",     U"jen",      U"oba",    U"obě",     U"ale",
+                 U"však",    U"tedy",    U"rády",    U"rádi",     U"sami",   U"samy",    U"my",
+                 U"vy",      U"kdy",     U"zde",     U"tady",     U"brzy",   U"hned",    U"zase",
+                 U"opět",    U"dnes",    U"včera",   U"nikdy",    U"vždy",   U"ještě",   U"také",
+                 U"jako",    U"aby",     U"kdyby",   U"než",      U"až",     U"ten",     U"to",
+                 U"ty",      U"ti",      U"abychom", U"abyste",   U"jsme",   U"jste",    U"jestli",
+                 U"jakmile", U"aniž",    U"nebo",    U"neboť",    U"nýbrž",  U"kam",     U"kdykoli",
+                 U"leda",    U"nato",    U"někdy",   U"jindy",    U"mnohdy", U"pokaždé", U"honem",
+                 U"konečně", U"dost",    U"domů",    U"nic",      U"lépe",   U"mně",     U"kdepak",
+                 U"bodejť",  U"leckdes", U"navrchu", U"nedaleko", U"jaké",   U"kterou",  U"ostatní",
+                 U"někteří", U"mnozí",   U"dva",     U"tři"}) ||
             t.past_form(subj))
             continue;
         // Oblique cases and adverbs ("dětem", "bolestí", "mrzutě") are no subjects.
@@ -234,12 +236,18 @@ inline std::vector<Edit> choose(std::vector<Edit> sites, size_t per_kind, uint64
     for (auto& e : sites) by_kind[e.kind].push_back(std::move(e));
     for (auto& [kind, list] : by_kind)
         for (size_t i = list.size(); i > 1; --i) std::swap(list[i - 1], list[rnd.below(i)]);
+    // The kind with the fewest sites chooses first in every turn, so that the paragraphs the
+    // commoner kinds could take anywhere do not leave it short.
+    std::vector<std::string> order = kinds();
+    std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+        return by_kind[a].size() < by_kind[b].size();
+    });
     std::set<size_t> used;
     std::vector<Edit> chosen;
     std::map<std::string, size_t> taken, next;
     for (bool progress = true; progress;) {
         progress = false;
-        for (const auto& kind : kinds()) {
+        for (const auto& kind : order) {
             auto& list = by_kind[kind];
             auto& k = next[kind];
             while (taken[kind] < per_kind && k < list.size()) {

@@ -33,7 +33,8 @@ def forms(word, flag):
 
 # Classes: the ending of the past-tense verb that agrees with the noun in the plural.
 #   i: masculine animate (-li), y: feminine or masculine inanimate (-ly), a: neuter (-la);
-#   m: a masculine animate noun in the singular ("otec", "předseda").
+#   d: as i, but also a dative singular ("muži"); m: a masculine animate noun in the singular
+#   ("otec", "předseda").
 VOWELS = set("aeiouyáéíóúůýě")
 nouns = {}  # form -> set of classes
 stems = set()
@@ -77,7 +78,7 @@ with open(dic_path, encoding="utf-8") as dic:
             if "U" in f:  # "muži", "chlapci"
                 for x in forms(word, "U"):
                     if x == word + "i" or (word.endswith("ec") and x == word[:-2] + "ci"):
-                        add(x, "i")
+                        add(x, "d")  # also the dative singular: "muži", "chlapci"
             if "D" in f:
                 for x in forms(word, "D"):
                     if x.endswith("é") or x.endswith("ové"):
@@ -126,7 +127,7 @@ table = sorted((w, next(iter(c))) for w, c in nouns.items()
 with open(out_path, "w", encoding="utf-8") as out:
     out.write("// Generated at build time from Debian's hunspell-cs by tools/gen_grammar_lexicon.py.\n")
     out.write("// Do not edit.\n")
-    out.write("// Plural nominatives: \"form class\\n\", sorted; class i (-li), y (-ly), a (-la), m (singular person).\n")
+    out.write("// Plural nominatives: \"form class\\n\", sorted; class i (-li), d (-li, also a dative), y (-ly), a (-la), m (singular person).\n")
     out.write("static const char GENERATED_NOUNS[] =\n")
     chunk = []
     for w, c in table:

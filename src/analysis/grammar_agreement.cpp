@@ -75,19 +75,23 @@ const Words& coordinators() {
 // be their subject. Stems of the plural forms, without their last letter.
 const Words& intransitive_stems() {
     static const Words w = {
-        U"byl",     U"přišl",      U"odešl",    U"vešl",        U"vyšl",      U"došl",    U"zašl",
-        U"šl",      U"běžel",      U"přiběhl",  U"utekl",       U"stál",      U"seděl",   U"ležel",
-        U"spal",    U"usnul",      U"štěkal",   U"plakal",      U"mlčel",     U"zůstal",  U"přijel",
-        U"odjel",   U"jel",        U"přiletěl", U"odletěl",     U"letěl",     U"zemřel",  U"umřel",
-        U"žil",     U"bydlel",     U"spěchal",  U"chodil",      U"pracoval",  U"vstal",   U"padl",
-        U"spadl",   U"zmizel",     U"vznikl",   U"zněl",        U"svítil",    U"hořel",   U"kvetl",
-        U"rostl",   U"vyrostl",    U"visel",    U"tekl",        U"šuměl",     U"běhal",   U"jezdil",
-        U"létal",   U"kráčel",     U"tančil",   U"skákal",      U"trval",     U"zazněl",  U"vyběhl",
-        U"vběhl",   U"přiběhl",    U"stáli",    U"čekal",       U"zpíval",    U"křičel",  U"zvonil",
-        U"zářil",   U"třásl",      U"dorazil",  U"vyrazil",     U"zaštěkal",  U"zavyl",   U"vyl",
-        U"zmlkl",   U"umlkl",      U"ztichl",   U"poletoval",   U"proběhl",   U"sešl",    U"rozešl",
-        U"vybíhal", U"přisvědčil", U"mluvil",   U"zachrochtal", U"zakejhal",  U"zabučel", U"vpadl",
-        U"přikývl", U"ležel",      U"utíkal",   U"vběhl",       U"odpočíval", U"mlčel",
+        U"byl",        U"přišl",     U"odešl",       U"vešl",     U"vyšl",    U"došl",
+        U"zašl",       U"šl",        U"běžel",       U"přiběhl",  U"utekl",   U"stál",
+        U"seděl",      U"ležel",     U"spal",        U"usnul",    U"štěkal",  U"plakal",
+        U"mlčel",      U"zůstal",    U"přijel",      U"odjel",    U"jel",     U"přiletěl",
+        U"odletěl",    U"letěl",     U"zemřel",      U"umřel",    U"žil",     U"bydlel",
+        U"spěchal",    U"chodil",    U"pracoval",    U"vstal",    U"padl",    U"spadl",
+        U"zmizel",     U"vznikl",    U"zněl",        U"svítil",   U"hořel",   U"kvetl",
+        U"rostl",      U"vyrostl",   U"visel",       U"tekl",     U"šuměl",   U"běhal",
+        U"jezdil",     U"létal",     U"kráčel",      U"tančil",   U"skákal",  U"trval",
+        U"zazněl",     U"vyběhl",    U"vběhl",       U"přiběhl",  U"stáli",   U"čekal",
+        U"zpíval",     U"křičel",    U"zvonil",      U"zářil",    U"třásl",   U"dorazil",
+        U"vyrazil",    U"zaštěkal",  U"zavyl",       U"vyl",      U"zmlkl",   U"umlkl",
+        U"ztichl",     U"poletoval", U"proběhl",     U"sešl",     U"rozešl",  U"vybíhal",
+        U"přisvědčil", U"mluvil",    U"zachrochtal", U"zakejhal", U"zabučel", U"vpadl",
+        U"hrál",       U"povídal",   U"sedl",        U"usedl",    U"škemral", U"lítal",
+        U"sklesl",     U"plakal",    U"tleskal",     U"usadil",   U"přikývl", U"ležel",
+        U"utíkal",     U"vběhl",     U"odpočíval",   U"mlčel",
     };
     return w;
 }
@@ -195,6 +199,18 @@ bool subject_follows(const GrammarText& t, size_t v, char32_t written) {
     return false;
 }
 
+// Whether a plural that may be an accusative follows the verb in its clause: then it is the
+// object, and the noun before the verb its subject.
+bool object_follows(const GrammarText& t, size_t v) {
+    for (size_t j = v + 1; j < t.tokens.size() && j <= v + 4; ++j) {
+        if (clause_break(t.gap_before(j)) || t.in(coordinators(), j)) break;
+        if (!t.in(between_words(), j) && t.form(j).size() < 3) break;  // a preposition
+        const auto c = noun_gender::plural_class(t.form(j));
+        if (c && c->also_accusative) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void subject_agreement(const GrammarText& t, std::vector<Hit>& hits) {
@@ -229,18 +245,24 @@ void subject_agreement(const GrammarText& t, std::vector<Hit>& hits) {
         // Older Czech wrote "děvčata přišly", so a neuter with -ly is left to the writer; its
         // -li is wrong in any age.
         if (right == U'a' && written == U'y') continue;
-        if (subject_follows(t, v, written)) continue;
-        if (cls->also_accusative) {
+        // Another word may be the subject only where the noun may be something else: a
+        // nominative-only plural ("námluvníci podávaly si dveře") is the subject itself.
+        const bool only_nominative = !cls->also_accusative && !cls->also_dative;
+        if (!only_nominative && subject_follows(t, v, written)) continue;
+        const bool intransitive = stem_in(intransitive_stems(), verb);
+        if (cls->also_accusative && !object_follows(t, v)) {
             // A subject left out, with the noun as its fronted object, is good Czech ("Ty knihy
-            // přinesli včera"): judged only where the verb cannot take an object.
-            const bool objectless = reflexive ? !stem_in(reflexive_with_object(), verb)
-                                              : stem_in(intransitive_stems(), verb);
+            // přinesli včera", "Děti odvezli do nemocnice"): judged only where the verb cannot
+            // take an object, or has one after it ("Děti sepjali ruce").
+            const bool objectless =
+                reflexive ? !stem_in(reflexive_with_object(), verb) : intransitive;
             if (!objectless) continue;
         }
-        if (reflexive && stem_in(reflexive_with_object(), verb)) continue;
+        if (reflexive && stem_in(reflexive_with_object(), verb) && !only_nominative) continue;
         // An infinitive after the verb may have the noun as its object ("Dveře se snažili
         // otevřít").
-        if (cls->also_accusative && v + 1 < t.tokens.size() && !clause_break(t.gap_before(v + 1))) {
+        if (cls->also_accusative && !intransitive && v + 1 < t.tokens.size() &&
+            !clause_break(t.gap_before(v + 1))) {
             const auto next = t.form(v + 1);
             if (next.ends_with(U"t") || next.ends_with(U"ti") || next.ends_with(U"ci")) continue;
         }

@@ -13,6 +13,7 @@ namespace skribon::noun_gender {
 namespace {
 
 constexpr NounClass LI{Agreement::li, false};
+constexpr NounClass LI_DAT{Agreement::li, false, true};
 constexpr NounClass LI_ACC{Agreement::li, true};
 constexpr NounClass LY{Agreement::ly, true};
 constexpr NounClass LA{Agreement::la, true};
@@ -28,9 +29,9 @@ const std::unordered_map<std::u32string_view, NounClass>& written_plurals() {
         {U"pánové", LI},
         {U"bratři", LI},
         {U"kluci", LI},
-        {U"chlapci", LI},
+        {U"chlapci", LI_DAT},
         {U"hoši", LI},
-        {U"muži", LI},
+        {U"muži", LI_DAT},
         {U"otcové", LI},
         {U"synové", LI},
         {U"dědové", LI},
@@ -46,7 +47,7 @@ const std::unordered_map<std::u32string_view, NounClass>& written_plurals() {
         {U"měšťané", LI},
         {U"křesťané", LI},
         {U"vesničané", LI},
-        {U"sourozenci", LI},
+        {U"sourozenci", LI_DAT},
         {U"manželé", LI},
         {U"andělé", LI},
         {U"čerti", LI},
@@ -55,34 +56,34 @@ const std::unordered_map<std::u32string_view, NounClass>& written_plurals() {
         {U"žáci", LI},
         {U"studenti", LI},
         {U"chlapi", LI},
-        {U"mládenci", LI},
-        {U"starci", LI},
-        {U"lovci", LI},
-        {U"kupci", LI},
-        {U"rytíři", LI},
+        {U"mládenci", LI_DAT},
+        {U"starci", LI_DAT},
+        {U"lovci", LI_DAT},
+        {U"kupci", LI_DAT},
+        {U"rytíři", LI_DAT},
         {U"králové", LI},
         {U"dělníci", LI},
-        {U"lékaři", LI},
+        {U"lékaři", LI_DAT},
         {U"vlci", LI},
         {U"medvědi", LI},
         {U"holubi", LI},
         {U"býci", LI},
         {U"kohouti", LI},
-        {U"pastýři", LI},
+        {U"pastýři", LI_DAT},
         {U"obyvatelé", LI},
         {U"tatínkové", LI},
         {U"dědečkové", LI},
-        {U"pacholci", LI},
+        {U"pacholci", LI_DAT},
         {U"sluhové", LI},
-        {U"husaři", LI},
-        {U"myslivci", LI},
-        {U"mlynáři", LI},
+        {U"husaři", LI_DAT},
+        {U"myslivci", LI_DAT},
+        {U"mlynáři", LI_DAT},
         {U"koně", LI_ACC},
         {U"rodiče", LI_ACC},
         {U"zajíci", LI},
-        {U"ženci", LI},
+        {U"ženci", LI_DAT},
         {U"svatebníci", LI},
-        {U"hospodáři", LI},
+        {U"hospodáři", LI_DAT},
         {U"námluvníci", LI},
         // feminine and masculine inanimate
         {U"děti", LY},
@@ -228,6 +229,8 @@ std::optional<NounClass> plural_class(std::u32string_view lower) {
         case 'i':
             // Soft plurals in -e are accusatives too ("koně", "rodiče").
             return NounClass{Agreement::li, lower.ends_with(U"e") || lower.ends_with(U"ě")};
+        case 'd':
+            return LI_DAT;
         case 'y':
             return LY;
         case 'a':
@@ -253,8 +256,14 @@ bool past_plural(std::u32string_view lower) {
 bool past_form(std::u32string_view lower) {
     if (lower.size() < 2) return false;
     if (lower.back() == U'l') {
-        return generated_past_stem(lower) || (lower.size() > 4 && lower.starts_with(U"ne") &&
-                                              generated_past_stem(lower.substr(2)));
+        if (lower.size() > 4 && lower.starts_with(U"ne") && past_form(lower.substr(2))) return true;
+        if (generated_past_stem(lower)) return true;
+        // "přišel", "šel": the plural stem drops the "e".
+        if (lower.size() > 2 && lower.ends_with(U"el")) {
+            std::u32string stem(lower.substr(0, lower.size() - 2));
+            return generated_past_stem(stem + U"l");
+        }
+        return false;
     }
     if (lower.ends_with(U"lo")) {
         std::u32string feminine(lower);

@@ -20,6 +20,8 @@ struct NounClass {
     // The form is also an accusative ("ženy", "koně"), so before a transitive verb it may be a
     // fronted object of a subject left out: "Ty knihy přinesli včera."
     bool also_accusative;
+    // The form is also a dative singular ("muži", "chlapci"): "Muži se líbily ženy".
+    bool also_dative = false;
 };
 
 // The class of a lower-case word as a plural nominative, if it is one the program knows.
