@@ -324,7 +324,8 @@ void missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
         if (anchor == 0 || !t.spaced_from_previous(anchor)) continue;
         const size_t prev = anchor - 1;
         if (t.in(skip, prev)) continue;
-        if (t.in(preps, prev)) continue;
+        // No comma after a preposition; "se" before a conjunction is the reflexive.
+        if (t.in(preps, prev) && t.form(prev) != U"se") continue;
         if (anchor == i && t.in(rel, i) && verb_like(t.form(prev))) continue;
         if (t.in(rel, i) && t.in(before_indefinite_relative(), prev)) continue;
         // A doubled word is a stutter or a typo, another rule's matter: "který který".
