@@ -124,29 +124,20 @@ with open(dic_path, encoding="utf-8") as dic:
 # A form two genders claim (or a noun form that is also a past-tense form) decides nothing.
 table = sorted((w, next(iter(c))) for w, c in nouns.items()
                if len(c) == 1 and not (w[:-1] in stems and w[-1] in "iya"))
+
+
+def write_lines(out, name, lines, per_row):
+    out.write("static const char %s[] =\n" % name)
+    for k in range(0, len(lines), per_row):
+        out.write('    "' + "".join(l + "\\n" for l in lines[k:k + per_row]) + '"\n')
+    out.write("    ;\n")
+
+
 with open(out_path, "w", encoding="utf-8") as out:
     out.write("// Generated at build time from Debian's hunspell-cs by tools/gen_grammar_lexicon.py.\n")
     out.write("// Do not edit.\n")
     out.write("// Plural nominatives: \"form class\\n\", sorted; class i (-li), d (-li, also a dative), y (-ly), a (-la), m (singular person).\n")
-    out.write("static const char GENERATED_NOUNS[] =\n")
-    chunk = []
-    for w, c in table:
-        chunk.append(w + " " + c + "\\n")
-        if len(chunk) == 200:
-            out.write('    "' + "".join(chunk) + '"\n')
-            chunk = []
-    if chunk:
-        out.write('    "' + "".join(chunk) + '"\n')
-    out.write("    ;\n")
+    write_lines(out, "GENERATED_NOUNS", [w + " " + c for w, c in table], 200)
     out.write("// Past-tense stems, sorted, one a line.\n")
-    out.write("static const char GENERATED_PAST_STEMS[] =\n")
-    chunk = []
-    for s in sorted(stems):
-        chunk.append(s + "\\n")
-        if len(chunk) == 300:
-            out.write('    "' + "".join(chunk) + '"\n')
-            chunk = []
-    if chunk:
-        out.write('    "' + "".join(chunk) + '"\n')
-    out.write("    ;\n")
+    write_lines(out, "GENERATED_PAST_STEMS", sorted(stems), 300)
     sys.stderr.write("%d plural nominatives, %d past-tense stems\n" % (len(table), len(stems)))

@@ -182,13 +182,9 @@ bool subject_follows(const GrammarText& t, size_t v, char32_t written) {
     static const Words next_clause = {U"a",       U"ale", U"i",   U"nebo", U"že",   U"když",
                                       U"protože", U"aby", U"než", U"ani",  U"však", U"až"};
     // A subject stands neither in the next clause nor after a preposition.
-    static const Words prepositions = {
-        U"v",    U"ve",   U"na",   U"do",  U"z",     U"ze",    U"k",     U"ke",   U"o",
-        U"u",    U"s",    U"od",   U"po",  U"pro",   U"při",   U"za",    U"pod",  U"nad",
-        U"před", U"přes", U"mezi", U"bez", U"kolem", U"okolo", U"podle", U"vedle"};
     for (size_t j = v + 1; j < t.tokens.size() && j <= v + 6; ++j) {
         if (clause_break(t.gap_before(j)) || t.in(next_clause, j)) break;
-        if (t.in(prepositions, j)) break;
+        if (t.in(prepositions(), j)) break;
         const auto w = t.form(j);
         if (is_upper(t.tokens[j].word[0])) return true;
         auto c = pronoun_class(w);

@@ -40,29 +40,6 @@ const Words& prepositional_relatives() {
     return w;
 }
 
-// Every preposition, archaic and colloquial forms too ("ku", "dle", "vo", "kol"): a comma never
-// follows one, so a relative after a preposition starts its clause at the preposition.
-const Words& prepositions() {
-    static const Words w = {
-        U"v",          U"ve",        U"na",       U"do",     U"z",        U"ze",
-        U"k",          U"ke",        U"ku",       U"o",      U"u",        U"s",
-        U"se",         U"od",        U"ode",      U"po",     U"pro",      U"při",
-        U"za",         U"pod",       U"pode",     U"nad",    U"nade",     U"před",
-        U"přede",      U"bez",       U"beze",     U"přes",   U"skrz",     U"skrze",
-        U"mezi",       U"proti",     U"kvůli",    U"díky",   U"vůči",     U"podle",
-        U"dle",        U"kolem",     U"okolo",    U"kol",    U"kromě",    U"krom",
-        U"místo",      U"namísto",   U"vedle",    U"během",  U"pomocí",   U"uprostřed",
-        U"naproti",    U"oproti",    U"ohledně",  U"mimo",   U"vinou",    U"prostřednictvím",
-        U"navzdory",   U"vzhledem",  U"nedaleko", U"podél",  U"stran",    U"vo",
-        U"vod",        U"vode",      U"ob",       U"vyjma",  U"včetně",   U"poblíž",
-        U"napříč",     U"vně",       U"uvnitř",   U"zpod",   U"zpoza",    U"zprostřed",
-        U"doprostřed", U"následkem", U"ke",       U"spolu",  U"počátkem", U"koncem",
-        U"pomoci",     U"ode",       U"skrzevá",  U"vstříc", U"kontra",   U"versus",
-        U"per",        U"via",
-    };
-    return w;
-}
-
 // Words after which no comma belongs before the conjunction: coordinating conjunctions, the
 // first halves of compound conjunctions and particles that lean on the clause they introduce
 // ("právě protože", "asi proto že"), and interrogatives before the emphatic "že" ("co že").
@@ -299,6 +276,29 @@ bool clause_has_verb(const GrammarText& t, size_t last) {
 }
 
 }  // namespace
+
+// Every preposition, archaic and colloquial forms too ("ku", "dle", "vo", "kol"): a comma never
+// follows one, so a relative after a preposition starts its clause at the preposition.
+const WordList& prepositions() {
+    static const WordList w = {
+        U"v",          U"ve",        U"na",       U"do",     U"z",        U"ze",
+        U"k",          U"ke",        U"ku",       U"o",      U"u",        U"s",
+        U"se",         U"od",        U"ode",      U"po",     U"pro",      U"při",
+        U"za",         U"pod",       U"pode",     U"nad",    U"nade",     U"před",
+        U"přede",      U"bez",       U"beze",     U"přes",   U"skrz",     U"skrze",
+        U"mezi",       U"proti",     U"kvůli",    U"díky",   U"vůči",     U"podle",
+        U"dle",        U"kolem",     U"okolo",    U"kol",    U"kromě",    U"krom",
+        U"místo",      U"namísto",   U"vedle",    U"během",  U"pomocí",   U"uprostřed",
+        U"naproti",    U"oproti",    U"ohledně",  U"mimo",   U"vinou",    U"prostřednictvím",
+        U"navzdory",   U"vzhledem",  U"nedaleko", U"podél",  U"stran",    U"vo",
+        U"vod",        U"vode",      U"ob",       U"vyjma",  U"včetně",   U"poblíž",
+        U"napříč",     U"vně",       U"uvnitř",   U"zpod",   U"zpoza",    U"zprostřed",
+        U"doprostřed", U"následkem", U"ke",       U"spolu",  U"počátkem", U"koncem",
+        U"pomoci",     U"ode",       U"skrzevá",  U"vstříc", U"kontra",   U"versus",
+        U"per",        U"via",
+    };
+    return w;
+}
 
 void missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
     const auto& conj = conjunctions();

@@ -129,6 +129,7 @@ void doubled_word(const GrammarText& t, std::vector<Hit>& hits);            // g
 void subject_agreement(const GrammarText& t, std::vector<Hit>& hits);       // grammar_agreement.cpp
 
 // Helpers the rules share.
+const WordList& prepositions();  // grammar_commas.cpp
 std::u32string with_case_of(std::u32string_view model, std::u32string_view word);
 
 }  // namespace skribon::grammar_service
