@@ -79,8 +79,8 @@ void print_recall(const char* name, const std::u32string& text) {
 void print_coverage(const char* name, const std::u32string& text, bool list) {
     const gs::GrammarText t(text);
     const auto c = skribon::grammar_injection::coverage(t);
-    std::printf("%s: podmětů v množném čísle %zu, rod známý u %zu (%.0f %%)\n", name,
-                c.subjects, c.known, c.subjects ? 100.0 * c.known / c.subjects : 0.0);
+    std::printf("%s: podmětů v množném čísle %zu, rod známý u %zu (%.0f %%)\n", name, c.subjects,
+                c.known, c.subjects ? 100.0 * c.known / c.subjects : 0.0);
     if (list)
         for (const auto& [w, n] : c.unknown)
             std::printf("  neznámé\t%s\t%zu\n", skribon::to_utf8(w).c_str(), n);
