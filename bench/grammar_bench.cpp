@@ -1,7 +1,8 @@
 // Times all grammar rules against the whole style analysis on the corpus novel and on it
 // repeated four times (the rules over the words the style analysis prepares, as the program
-// runs them, and alone), prints the hits of every rule, and how many commas the comma rule
-// finds again when those before subordinate clauses are taken away.
+// runs them, and alone), prints the hits of every rule, how many commas the comma rule finds
+// again when those before subordinate clauses are taken away, and the precision and recall
+// per kind of errors injected one per paragraph at sites chosen with a fixed seed.
 //   grammar_bench                 timings and hits per rule on the novel
 //   grammar_bench FILE...         hits per rule on these files
 //   grammar_bench --list RULE FILE   every hit of one rule, one line each, for reading
@@ -17,6 +18,7 @@
 #include "analysis/style_service.hpp"
 #include "bench_support.hpp"
 #include "core/unicode.hpp"
+#include "grammar_injection.hpp"
 
 namespace gs = skribon::grammar_service;
 
@@ -74,6 +76,39 @@ void print_recall(const char* name, const std::u32string& text) {
         name, removed, after, before, removed ? 100.0 * (after - before) / removed : 0.0);
 }
 
+void print_coverage(const char* name, const std::u32string& text, bool list) {
+    const gs::GrammarText t(text);
+    const auto c = skribon::grammar_injection::coverage(t);
+    std::printf("%s: podmětů v množném čísle %zu, rod známý u %zu (%.0f %%)\n", name, c.subjects,
+                c.known, c.subjects ? 100.0 * c.known / c.subjects : 0.0);
+    if (list)
+        for (const auto& [w, n] : c.unknown)
+            std::printf("  neznámé\t%s\t%zu\n", skribon::to_utf8(w).c_str(), n);
+}
+
+void print_injection(const char* name, const std::u32string& text) {
+    namespace gi = skribon::grammar_injection;
+    const auto r = gi::measure(text, gi::PER_KIND, gi::SEED);
+    std::printf("%s: vloženo %zu chyb, nálezů v nezměněném textu %zu\n", name, r.edits.size(),
+                r.original_findings);
+    size_t injected = 0, found = 0, findings = 0, true_findings = 0;
+    for (const auto& kind : gi::kinds()) {
+        const auto it = r.kinds.find(kind);
+        const gi::KindScore s = it == r.kinds.end() ? gi::KindScore{} : it->second;
+        injected += s.injected;
+        found += s.found;
+        findings += s.findings;
+        true_findings += s.true_findings;
+        std::printf("  %-26s záchyt %3zu z %3zu (%5.1f %%), přesnost %3zu z %3zu (%5.1f %%)\n",
+                    kind.c_str(), s.found, s.injected,
+                    s.injected ? 100.0 * s.found / s.injected : 0.0, s.true_findings, s.findings,
+                    s.findings ? 100.0 * s.true_findings / s.findings : 100.0);
+    }
+    std::printf("  %-26s záchyt %3zu z %3zu (%5.1f %%), přesnost %3zu z %3zu (%5.1f %%)\n",
+                "celkem", found, injected, injected ? 100.0 * found / injected : 0.0, true_findings,
+                findings, findings ? 100.0 * true_findings / findings : 100.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +121,34 @@ int main(int argc, char** argv) {
                 std::printf("%ld\t%s\t%s\t%s\n", *f.start, f.text.c_str(),
                             f.suggestion ? f.suggestion->c_str() : "-", f.context.c_str());
         }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--inject") == 0) {
+        // Every injected error and whether it was found, for reading.
+        namespace gi = skribon::grammar_injection;
+        const std::u32string text = read_file(argv[2]);
+        const auto r = gi::measure(text, gi::PER_KIND, gi::SEED);
+        print_injection(argv[2], text);
+        print_coverage(argv[2], text, true);
+        const auto found = gs::check_grammar(r.changed);
+        long shift = 0;
+        for (const auto& e : r.edits) {
+            const size_t s = e.site_start + shift;
+            shift += static_cast<long>(e.put.size()) - static_cast<long>(e.erase);
+            const size_t en = e.site_end + shift;
+            bool hit = false;
+            for (const auto& f : found)
+                if (f.category == e.kind && static_cast<size_t>(*f.start) < en &&
+                    s < static_cast<size_t>(*f.end))
+                    hit = true;
+            std::printf(
+                "%s\t%s\t%s\n", hit ? "ANO" : "ne", e.kind.c_str(),
+                skribon::to_utf8(skribon::style_service::_context_snippet(r.changed, s, en, 30))
+                    .c_str());
+        }
+        for (const auto& f : found)
+            std::printf("NÁLEZ\t%s\t%s\t%s\n", f.category.c_str(), f.text.c_str(),
+                        f.context.c_str());
         return 0;
     }
     if (argc > 1) {
@@ -106,6 +169,10 @@ int main(int argc, char** argv) {
     const std::u32string own =
         read_file(SKRIBON_SOURCE_DIR "/tests/fixtures/grammar/dum_u_rybnika.txt");
     if (!own.empty()) print_recall("dum_u_rybnika.txt", own);
+    print_injection("babicka.txt", one);
+    if (!own.empty()) print_injection("dum_u_rybnika.txt", own);
+    print_coverage("babicka.txt", one, false);
+    if (!own.empty()) print_coverage("dum_u_rybnika.txt", own, false);
     const std::u32string* texts[] = {&one, &four};
     for (const std::u32string* text : texts) {
         // In the program the grammar check reads the words the style analysis has prepared,

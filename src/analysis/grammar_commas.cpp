@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "analysis/grammar_service.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::grammar_service {
 
@@ -16,6 +17,7 @@ const Words& conjunctions() {
     static const Words w = {
         U"že",     U"aby",     U"protože",  U"jestli",  U"jestliže", U"pokud",
         U"ačkoli", U"ačkoliv", U"přestože", U"zatímco", U"jelikož",  U"poněvadž",
+        U"když",   U"dokud",   U"jakmile",  U"zda",
     };
     return w;
 }
@@ -35,21 +37,6 @@ const Words& relatives() {
 const Words& prepositional_relatives() {
     static const Words w = {U"němž",  U"nějž", U"něhož", U"němuž", U"nímž", U"níž",
                             U"nichž", U"nimž", U"nimiž", U"něž",   U"niž"};
-    return w;
-}
-
-const Words& prepositions() {
-    static const Words w = {
-        U"v",        U"ve",       U"na",       U"do",    U"z",      U"ze",
-        U"k",        U"ke",       U"o",        U"u",     U"s",      U"se",
-        U"od",       U"ode",      U"po",       U"pro",   U"při",    U"za",
-        U"pod",      U"pode",     U"nad",      U"nade",  U"před",   U"přede",
-        U"bez",      U"beze",     U"přes",     U"skrz",  U"mezi",   U"proti",
-        U"kvůli",    U"díky",     U"vůči",     U"podle", U"kolem",  U"okolo",
-        U"kromě",    U"místo",    U"vedle",    U"během", U"pomocí", U"uprostřed",
-        U"naproti",  U"oproti",   U"ohledně",  U"mimo",  U"vinou",  U"prostřednictvím",
-        U"navzdory", U"vzhledem", U"nedaleko", U"podél", U"stran",
-    };
     return w;
 }
 
@@ -98,6 +85,8 @@ const Words& no_comma_before() {
         U"teprve",
         U"zvlášť",
         U"zvláště",
+        U"jedině",
+        U"teprv",
         U"hlavně",
         U"zejména",
         U"právě",
@@ -158,15 +147,22 @@ const Words& no_comma_before() {
         U"koho",
         U"čím",
         U"kým",
-        // indefinite phrases with "který" ("kdoví který", "bůhví který", "čert ví který")
-        U"kdoví",
-        U"bůhví",
-        U"ví",
-        U"nevím",
-        U"každý",
         U"ten",
         U"tentýž",
+        // "kdoví jestli", "bůhví jestli": a particle of doubt more than a clause of its own
+        U"kdoví",
+        U"bůhví",
     };
+    return w;
+}
+
+// Words before "který" that make it no relative: forms of "ten" ("ten který", "toho kterého"
+// are "the respective one") and the indefinite phrases ("kdoví který", "čert ví který").
+const Words& before_indefinite_relative() {
+    static const Words w = {U"ten",   U"toho",  U"tomu", U"tom",    U"tím",   U"ta",
+                            U"té",    U"tu",    U"tou",  U"to",     U"ti",    U"ty",
+                            U"těch",  U"těm",   U"těmi", U"tentýž", U"tatáž", U"totéž",
+                            U"kdoví", U"bůhví", U"ví",   U"nevím",  U"každý"};
     return w;
 }
 
@@ -229,14 +225,80 @@ bool verb_like(std::u32string_view w) {
            ends(U"li") || ends(U"ly");
 }
 
-// Stricter: a past form ("řekl", "věděla", "mysleli"), leaving out the nouns that end alike
-// ("učitel", "kouzlo", "řemeslo"), since the neuter past form is rare before "že".
-bool past_verb_like(std::u32string_view w) {
-    if (w.size() < 3 || w.ends_with(U"tel") || w.ends_with(U"lo")) return false;
-    return w.ends_with(U"l") || w.ends_with(U"la") || w.ends_with(U"li") || w.ends_with(U"ly");
+// Whether "který" after a preposition is the indefinite "any" with its noun ("v které rodině",
+// "u kterého domu"): the next word takes the case ending of the pronoun, and is no verb.
+bool indefinite_with_noun(const GrammarText& t, size_t i) {
+    if (i + 1 >= t.tokens.size() || !t.spaced_from_previous(i + 1)) return false;
+    if (is_upper(t.tokens[i + 1].word[0])) return false;
+    const auto rel = t.form(i);
+    const auto next = t.form(i + 1);
+    if (next.size() < 3 || t.past_form(i + 1)) return false;
+    auto ends = [&](std::initializer_list<std::u32string_view> endings) {
+        for (auto e : endings)
+            if (next.ends_with(e)) return true;
+        return false;
+    };
+    if (rel == U"které") return ends({U"ě", U"e", U"y"});
+    if (rel == U"kterém") return ends({U"ě", U"u", U"ku", U"ce"});
+    if (rel == U"kterého") return ends({U"a", U"u", U"e"});
+    if (rel == U"kterou") return ends({U"u", U"i", U"í"});
+    if (rel == U"kterým") return ends({U"em", U"ím", U"ům"});
+    if (rel == U"kterých") return ends({U"ách", U"ech", U"ích", U"ů"});
+    return false;
+}
+
+// Finite forms of "být" and "mít" and the commonest verbs of perception.
+const Words& finite_verbs() {
+    static const Words w = {
+        U"je",      U"jsou",   U"bylo",    U"byla",      U"byl",        U"byli",     U"byly",
+        U"bude",    U"budou",  U"není",    U"nebylo",    U"nebyla",     U"má",       U"mají",
+        U"zná",     U"znám",   U"víš",     U"řekni",     U"řekne",      U"řekneš",   U"řekněte",
+        U"myslete", U"mysli",  U"pamatuj", U"nezapomeň", U"nezapomíná", U"zapomíná", U"uvidíš",
+        U"uvidí",   U"slyšíš", U"vidíš",   U"povídá",    U"povídám",    U"neřekneš", U"jest",
+        U"dej",     U"dejte",  U"počkej",  U"počítá",    U"ví",         U"nevím"};
+    return w;
+}
+
+// Whether a verb stands in the clause that ends with token `last`, within a few words back
+// to the previous comma, sentence end or conjunction.
+bool clause_has_verb(const GrammarText& t, size_t last) {
+    static const Words clause_start = {U"a",    U"i",  U"ale",  U"nebo", U"ani", U"či",
+                                       U"však", U"že", U"když", U"aby",  U"pak"};
+    for (size_t k = last + 1, steps = 0; k-- > 0 && steps < 12; ++steps) {
+        if (t.past_form(k) || t.in(saying_verbs(), k) || t.in(finite_verbs(), k)) return true;
+        if (t.in(clause_start, k)) return false;
+        for (char32_t c : t.gap_before(k))
+            if (c == U',' || c == U'.' || c == U'!' || c == U'?' || c == U';' || c == U':' ||
+                c == U'„' || c == U'“' || c == U'‚' || c == U'‘' || c == U'–' || c == U'\n')
+                return false;
+    }
+    return false;
 }
 
 }  // namespace
+
+// Every preposition, archaic and colloquial forms too ("ku", "dle", "vo", "kol"): a comma never
+// follows one, so a relative after a preposition starts its clause at the preposition.
+const WordList& prepositions() {
+    static const WordList w = {
+        U"v",          U"ve",        U"na",       U"do",     U"z",        U"ze",
+        U"k",          U"ke",        U"ku",       U"o",      U"u",        U"s",
+        U"se",         U"od",        U"ode",      U"po",     U"pro",      U"při",
+        U"za",         U"pod",       U"pode",     U"nad",    U"nade",     U"před",
+        U"přede",      U"bez",       U"beze",     U"přes",   U"skrz",     U"skrze",
+        U"mezi",       U"proti",     U"kvůli",    U"díky",   U"vůči",     U"podle",
+        U"dle",        U"kolem",     U"okolo",    U"kol",    U"kromě",    U"krom",
+        U"místo",      U"namísto",   U"vedle",    U"během",  U"pomocí",   U"uprostřed",
+        U"naproti",    U"oproti",    U"ohledně",  U"mimo",   U"vinou",    U"prostřednictvím",
+        U"navzdory",   U"vzhledem",  U"nedaleko", U"podél",  U"stran",    U"vo",
+        U"vod",        U"vode",      U"ob",       U"vyjma",  U"včetně",   U"poblíž",
+        U"napříč",     U"vně",       U"uvnitř",   U"zpod",   U"zpoza",    U"zprostřed",
+        U"doprostřed", U"následkem", U"ke",       U"spolu",  U"počátkem", U"koncem",
+        U"pomoci",     U"ode",       U"skrzevá",  U"vstříc", U"kontra",   U"versus",
+        U"per",        U"via",
+    };
+    return w;
+}
 
 void missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
     const auto& conj = conjunctions();
@@ -249,6 +311,7 @@ void missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
         size_t anchor = i;
         if (t.in(rel, i)) {
             if (t.spaced_from_previous(i) && t.in(preps, i - 1)) {
+                if (indefinite_with_noun(t, i)) continue;
                 anchor = i - 1;
             } else if (t.in(prepositional_relatives(), i)) {
                 continue;
@@ -261,16 +324,24 @@ void missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
         if (anchor == 0 || !t.spaced_from_previous(anchor)) continue;
         const size_t prev = anchor - 1;
         if (t.in(skip, prev)) continue;
+        // No comma after a preposition; "se" before a conjunction is the reflexive.
+        if (t.in(preps, prev) && t.form(prev) != U"se") continue;
         if (anchor == i && t.in(rel, i) && verb_like(t.form(prev))) continue;
+        if (t.in(rel, i) && t.in(before_indefinite_relative(), prev)) continue;
+        // A doubled word is a stutter or a typo, another rule's matter: "který který".
+        if (t.same_form(prev, i)) continue;
         // Spoken Czech fronts a word before "aby" in wishes and wonder ("Míla aby nepřišel!"):
         // in direct speech that is the character's syntax, not a missing comma.
-        if (form == U"aby" && t.in_speech(i)) continue;
-        // Older and spoken Czech also fronts the topic of reported speech before "že" and
-        // "aby" ("Tam že se odstěhuje", "Hortensie aby měla umřít"): both are checked only
-        // after a verb, where the comma is surely missing ("řekl že", "přišel aby").
-        if ((form == U"že" || form == U"aby") && !past_verb_like(t.form(prev)) &&
-            !t.in(saying_verbs(), prev))
+        // Older and spoken Czech also fronts a part of the clause before its conjunction
+        // ("Tam že se odstěhuje", "Hortensie aby měla umřít", "u břehu když zůstane", "a
+        // děti když ji viděly"): conjunctions are checked only after a verb, or where a verb
+        // stands earlier in the clause ("vypravovala panímámě že"); a fronted part has none
+        // before it.
+        if (anchor == i && !t.in(rel, i) && !t.past_form(prev) && !t.in(saying_verbs(), prev) &&
+            !clause_has_verb(t, prev))
             continue;
+        // Two conjunctions meet without a comma: "že když přijde, ...".
+        if (t.in(conj, prev)) continue;
         const auto& p = t.tokens[prev];
         std::u32string fixed(t.text.substr(p.start, p.end - p.start));
         fixed += U',';

@@ -1,6 +1,6 @@
 // The punctuation where direct speech in quotation marks meets the sentence that introduces it:
-// „Pojď sem,“ řekl. The comma stands inside the quotation marks and the speech verb after it
-// goes on in lower case.
+// „Pojď sem,“ řekl. The comma stands inside the quotation marks and the sentence goes on after
+// it in lower case, unless the speech ends in "?", "!" or "…".
 #include <unordered_set>
 
 #include "analysis/grammar_service.hpp"
@@ -12,33 +12,6 @@ namespace skribon::grammar_service {
 namespace {
 
 using Words = WordList;
-
-// Past forms of verbs that introduce speech, and a few present ones.
-const Words& speech_verbs() {
-    static const Words w = [] {
-        static const std::vector<std::u32string> stems = {
-            U"řekl",     U"pravil",    U"odpověděl",  U"zeptal",     U"ptal",       U"zvolal",
-            U"zašeptal", U"šeptal",    U"zakřičel",   U"křičel",     U"vykřikl",    U"zamumlal",
-            U"mumlal",   U"zabručel",  U"bručel",     U"dodal",      U"poznamenal", U"prohlásil",
-            U"opáčil",   U"zavolal",   U"houkl",      U"vysvětlil",  U"namítl",     U"povídal",
-            U"mínil",    U"doložil",   U"přisvědčil", U"pokračoval", U"odvětil",    U"zavrčel",
-            U"vyhrkl",   U"zasyčel",   U"zakňučel",   U"zajíkl",     U"vzdychl",    U"povzdechl",
-            U"říkal",    U"odpovídal", U"zeptal",     U"opakoval",   U"souhlasil",  U"připomněl",
-            U"oznámil",  U"navrhl",    U"slíbil",     U"ujistil",    U"utěšoval",   U"zavelel",
-            U"nařídil",  U"přikázal",
-        };
-        static const std::vector<std::u32string> endings = {U"", U"a", U"i", U"y", U"o"};
-        static std::vector<std::u32string> storage;
-        storage.reserve(stems.size() * endings.size() + 16);
-        for (const auto& s : stems)
-            for (const auto& e : endings) storage.push_back(s + e);
-        for (const char32_t* present : {U"říká", U"ptá", U"odpovídá", U"volá", U"šeptá", U"povídá",
-                                        U"dodává", U"vysvětluje", U"opakuje"})
-            storage.push_back(present);
-        return Words(storage.begin(), storage.end());
-    }();
-    return w;
-}
 
 // The position of the closing quotation mark right before token i (only spaces between), or
 // npos.
@@ -52,25 +25,26 @@ size_t closing_quote_before(const GrammarText& t, size_t i) {
 
 // Whether the quotation that closes at `close` opens speech: nothing but spaces or punctuation
 // stands before its opening mark in the line. A quotation right after a word is a quoted term
-// or name ("jimž babička „zelené“ říkala").
+// or name ("jimž babička „zelené“ říkala"); one after a colon is quoted within narration
+// ("Řekl jen: „Ano“ a odešel"), where the speech's own comma does not belong.
 bool opens_speech(const GrammarText& t, size_t close) {
     size_t open = close;
     while (open > 0 && t.text[open - 1] != U'„' && t.text[open - 1] != U'\n') --open;
     if (open == 0 || t.text[open - 1] != U'„') return false;
     size_t k = open - 1;
     while (k > 0 && (t.text[k - 1] == U' ' || t.text[k - 1] == U'\u00A0')) --k;
-    return k == 0 || !is_word_char(t.text[k - 1]);
+    return k == 0 || (!is_word_char(t.text[k - 1]) && t.text[k - 1] != U':');
 }
 
 }  // namespace
 
 void speech_missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
-    const auto& verbs = speech_verbs();
     for (size_t i = 1; i < t.tokens.size(); ++i) {
         const auto& w = t.tokens[i];
-        // The cheap test first: most words follow no quotation mark.
+        // The cheap test first: most words follow no quotation mark. Any lower-case word goes
+        // on with the sentence, not only a verb of saying ("„Pojď,“ a odešel").
         const size_t quote = closing_quote_before(t, i);
-        if (quote == std::u32string::npos || is_upper(w.word[0]) || !t.in(verbs, i)) continue;
+        if (quote == std::u32string::npos || is_upper(w.word[0])) continue;
         if (!opens_speech(t, quote)) continue;
         const auto& last = t.tokens[i - 1];
         // The speech must end right at its last word, or at a full stop right after it.
@@ -87,12 +61,14 @@ void speech_missing_comma(const GrammarText& t, std::vector<Hit>& hits) {
 }
 
 void speech_verb_capital(const GrammarText& t, std::vector<Hit>& hits) {
-    const auto& verbs = speech_verbs();
     for (size_t i = 1; i < t.tokens.size(); ++i) {
         const auto& w = t.tokens[i];
         const size_t quote = closing_quote_before(t, i);
         if (quote == std::u32string::npos || quote == 0 || t.text[quote - 1] != U',') continue;
-        if (!is_upper(w.word[0]) || !t.in(verbs, i)) continue;
+        if (!is_upper(w.word[0]) || t.treated_as_name(i)) continue;
+        // Only a word the text also writes in lower case, or a past form ("Odpověděla"), is
+        // surely no name the text uses once.
+        if (!t.seen_in_lower_case(i) && !t.past_form(i)) continue;
         std::u32string fixed(w.word);
         fixed[0] = style_service::detail::fold(w.word[0]);
         hits.push_back({w.start, w.end, std::move(fixed)});

@@ -1,4 +1,5 @@
-// The same short function word twice in a row ("a a", "v v", "na na"), nearly always a typo.
+// The same short function word twice in a row ("a a", "v v", "na na") in narration, nearly
+// always a typo; in direct speech it is an interjection or a stutter.
 // Words whose doubling is correct Czech stay out: "se se" ("bavit se se sousedem"), "je je"
 // ("je je vidět"), "to to", "si si".
 #include <unordered_set>
@@ -25,6 +26,8 @@ void doubled_word(const GrammarText& t, std::vector<Hit>& hits) {
     const auto& words = typo_prone();
     for (size_t i = 1; i < t.tokens.size(); ++i) {
         if (!t.same_form(i, i - 1) || !t.spaced_from_previous(i) || !t.in(words, i)) continue;
+        // In direct speech a doubled word is the character's voice: "Ale ale", a stutter.
+        if (t.in_speech(i)) continue;
         // A run of three ("na na na") is a refrain or a stammer, not a typo.
         if (i >= 2 && t.spaced_from_previous(i - 1) && t.same_form(i - 2, i)) continue;
         if (i + 1 < t.tokens.size() && t.spaced_from_previous(i + 1) && t.same_form(i + 1, i))

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "analysis/direct_speech.hpp"
+#include "analysis/noun_gender.hpp"
 #include "analysis/style_facts.hpp"
 #include "core/unicode.hpp"
 
@@ -47,6 +48,50 @@ bool GrammarText::in_speech(size_t i) const {
 GrammarText::~GrammarText() = default;
 
 std::u32string_view GrammarText::form(size_t i) const { return facts_->form(i); }
+
+void GrammarText::count_casing() const {
+    casing_.assign(facts_->forms.size() + 1, 0);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        auto& c = casing_[facts_->ids[i]];
+        if (!is_upper(tokens[i].word[0])) {
+            c |= 1;
+            continue;
+        }
+        // A capital after a sentence end, a line break, a quotation or a dash proves nothing.
+        bool sentence_start = i == 0;
+        for (char32_t ch : gap_before(i))
+            if (ch == U'.' || ch == U'!' || ch == U'?' || ch == U'…' || ch == U'\n' || ch == U'„' ||
+                ch == U'“' || ch == U'–' || ch == U'—' || ch == U'"' || ch == U':')
+                sentence_start = true;
+        if (!sentence_start) c |= 2;
+    }
+}
+
+bool GrammarText::treated_as_name(size_t i) const {
+    if (casing_.empty()) count_casing();
+    return casing_[facts_->ids[i]] == 2;
+}
+
+bool GrammarText::past_form(size_t i) const {
+    if (past_.empty()) past_.assign(facts_->forms.size() + 1, 0);
+    auto& known = past_[facts_->ids[i]];
+    if (known == 0) {
+        const auto f = form(i);
+        // Only words with an "l" near their end can be past forms; the rest skip the lookup.
+        const bool candidate = f.size() > 1 && (f.back() == U'l' || f[f.size() - 2] == U'l');
+        known = candidate && noun_gender::past_form(f) ? 1 : 2;
+    }
+    return known == 1;
+}
+
+bool GrammarText::seen_in_lower_case(size_t i) const {
+    if (casing_.empty()) count_casing();
+    return (casing_[facts_->ids[i]] & 1) != 0;
+}
+
+size_t GrammarText::form_id(size_t i) const { return facts_->ids[i]; }
+
+size_t GrammarText::form_count() const { return facts_->forms.size(); }
 
 bool GrammarText::same_form(size_t i, size_t j) const { return facts_->ids[i] == facts_->ids[j]; }
 
@@ -110,6 +155,11 @@ const std::vector<Rule>& rules() {
          speech_verb_capital},
         {"zdvojene_slovo", "Totéž slovo stojí dvakrát za sebou; nejspíš jde o překlep.",
          doubled_word},
+        {"shoda_podmetu_s_prisudkem",
+         "Přísudek v minulém čase se shoduje s podmětem v množném čísle: rod mužský životný "
+         "má -li (psi štěkali), ženský a mužský neživotný -ly (ženy přišly, stromy rostly), "
+         "střední -la (města byla).",
+         subject_agreement},
         {"s_sebou",
          "Ve významu „vzít něco s sebou“ se píše předložka „s“; samotné „sebou“ je jen "
          "například v „trhnout sebou“.",

@@ -1,7 +1,8 @@
 #pragma once
 // Czech grammar and punctuation checks of high precision: a missing comma before a subordinate
 // clause, "mě" and "mně" after prepositions that decide the case, colloquial "bysme" in
-// narration, the punctuation of direct speech, doubled words and "s sebou". Every rule is one
+// narration, the punctuation of direct speech, doubled words, "s sebou" and the agreement of a
+// plural subject with its past-tense verb. Every rule is one
 // small function with its word lists beside it; a rule reports only what it is nearly always
 // right about, and offers a correction only when that correction is certain.
 #include <initializer_list>
@@ -59,10 +60,21 @@ class GrammarText {
     // Whether token i lies in direct speech. Few tokens are asked, so the speech is found
     // only when the first one is.
     bool in_speech(size_t i) const;
+    // The id of token i's lower-case form and how many forms the text has, for rules that
+    // remember an answer per form.
+    size_t form_id(size_t i) const;
+    size_t form_count() const;
     // Whether tokens i and j have the same lower-case form.
     bool same_form(size_t i, size_t j) const;
     // Whether token i's lower-case form is in the list.
     bool in(const WordList& list, size_t i) const;
+    // Whether token i is a name as the text treats it: written with a capital where no
+    // sentence starts, and never in lower case. The one place that decides it for the rules.
+    bool treated_as_name(size_t i) const;
+    // Whether token i is a past-tense form ("řekl", "přišly"), as the dictionary knows them.
+    bool past_form(size_t i) const;
+    // Whether the text writes token i's word in lower case somewhere.
+    bool seen_in_lower_case(size_t i) const;
     // What stands between tokens i - 1 and i (everything before token 0 for i == 0).
     std::u32string_view gap_before(size_t i) const;
     // Whether only spaces (no line break, no punctuation) stand between tokens i - 1 and i.
@@ -73,6 +85,11 @@ class GrammarText {
     // Per word list (made when first asked), per distinct form: whether it is in the list.
     mutable std::vector<std::vector<unsigned char>> membership_;
     mutable std::optional<std::vector<style_service::Span>> speech_;
+    // Per form: bit 1 written in lower case, bit 2 capitalised where no sentence starts.
+    mutable std::vector<unsigned char> casing_;
+    // Per form: 0 not yet asked, 1 a past form, 2 not.
+    mutable std::vector<unsigned char> past_;
+    void count_casing() const;
 };
 
 // One hit of a rule: the stretch [start, end) and, when certain, its replacement.
@@ -109,8 +126,10 @@ void colloquial_conditional(const GrammarText& t, std::vector<Hit>& hits);  // g
 void speech_missing_comma(const GrammarText& t, std::vector<Hit>& hits);    // grammar_dialogue.cpp
 void speech_verb_capital(const GrammarText& t, std::vector<Hit>& hits);     // grammar_dialogue.cpp
 void doubled_word(const GrammarText& t, std::vector<Hit>& hits);            // grammar_doubled.cpp
+void subject_agreement(const GrammarText& t, std::vector<Hit>& hits);       // grammar_agreement.cpp
 
 // Helpers the rules share.
+const WordList& prepositions();  // grammar_commas.cpp
 std::u32string with_case_of(std::u32string_view model, std::u32string_view word);
 
 }  // namespace skribon::grammar_service

@@ -45,39 +45,61 @@ void check_table(const std::string& id, const std::vector<Case>& cases) {
 }  // namespace
 
 TEST(GrammarRules, MissingCommaBeforeSubordinateClause) {
-    check_table("carka_pred_vedlejsi_vetou",
-                {
-                    {"Věděla že se vrátí.", {{"Věděla že", "Věděla, že"}}},
-                    {"Přišel aby pomohl.", {{"Přišel aby", "Přišel, aby"}}},
-                    {"Zůstal doma protože pršelo.", {{"doma protože", "doma, protože"}}},
-                    {"Zeptala se jestli přijde.", {{"se jestli", "se, jestli"}}},
-                    {"Četl zatímco ona spala.", {{"Četl zatímco", "Četl, zatímco"}}},
-                    {"To je dům který postavil děda.", {{"dům který", "dům, který"}}},
-                    {"Našla dům v němž bydlela.", {{"dům v němž", "dům, v němž"}}},
-                    {"Poznala muže se kterým mluvila.", {{"muže se kterým", "muže, se kterým"}}},
-                    // topic fronted before "že" in older and spoken Czech
-                    {"Tam že se nyní odstěhuje. Pan učitel že přijde.", {}},
-                    // the comma is there, or nothing stands before the conjunction
-                    {"Věděla, že se vrátí.", {}},
-                    {"Že přijde, nikdo nevěřil.", {}},
-                    {"Dům, v němž bydlela, spadl.", {}},
-                    {"Kterou cestou půjdeme?", {}},
-                    {"„Já vím,“ řekla. Že by?", {}},
-                    // coordinating and compound conjunctions
-                    {"Řekl, že přijde a že přinese víno.", {}},
-                    {"Přišel, i když nechtěl, a ani když pršelo, neodešel.", {}},
-                    {"Spíš odejde, než aby prosil.", {}},
-                    {"Mluvil, jen aby nemlčel, a to právě protože se bál.", {}},
-                    {"Přijď pokud možno brzy.", {}},
-                    {"Co že jsi říkal?", {}},
-                    {"Vzal si kdoví který kabát.", {}},
-                    // "již" is mostly the adverb
-                    {"Dávno již tomu.", {}},
-                    // punctuation other than a comma also separates
-                    {"Věděla jedno – že se vrátí.", {}},
-                    // dialogue is checked like narration: punctuation is no voice
-                    {"„Říkal jsem že přijdu,“ řekl.", {{"jsem že", "jsem, že"}}},
-                });
+    check_table(
+        "carka_pred_vedlejsi_vetou",
+        {
+            {"Věděla že se vrátí.", {{"Věděla že", "Věděla, že"}}},
+            {"Přišel aby pomohl.", {{"Přišel aby", "Přišel, aby"}}},
+            {"Zůstal doma protože pršelo.", {{"doma protože", "doma, protože"}}},
+            {"Zeptala se jestli přijde.", {{"se jestli", "se, jestli"}}},
+            {"Četl zatímco ona spala.", {{"Četl zatímco", "Četl, zatímco"}}},
+            {"To je dům který postavil děda.", {{"dům který", "dům, který"}}},
+            {"Našla dům v němž bydlela.", {{"dům v němž", "dům, v němž"}}},
+            {"Poznala muže se kterým mluvila.", {{"muže se kterým", "muže, se kterým"}}},
+            // topic fronted before "že" in older and spoken Czech
+            {"Tam že se nyní odstěhuje. Pan učitel že přijde.", {}},
+            // the comma is there, or nothing stands before the conjunction
+            {"Věděla, že se vrátí.", {}},
+            {"Že přijde, nikdo nevěřil.", {}},
+            {"Dům, v němž bydlela, spadl.", {}},
+            {"Kterou cestou půjdeme?", {}},
+            {"„Já vím,“ řekla. Že by?", {}},
+            // coordinating and compound conjunctions
+            {"Řekl, že přijde a že přinese víno.", {}},
+            {"Přišel, i když nechtěl, a ani když pršelo, neodešel.", {}},
+            {"Spíš odejde, než aby prosil.", {}},
+            {"Mluvil, jen aby nemlčel, a to právě protože se bál.", {}},
+            {"Přijď pokud možno brzy.", {}},
+            {"Co že jsi říkal?", {}},
+            {"Vzal si kdoví který kabát.", {}},
+            // "již" is mostly the adverb
+            {"Dávno již tomu.", {}},
+            // punctuation other than a comma also separates
+            {"Věděla jedno – že se vrátí.", {}},
+            // dialogue is checked like narration: punctuation is no voice
+            {"„Říkal jsem že přijdu,“ řekl.", {{"jsem že", "jsem, že"}}},
+            // the comma goes before the preposition, never after it, archaic and
+            // colloquial prepositions too
+            {"Došel k vodě ku které se sklonil.", {{"vodě ku které", "vodě, ku které"}}},
+            {"To jsou věci vo kterých nemluvil.", {{"věci vo kterých", "věci, vo kterých"}}},
+            {"Byl to zákon dle kterého soudili.", {{"zákon dle kterého", "zákon, dle kterého"}}},
+            {"Šli ku, kterým se nechtělo.", {}},
+            // "že" inside its own clause after a fronted element; a noun in -la is
+            // no verb
+            {"A ta čísla že udávají cenu.", {}},
+            // "the respective one" and the indefinite "any" with its noun
+            {"Platí to pro toho kterého žáka.", {}},
+            {"Ať se narodí v které rodině chce.", {}},
+            // a part of the clause fronted before its conjunction, two conjunctions
+            // meeting, a doubled relative in speech
+            {"A tam že viděl Viktorku. U břehu když zůstane, zachytí se.", {}},
+            {"Řekl, že když přijde, zůstane.", {}},
+            {"– No no, který který to byl?", {}},
+            // a verb earlier in the clause: the comma is missing
+            {"Vypravovala panímámě že přijde.", {{"panímámě že", "panímámě, že"}}},
+            {"Měla radost když přišel.", {{"radost když", "radost, když"}}},
+            {"Nevím jestli to stihnu.", {{"Nevím jestli", "Nevím, jestli"}}},
+        });
 }
 
 TEST(GrammarRules, MeMneAfterPrepositionsThatDecideTheCase) {
@@ -126,6 +148,13 @@ TEST(GrammarRules, DialoguePunctuation) {
                                        {"„Pojď sem.“ Řekl to tiše.", {}},
                                        // a quoted name, not speech followed by its verb
                                        {"Šli do hospody „U Lípy“ a sedli si.", {}},
+                                       // any word going on with the sentence, not only a
+                                       // verb of saying
+                                       {"„Už jdu“ a vstal.", {{"jdu“", "jdu,“"}}},
+                                       {"„Pojď sem“ usmála se.", {{"sem“", "sem,“"}}},
+                                       {"„To snad ne…“ a odešel.", {}},
+                                       // a quotation after a colon is quoted in narration
+                                       {"Řekl jen: „Ano“ a odešel.", {}},
                                    });
     check_table("prima_rec_velke_pismeno",
                 {
@@ -134,6 +163,11 @@ TEST(GrammarRules, DialoguePunctuation) {
                     {"„Pojď sem,“ řekl.", {}},
                     {"„Pojď sem.“ Řekl to tiše.", {}},
                     {"„Pojď sem,“ Petr řekl.", {}},
+                    // any word the text writes in lower case, or a past form
+                    {"„Pojď sem,“ Usmála se.", {{"Usmála", "usmála"}}},
+                    {"„Pojď sem,“ A odešel a zmizel.", {{"A", "a"}}},
+                    // a name, as the text writes it: capital mid-sentence, never lower case
+                    {"„Pojď sem,“ Marie přikývla. Viděla to i Marie.", {}},
                 });
 }
 
@@ -151,7 +185,53 @@ TEST(GrammarRules, DoubledWords) {
                                       {"Zpívala na na na.", {}},
                                       {"A, a potom nic.", {}},
                                       {"Dávno dávno tomu.", {}},
+                                      // in direct speech: an interjection or a stutter
+                                      {"„Ale ale, co to děláš?“", {}},
+                                      {"„To je v v pořádku,“ koktal.", {}},
+                                      {"– No no, který který to byl?", {}},
                                   });
+}
+
+TEST(GrammarRules, SubjectAndPastVerbAgree) {
+    check_table(
+        "shoda_podmetu_s_prisudkem",
+        {
+            {"Psi štěkaly celou noc a ženy přišli pozdě.",
+             {{"Psi štěkaly", "Psi štěkali"}, {"ženy přišli", "ženy přišly"}}},
+            {"Chlapci si hrály.", {{"Chlapci si hrály", "Chlapci si hráli"}}},
+            {"Oči se obrátili k oknu.", {{"Oči se obrátili", "Oči se obrátily"}}},
+            {"Dveře se otevřeli.", {{"Dveře se otevřeli", "Dveře se otevřely"}}},
+            {"Muži se začaly smát.", {{"Muži se začaly", "Muži se začali"}}},
+            {"Ony tam nepřišli. Oni byly doma.",
+             {{"Ony tam nepřišli", "Ony tam nepřišly"}, {"Oni byly", "Oni byli"}}},
+            {"Ty staré ženy už přišli.", {{"ženy už přišli", "ženy už přišly"}}},
+            {"Okna se otevřeli.", {{"Okna se otevřeli", "Okna se otevřela"}}},
+            {"Když studenti odešly, bylo ticho.", {{"studenti odešly", "studenti odešli"}}},
+            // from the dictionary's flags: a feminine and a masculine animate noun
+            {"Sestřenice přišli.", {{"Sestřenice přišli", "Sestřenice přišly"}}},
+            {"Astronomové se radovaly.", {{"Astronomové se radovaly", "Astronomové se radovali"}}},
+            // in dialogue as in narration
+            {"„Psi štěkaly,“ řekl.", {{"Psi štěkaly", "Psi štěkali"}}},
+            // agreeing
+            {"Psi štěkali, ženy přišly, města byla prázdná.", {}},
+            {"Ona přišla a ony odešly.", {}},
+            // a neuter with -ly is older Czech ("děvčata přišly"), left to the writer
+            {"Děvčata přišly.", {}},
+            // a fronted object of a subject left out; a genitive; a dative
+            {"Ty knihy přinesli včera.", {}},
+            {"Ženy se báli.", {}},
+            {"Muži se líbily ženy.", {}},
+            {"Dveře se snažili otevřít.", {}},
+            // mixed subjects
+            {"Muži a ženy přišli.", {}},
+            {"Otec a děti přišli.", {}},
+            {"Petr a ženy přišli.", {}},
+            // not the subject: after a preposition, an attribute of another noun
+            {"S muži přišly ženy.", {}},
+            {"Hlasy ženy zněly.", {}},
+            // a noun whose gender the program does not know gives nothing
+            {"Šmudlíci přišly.", {}},
+        });
 }
 
 TEST(GrammarRules, SSebou) {
