@@ -2,11 +2,12 @@
 // Document intake: which uploads are accepted, and the one plain-text form of a manuscript file
 // on which every statistic and position rests. Paragraphs are separated by exactly "\n\n", a line
 // break inside a paragraph is "\n", and the text never holds a carriage return.
+#include <pugixml.hpp>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
