@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libcpp-httplib-dev libkainjow-mustache-dev nlohmann-json3-dev libsqlite3-dev
-  libicu-dev libpcre2-dev libzip-dev libdeflate-dev libpugixml-dev libhunspell-dev
+  libicu-dev libpcre2-dev libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev libhunspell-dev
   libpoppler-cpp-dev libcairo2-dev libpango1.0-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   # run time: dictionary, thesaurus, fonts, DOC conversion

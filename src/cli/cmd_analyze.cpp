@@ -2,13 +2,16 @@
 // so that many manuscripts can be checked from a script.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "analysis/finding_json.hpp"
 #include "analysis/finding_keys.hpp"
 #include "analysis/frequency_service.hpp"
 #include "analysis/grammar_service.hpp"
@@ -96,39 +99,108 @@ bool parse_args(const std::vector<std::string>& args, Options& opt, std::string&
     return true;
 }
 
-// The whole object as text, written part by part: each part's JSON tree is freed once it is
-// text, so the run never holds the trees of all parts and their text at once.
-std::string analysis(std::u32string_view text, const Options& opt) {
-    // The grammar check reads the words the style analysis prepares; both run before the rest
-    // so those words are freed before spelling and frequency take their memory.
-    style_service::StyleResults style;
+// The JSON object, written part by part into a temporary file and copied to stdout only once
+// it is whole, so that a failure leaves stdout empty. Neither the whole text nor a JSON tree of
+// a whole part is ever held: a text that yields hundreds of thousands of findings costs their
+// records and one finding's JSON at a time.
+class Output {
+  public:
+    Output() : file_(std::tmpfile(), std::fclose) {
+        if (!file_) throw SkribonError("Nelze vytvořit dočasný soubor pro výstup rozboru.");
+    }
+    void raw(std::string_view s) {
+        if (std::fwrite(s.data(), 1, s.size(), file_.get()) != s.size())
+            throw SkribonError("Výstup rozboru nelze zapsat do dočasného souboru.");
+    }
+    void key(const char* name) {
+        raw(first_ ? "" : ",");
+        first_ = false;
+        raw(Json(name).dump());
+        raw(":");
+    }
+    void part(const char* name, const Json& value) {
+        key(name);
+        raw(value.dump());
+    }
+    // A list of findings, one at a time, freed once written.
+    void findings(const char* name, std::vector<Finding>& list) {
+        key(name);
+        raw("[");
+        std::string piece;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) piece += ',';
+            append_json(list[i], piece);
+            if (piece.size() > (1 << 16)) {
+                raw(piece);
+                piece.clear();
+            }
+        }
+        raw(piece);
+        raw("]");
+        std::vector<Finding>().swap(list);
+    }
+    void open() {
+        raw("{");
+        first_ = true;
+    }
+    void close() {
+        raw("}");
+        first_ = false;
+    }
+    // Copies the whole object to stdout; false when stdout failed.
+    bool copy_to_stdout() {
+        std::rewind(file_.get());
+        std::vector<char> buf(1 << 16);
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), file_.get())) > 0)
+            std::cout.write(buf.data(), static_cast<std::streamsize>(n));
+        if (std::ferror(file_.get())) return false;
+        std::cout << "\n" << std::flush;
+        return static_cast<bool>(std::cout);
+    }
+
+  private:
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
+    bool first_ = true;
+};
+
+void write_analysis(std::u32string_view text, const Options& opt, Output& out) {
+    out.open();
+    out.part("stats", manuscript_service::to_json(manuscript_service::compute_stats(text)));
     std::vector<Finding> grammar;
     {
+        // The grammar check reads the words the style analysis prepares; both run before the
+        // rest so those words are freed before spelling and frequency take their memory. The
+        // style checks run one at a time, each written and freed before the next: a text of one
+        // word repeated holds one check's findings at a time, not all of them.
         const style_service::detail::TextFacts facts(text);
-        style = style_service::analyze_style(facts, opt.crutch, opt.cliches);
         grammar = grammar_service::check_grammar(facts);
+        const style_service::StyleOptions options{opt.crutch, opt.cliches};
+        style_service::StyleResults style;
+        out.key("style");
+        out.open();
+        for (const auto& check : style_service::STYLE_CHECKS) {
+            check.run(facts, options, style);
+            dismiss_service::apply_dismissals(check.located(style), {});
+            if (check.kind == style_service::StyleCheck::Kind::kDensity) {
+                out.part(std::string(check.key).c_str(), to_json(style.*check.density));
+                style.*check.density = {};
+            } else {
+                out.findings(std::string(check.key).c_str(), style.*check.findings);
+            }
+        }
+        out.close();
     }
-    dismiss_service::apply_dismissals(style, {});
-
-    std::string out = "{";
-    auto part = [&out](const char* key, Json value) {
-        if (out.size() > 1) out += ',';
-        out += Json(key).dump();
-        out += ':';
-        out += value.dump();
-    };
-    part("stats", manuscript_service::to_json(manuscript_service::compute_stats(text)));
-    part("style", style_service::to_json(style));
-    style = {};
-    part("spelling", spellcheck_service::to_json(spelling::check_spelling(text)));
-    part("typography",
-         typography_service::to_json(typography_service::find_typography_issues(text)));
-    part("lexical_diversity", frequency_service::lexical_diversity(text));
-    part("frequency", frequency_service::to_json(frequency_service::build_frequency_data(text)));
+    auto spelling = spelling::check_spelling(text);
+    out.findings("spelling", spelling);
+    out.part("typography",
+             typography_service::to_json(typography_service::find_typography_issues(text)));
+    out.part("lexical_diversity", frequency_service::lexical_diversity(text));
+    out.part("frequency",
+             frequency_service::to_json(frequency_service::build_frequency_data(text)));
     dismiss_service::apply_dismissals(grammar, {});
-    part("grammar", grammar_service::to_json(grammar));
-    out += '}';
-    return out;
+    out.findings("grammar", grammar);
+    out.close();
 }
 
 int analyze(const Invocation& inv) {
@@ -153,13 +225,13 @@ int analyze(const Invocation& inv) {
             type = *detected;
         }
         std::u32string text = intake::read_document(file, type).plain_text;
-        // Everything is built before anything is printed: a failure leaves stdout empty.
-        std::string json = analysis(text, opt);
-        std::cout << json << "\n" << std::flush;
+        Output out;
+        write_analysis(text, opt, out);
+        bool written = out.copy_to_stdout();
         // Ends here, without freeing: the dictionary and the analyses are hundreds of thousands
         // of small allocations, and giving them back one by one took a fifth of the run; the
         // system takes the whole process back at once. Nothing is left unwritten.
-        std::_Exit(std::cout ? 0 : 1);
+        std::_Exit(written ? 0 : 1);
     } catch (const std::exception& e) {
         std::cerr << "Chyba: " << e.what() << "\n";
         return 1;

@@ -11,6 +11,7 @@
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
+#include "documents/xml_stream.hpp"
 
 namespace skribon::document_parser {
 
@@ -113,16 +114,21 @@ void append_run_text(pugi::xml_node run, std::string& out) {
 
 }  // namespace
 
-std::optional<char32_t> _run_element_char(pugi::xml_node e) {
-    std::string_view name = e.name();
+namespace {
+
+// The one character a run's child element stands for, by its name and its w:type attribute.
+std::optional<char32_t> run_element_char(std::string_view name, std::string_view br_type) {
     if (name == "w:tab" || name == "w:ptab") return U'\t';
     if (name == "w:cr") return U'\n';
     if (name == "w:noBreakHyphen") return U'-';
-    if (name == "w:br") {
-        std::string_view type = e.attribute("w:type").value();
-        if (type.empty() || type == "textWrapping") return U'\n';
-    }
+    if (name == "w:br" && (br_type.empty() || br_type == "textWrapping")) return U'\n';
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<char32_t> _run_element_char(pugi::xml_node e) {
+    return run_element_char(e.name(), e.attribute("w:type").value());
 }
 
 std::optional<std::string> detect_file_type(std::string_view filename) {
@@ -225,20 +231,6 @@ void check_signature(const fs::path& path, std::string_view file_type) {
         refuse(file_type == "docx" ? "dokument DOCX" : "dokument ODT");
 }
 
-bool has_revisions(const fs::path& path) {
-    docx::Package package = docx::Package::from_bytes(
-        docx::read_whole_file(path), display_name(path), [](const std::string& part) {
-            return part.size() > 4 && part.compare(part.size() - 4, 4, ".xml") == 0;
-        });
-    if (package.has("word/comments.xml")) return true;
-    std::string part = docx::main_document_part(package);
-    if (!package.has(part)) return false;
-    const std::string& xml = package.read(part);
-    for (const char* tag : {"<w:ins ", "<w:ins>", "<w:del ", "<w:del>", "<w:commentReference"})
-        if (xml.find(tag) != std::string::npos) return true;
-    return false;
-}
-
 std::u32string decode_text(std::string_view bytes) {
     std::u32string text;
     if (starts_with(bytes, kUtf16LeBom) || starts_with(bytes, kUtf16BeBom))
@@ -313,37 +305,114 @@ std::u32string _paragraph_text(pugi::xml_node paragraph) {
     return from_utf8_lossy(out);
 }
 
-std::u32string parse_docx(const fs::path& path) {
-    std::string name = display_name(path);
-    // The text is gathered as UTF-8 (the XML's own form) and widened once at the end, after the
-    // package and the tree are gone: this keeps the peak memory near the size of the result.
-    std::string text;
-    {
-        // Only the XML parts and relationships; pictures and embedded fonts are never unpacked.
-        docx::Package package = docx::Package::from_bytes(
-            docx::read_whole_file(path), name, [](const std::string& part) {
-                auto ends = [&](std::string_view s) {
-                    return part.size() >= s.size() &&
-                           part.compare(part.size() - s.size(), s.size(), s) == 0;
-                };
-                return ends(".xml") || ends(".rels");
-            });
-        pugi::xml_document doc;
-        size_t xml_size = _load_main_document(package, name, doc);
-        if (!doc.child("w:document"))
-            throw SkribonError("Soubor „" + name +
-                               "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
-        // The text is never longer than the XML it comes from.
-        text.reserve(xml_size);
-        bool first = true;
-        for (pugi::xml_node p : _body_paragraphs(doc)) {
-            if (!first) text += "\n\n";
-            first = false;
-            for (pugi::xml_node r : _paragraph_runs(p)) append_run_text(r, text);
+namespace {
+
+// The body's paragraphs, their runs and the runs' text, by the rules of _body_paragraphs,
+// _paragraph_runs and _run_text, read from the events of a stream. The tree's first w:body is
+// the body; text counts only directly inside a w:t of a run.
+class BodyText : public docx::XmlReader {
+  public:
+    explicit BodyText(std::size_t stop_after) : stop_after_(stop_after) {}
+
+    void start(std::string_view name, const char** attributes) override {
+        ++depth_;
+        if (name == "w:ins" || name == "w:del" || name == "w:commentReference")
+            has_revisions = true;
+        if (depth_ == 1) {
+            has_document = name == "w:document";
+        } else if (depth_ == 2) {
+            in_body_ = has_document && !body_done_ && name == "w:body";
+        } else if (depth_ == 3) {
+            in_paragraph_ = in_body_ && name == "w:p";
+            if (in_paragraph_ && paragraphs_++ > 0) append("\n\n");
+        } else if (!in_paragraph_) {
+        } else if (depth_ == 4) {
+            // A run directly in the paragraph, or directly in a hyperlink directly in it.
+            in_hyperlink_ = name == "w:hyperlink";
+            if (name == "w:r") run_depth_ = depth_;
+        } else if (depth_ == 5 && in_hyperlink_ && name == "w:r") {
+            run_depth_ = depth_;
+        } else if (run_depth_ > 0 && depth_ == run_depth_ + 1) {
+            if (name == "w:t")
+                text_depth_ = depth_;
+            else if (auto c = run_element_char(name, docx::attribute(attributes, "w:type")))
+                append(std::string(1, static_cast<char>(*c)));  // all of them are ASCII
         }
     }
-    return from_utf8_lossy(text);
+
+    void end(std::string_view) override {
+        if (depth_ == text_depth_) text_depth_ = 0;
+        if (depth_ == run_depth_) run_depth_ = 0;
+        if (depth_ == 4) in_hyperlink_ = false;
+        if (depth_ == 3) in_paragraph_ = false;
+        if (depth_ == 2 && in_body_) {
+            in_body_ = false;
+            body_done_ = true;
+        }
+        --depth_;
+    }
+
+    // Only text standing directly in the w:t: an element nested in it is one level deeper.
+    void text(std::string_view utf8) override {
+        if (text_depth_ > 0 && depth_ == text_depth_) append(utf8);
+    }
+
+    std::string utf8;
+    bool has_document = false;
+    bool has_revisions = false;
+
+  private:
+    void append(std::string_view s) {
+        utf8 += s;
+        // The XML reader hands over valid UTF-8: a character is a byte that does not continue one.
+        for (char c : s) chars_ += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (chars_ > stop_after_) stop();
+    }
+
+    std::size_t stop_after_;
+    std::size_t chars_ = 0;
+    std::size_t paragraphs_ = 0;
+    int depth_ = 0;
+    int run_depth_ = 0;   // of the open run that counts, 0 when none
+    int text_depth_ = 0;  // of the open w:t of that run, 0 when none
+    bool in_body_ = false, body_done_ = false, in_paragraph_ = false, in_hyperlink_ = false;
+};
+
+}  // namespace
+
+DocxText read_docx(const docx::Package& package, const std::string& name, std::size_t stop_after) {
+    std::string part = docx::main_document_part(package);
+    if (!package.has(part))
+        throw SkribonError("Soubor „" + name +
+                           "“ není platný dokument DOCX: chybí v něm text dokumentu (" + part +
+                           ").");
+    BodyText body(stop_after);
+    docx::read_xml(package, part, name, body);
+    if (!body.has_document && !body.stopped())
+        throw SkribonError("Soubor „" + name +
+                           "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
+    DocxText out;
+    out.has_revisions = body.has_revisions || package.has("word/comments.xml");
+    // Widened once at the end: the peak stays near the size of the result.
+    out.text = from_utf8_lossy(body.utf8);
+    return out;
 }
+
+DocxText read_docx(const fs::path& path, std::size_t stop_after) {
+    std::string name = display_name(path);
+    // Only the XML parts and relationships; pictures and embedded fonts are never unpacked.
+    docx::Package package =
+        docx::Package::from_bytes(docx::read_whole_file(path), name, [](const std::string& part) {
+            auto ends = [&](std::string_view s) {
+                return part.size() >= s.size() &&
+                       part.compare(part.size() - s.size(), s.size(), s) == 0;
+            };
+            return ends(".xml") || ends(".rels");
+        });
+    return read_docx(package, name, stop_after);
+}
+
+std::u32string parse_docx(const fs::path& path) { return std::move(read_docx(path).text); }
 
 std::u32string parse_pdf(const fs::path& path) {
     // poppler reports damaged objects on stderr by default; the caller gets our own error.

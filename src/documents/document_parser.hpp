@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,12 +41,23 @@ void check_text_bytes(std::string_view bytes, const std::string& name);
 // Throws UnreadableFileError when the file's first bytes do not match `file_type` ("doc",
 // "docx", "odt"), or when it is empty.
 void check_signature(const fs::path& path, std::string_view file_type);
-// Whether a DOCX holds tracked changes (insertions, deletions) or comments.
-bool has_revisions(const fs::path& path);
 
 // The body paragraphs' texts of a DOCX file joined with "\n\n". Throws SkribonError naming the
 // file when it is not a readable DOCX package.
 std::u32string parse_docx(const fs::path& path);
+
+// A DOCX file's text as parse_docx reads it, and whether it holds tracked changes (insertions,
+// deletions) or comments.
+struct DocxText {
+    std::u32string text;
+    bool has_revisions = false;
+};
+// Reads the main document part as it is unpacked, without building its tree, and stops once the
+// text is longer than `stop_after` characters: what it returns then is cut, and only its length
+// tells. The cost is the packed file and the text kept, whatever the part's size.
+DocxText read_docx(const fs::path& path, std::size_t stop_after = SIZE_MAX);
+DocxText read_docx(const docx::Package& package, const std::string& display_name,
+                   std::size_t stop_after = SIZE_MAX);
 
 // The pages' texts of a PDF file joined with "\n\n" (a page without text counts as "").
 std::u32string parse_pdf(const fs::path& path);

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <pugixml.hpp>
 
 #include "core/error.hpp"
+#include "documents/xml_stream.hpp"
 
 namespace skribon::docx {
 
@@ -298,6 +298,44 @@ const std::string& Package::read(const std::string& name) const {
     return *e->data;
 }
 
+void Package::stream(const std::string& name,
+                     const std::function<bool(std::string_view)>& sink) const {
+    const Entry* e = find(name);
+    if (!e) fail(display_name_, "chybí část " + name);
+    if (e->data) {
+        sink(*e->data);
+        return;
+    }
+    auto index = static_cast<zip_uint64_t>(e->index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(source_->archive, index, 0, &st) != 0)
+        fail(display_name_, "poškozený obsah archivu");
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limits_.part_bytes)
+        too_large(display_name_, e->name, limits_.part_bytes, false);
+    if ((st.valid & ZIP_STAT_SIZE) && unpacked_bytes_ + st.size > limits_.total_bytes)
+        too_large(display_name_, e->name, limits_.total_bytes, true);
+    zip_file_t* f = zip_fopen_index(source_->archive, index, 0);
+    if (!f) fail(display_name_, "nelze číst část " + e->name);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(f, zip_fclose);
+    std::vector<char> buf(65536);
+    std::size_t done = 0;
+    zip_int64_t got;
+    while ((got = zip_fread(f, buf.data(), buf.size())) > 0) {
+        auto n = static_cast<std::size_t>(got);
+        // Counted as it comes, so a part that lies about its size is stopped all the same.
+        if (done + n > limits_.part_bytes)
+            too_large(display_name_, e->name, limits_.part_bytes, false);
+        if (unpacked_bytes_ + n > limits_.total_bytes)
+            too_large(display_name_, e->name, limits_.total_bytes, true);
+        done += n;
+        unpacked_bytes_ += n;
+        if (!sink(std::string_view(buf.data(), n))) return;
+    }
+    // libzip compares the checksum when the last piece has been read.
+    if (got < 0) fail(display_name_, "poškozená část " + e->name);
+}
+
 std::optional<std::string> Package::try_read(const std::string& name) const {
     if (!has(name)) return std::nullopt;
     return read(name);
@@ -486,20 +524,38 @@ std::optional<std::string> redeflated(const std::string& packed,
 }
 
 std::string main_document_part(const Package& package) {
-    static constexpr std::string_view OFFICE_DOCUMENT_REL =
-        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-    if (package.has("_rels/.rels")) {
-        const std::string& rels = package.read("_rels/.rels");
-        pugi::xml_document doc;
-        if (doc.load_buffer(rels.data(), rels.size())) {
-            for (pugi::xml_node rel : doc.document_element().children()) {
-                if (rel.attribute("Type").value() != OFFICE_DOCUMENT_REL) continue;
-                std::string target = rel.attribute("Target").value();
-                // Targets are relative to the package root, with or without a leading slash.
-                while (!target.empty() && target.front() == '/') target.erase(0, 1);
-                if (!target.empty() && package.has(target)) return target;
+    // The relationships are read as a stream and the reading stops at the first that fits: a
+    // relationships part of a hundred megabytes costs no more than its first entries.
+    struct Relationships : XmlReader {
+        const Package& package;
+        std::string found;
+        int depth = 0;
+        explicit Relationships(const Package& p) : package(p) {}
+        void start(std::string_view, const char** attributes) override {
+            if (++depth != 2) return;
+            static constexpr std::string_view OFFICE_DOCUMENT_REL =
+                "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                "officeDocument";
+            if (attribute(attributes, "Type") != OFFICE_DOCUMENT_REL) return;
+            std::string_view target = attribute(attributes, "Target");
+            // Targets are relative to the package root, with or without a leading slash.
+            while (!target.empty() && target.front() == '/') target.remove_prefix(1);
+            if (!target.empty() && package.has(std::string(target))) {
+                found = target;
+                stop();
             }
         }
+        void end(std::string_view) override { --depth; }
+        void text(std::string_view) override {}
+    };
+    if (package.has("_rels/.rels")) {
+        Relationships rels(package);
+        try {
+            read_xml(package, "_rels/.rels", "", rels);
+        } catch (const SkribonError&) {
+            // Damaged relationships name no part; the usual place is tried.
+        }
+        if (!rels.found.empty()) return rels.found;
     }
     return "word/document.xml";
 }

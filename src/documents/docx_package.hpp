@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/limits.hpp"
@@ -58,6 +59,10 @@ class Package {
     // larger than the limits allow.
     const std::string& read(const std::string& name) const;
     std::optional<std::string> try_read(const std::string& name) const;
+    // Hands the part to `sink` a piece at a time as it is unpacked, without keeping it, within
+    // the same limits as read(); `sink` returns false to stop, and the rest is not unpacked. A
+    // part read to its end has its checksum checked. Throws as read() does.
+    void stream(const std::string& name, const std::function<bool(std::string_view)>& sink) const;
     void write(const std::string& name, std::string data);
     std::vector<std::string> names() const;
 

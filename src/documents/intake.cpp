@@ -48,15 +48,23 @@ std::shared_ptr<const fs::path> make_work_dir() {
                         "500 000 znaků). Rozdělte jej prosím na menší části.");
 }
 
-std::u32string parse_within_limits(const fs::path& file, const std::string& type) {
+// The text of `file` into `d`, refused when it is longer than a manuscript may be. A DOCX is
+// read only until its text passes the limit, so a part made of text costs no more than the
+// limit allows.
+void parse_within_limits(const fs::path& file, const std::string& type, Document& d) {
     // No encoding takes more than four bytes per character, so a larger file is refused
     // before it is decoded.
     std::error_code ec;
     auto size = fs::file_size(file, ec);
     if (!ec && type == "txt" && size / 4 > limits::MAX_TEXT_CHARS) text_too_long(file);
-    std::u32string text = document_parser::parse(file, type);
-    if (text.size() > limits::MAX_TEXT_CHARS) text_too_long(file);
-    return text;
+    if (type == "docx") {
+        auto read = document_parser::read_docx(file, limits::MAX_TEXT_CHARS);
+        d.plain_text = std::move(read.text);
+        d.has_revisions = read.has_revisions;
+    } else {
+        d.plain_text = document_parser::parse(file, type);
+    }
+    if (d.plain_text.size() > limits::MAX_TEXT_CHARS) text_too_long(file);
 }
 
 }  // namespace
@@ -79,7 +87,7 @@ Document read_document(const fs::path& file, const std::string& type) {
         if (type != "doc" && type != "odt") {
             d.file = file;
             d.file_type = type;
-            d.plain_text = parse_within_limits(file, type);
+            parse_within_limits(file, type, d);
         } else {
             // The converter writes beside its source: a copy keeps the writer's folder untouched.
             d.work_dir = make_work_dir();
@@ -87,9 +95,8 @@ Document read_document(const fs::path& file, const std::string& type) {
             fs::copy_file(file, copy);
             d.file = legacy_converter::convert_doc_to_docx(copy);
             d.file_type = "docx";
-            d.plain_text = parse_within_limits(d.file, d.file_type);
+            parse_within_limits(d.file, d.file_type, d);
         }
-        if (d.file_type == "docx") d.has_revisions = document_parser::has_revisions(d.file);
     } catch (const UnreadableFileError&) {
         throw;
     } catch (const TooLargeError&) {

@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include "core/error.hpp"
+#include "core/limits.hpp"
 #include "core/unicode.hpp"
 #include "documents/intake.hpp"
 #include "support/docx_builder.hpp"
@@ -152,18 +153,22 @@ TEST_F(DocumentParserFiles, DocxTextFollowsTheRunAndParagraphRules) {
              {"no paragraphs", "<w:sectPr/>", U""},
              {"empty paragraph between two", paragraphs({"A", "", "B"}), U"A\n\n\n\nB"},
              {"page break run is an empty paragraph",
-              paragraphs({"A"}) + p(r("<w:br w:type=\"page\"/>")) + paragraphs({"B"}), U"A\n\n\n\nB"},
+              paragraphs({"A"}) + p(r("<w:br w:type=\"page\"/>")) + paragraphs({"B"}),
+              U"A\n\n\n\nB"},
              {"line break inside a run", p(r(t("A") + "<w:br/>" + t("B"))), U"A\nB"},
              {"text-wrapping break and carriage return",
               p(r(t("A") + "<w:br w:type=\"textWrapping\"/>" + t("B") + "<w:cr/>" + t("C"))),
               U"A\nB\nC"},
-             {"column break gives nothing", p(r(t("A") + "<w:br w:type=\"column\"/>" + t("B"))), U"AB"},
+             {"column break gives nothing", p(r(t("A") + "<w:br w:type=\"column\"/>" + t("B"))),
+              U"AB"},
              {"tabs and no-break hyphen",
-              p(r(t("a") + "<w:tab/>" + t("b") + "<w:ptab w:relativeTo=\"margin\" w:alignment=\"right\" w:leader=\"none\"/>" +
+              p(r(t("a") + "<w:tab/>" + t("b") +
+                  "<w:ptab w:relativeTo=\"margin\" w:alignment=\"right\" w:leader=\"none\"/>" +
                   t("c") + "<w:noBreakHyphen/>" + t("d"))),
               U"a\tb\tc-d"},
              {"soft hyphen, symbol, deleted text and field code give nothing",
-              p(r(t("ne") + "<w:softHyphen/>" + t("bo") + "<w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>" +
+              p(r(t("ne") + "<w:softHyphen/>" + t("bo") +
+                  "<w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>" +
                   "<w:delText>pryč</w:delText><w:instrText> PAGE </w:instrText>")),
               U"nebo"},
              {"space-only run is kept", p(r(t("a")) + r(t(" ")) + r(t("b"))), U"a b"},
@@ -172,17 +177,22 @@ TEST_F(DocumentParserFiles, DocxTextFollowsTheRunAndParagraphRules) {
                 "</w:hyperlink>" + r(t("."))),
               U"Viz odkaz zde."},
              {"table paragraphs give nothing, not even a separator",
-              paragraphs({"A"}) + "<w:tbl><w:tr><w:tc>" + paragraphs({"T"}) + "</w:tc></w:tr></w:tbl>" +
-                  paragraphs({"B"}),
+              paragraphs({"A"}) + "<w:tbl><w:tr><w:tc>" + paragraphs({"T"}) +
+                  "</w:tc></w:tr></w:tbl>" + paragraphs({"B"}),
               U"A\n\nB"},
              {"runs in other wrappers are not read",
               p(r(t("a")) + "<w:ins w:id=\"1\" w:author=\"x\">" + r(t("X")) + "</w:ins>" +
                 "<w:sdt><w:sdtContent>" + r(t("Y")) + "</w:sdtContent></w:sdt>" +
-                "<w:fldSimple w:instr=\"PAGE\">" + r(t("1")) + "</w:fldSimple>" +
-                "<w:smartTag>" + r(t("Z")) + "</w:smartTag>" + r(t("b"))),
+                "<w:fldSimple w:instr=\"PAGE\">" + r(t("1")) + "</w:fldSimple>" + "<w:smartTag>" +
+                r(t("Z")) + "</w:smartTag>" + r(t("b"))),
               U"ab"},
+             {"text of an element inside w:t is not the run's", p(r("<w:t>a<w:x>b</w:x>c</w:t>")),
+              U"ac"},
+             {"only the first body is read",
+              paragraphs({"A"}) + "</w:body><w:body>" + paragraphs({"B"}), U"A"},
              {"paragraph properties and bookmarks are no text",
-              p("<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:bookmarkStart w:id=\"0\" w:name=\"x\"/>" +
+              p("<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:bookmarkStart w:id=\"0\" "
+                "w:name=\"x\"/>" +
                 r("<w:rPr><w:b/></w:rPr>" + t("Tučně &amp; &lt;jasně&gt;"))),
               U"Tučně & <jasně>"},
          }) {
@@ -205,7 +215,12 @@ TEST_F(DocumentParserFiles, BrokenDocxFailsNamingTheFileAndTheProblem) {
     no_main.write("[Content_Types].xml", "<Types/>");
     no_main.save(dir / "Prazdny.docx");
     test_support::make_package("<w:document><w:body><w:p>").save(dir / "Useknuty.docx");
-    for (const char* name : {"Text.docx", "Prazdny.docx", "Useknuty.docx"}) {
+    // Entities expanded by the reader would let a few kilobytes stand for gigabytes of text.
+    test_support::make_package("<!DOCTYPE w:document [<!ENTITY a \"aaaaaaaaaa\">]>" +
+                               test_support::document_xml(test_support::paragraphs({"&a;"}))
+                                   .substr(test_support::document_xml("").find("<w:document")))
+        .save(dir / "Entity.docx");
+    for (const char* name : {"Text.docx", "Prazdny.docx", "Useknuty.docx", "Entity.docx"}) {
         try {
             parse_docx(dir / name);
             ADD_FAILURE() << name;
@@ -214,6 +229,27 @@ TEST_F(DocumentParserFiles, BrokenDocxFailsNamingTheFileAndTheProblem) {
             EXPECT_NE(msg.find(name), std::string::npos) << msg;
             EXPECT_NE(msg.find("není platný dokument DOCX"), std::string::npos) << msg;
         }
+    }
+}
+
+// A part of text is read only until the text passes the limit: the damage at its end is never
+// reached, and intake refuses the file as too long rather than as damaged.
+TEST_F(DocumentParserFiles, DocxReadingStopsOnceTheTextPassesTheLimit) {
+    std::string xml = test_support::document_xml(test_support::paragraphs({"Začátek."}));
+    xml = xml.substr(0, xml.find("</w:body>")) + "<w:p><w:r><w:t>" +
+          std::string(limits::MAX_TEXT_CHARS + 100'000, 'a');  // cut short: never closed
+    test_support::make_package(xml).save(dir / "dlouhy.docx");
+
+    DocxText cut = read_docx(dir / "dlouhy.docx", 1000);
+    EXPECT_GT(cut.text.size(), 1000u);
+    EXPECT_LT(cut.text.size(), 200'000u);
+    EXPECT_EQ(u8(cut.text.substr(0, 12)), "Začátek.\n\naa");
+    EXPECT_THROW(read_docx(dir / "dlouhy.docx"), SkribonError);
+    try {
+        intake::read_file(dir / "dlouhy.docx");
+        ADD_FAILURE() << "a text over the limit was read";
+    } catch (const TooLargeError& e) {
+        EXPECT_NE(std::string(e.what()).find("delší než"), std::string::npos) << e.what();
     }
 }
 

@@ -69,6 +69,53 @@ TEST(DocxPackage, PartsOverTheLimitsAreRefusedWithoutUnpackingThem) {
     fs::remove_all(dir);
 }
 
+TEST(DocxPackage, AStreamedPartIsUnpackedOnlyAsFarAsItIsWanted) {
+    auto dir = test_support::make_temp_dir("skribon-pkg");
+    fs::path path = dir / "proud.docx";
+    std::string text(1'000'000, 'a');
+    test_support::make_package(test_support::document_xml(test_support::paragraphs({text})))
+        .save(path);
+    std::string whole = docx::Package::open(path).read("word/document.xml");
+
+    struct Case {
+        const char* what;
+        docx::UnpackLimits limits;
+        size_t wanted;  // bytes after which the sink stops
+        bool refused;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"read to the end, in pieces", {}, SIZE_MAX, false},
+             {"stopped after the first piece", {}, 1, false},
+             {"a part over the limit is refused", {200'000, 10'000'000}, 1, true},
+             {"what was streamed counts against the total", {2'000'000, 300'000}, SIZE_MAX, true},
+         }) {
+        auto pkg = docx::Package::open(path, c.limits);
+        std::string got;
+        size_t pieces = 0;
+        auto sink = [&](std::string_view piece) {
+            got += piece;
+            ++pieces;
+            return got.size() < c.wanted;
+        };
+        try {
+            pkg.stream("word/document.xml", sink);
+            EXPECT_FALSE(c.refused) << c.what;
+        } catch (const SkribonError& e) {
+            EXPECT_TRUE(c.refused) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("příliš velký"), std::string::npos) << e.what();
+            continue;
+        }
+        EXPECT_EQ(got, c.wanted == SIZE_MAX ? whole : whole.substr(0, got.size())) << c.what;
+        EXPECT_EQ(pieces > 1, c.wanted == SIZE_MAX) << c.what;
+    }
+    // A damaged part read to its end is an error, as read() says.
+    fs::path damaged = docx_with_picture(dir, true);
+    EXPECT_THROW(docx::Package::open(damaged).stream("word/media/image1.png",
+                                                     [](std::string_view) { return true; }),
+                 SkribonError);
+    fs::remove_all(dir);
+}
+
 TEST(DocxPackage, APartThatUnderstatesItsSizeIsStoppedAtTheLimit) {
     auto dir = test_support::make_temp_dir("skribon-pkg");
     fs::path path = dir / "lze.docx";

@@ -25,6 +25,9 @@ void read_text(const docx::Package& pkg) {
     document_parser::_load_main_document(pkg, "fuzz.docx", doc);
     std::u32string text;
     for (auto p : document_parser::_body_paragraphs(doc)) text += document_parser::_paragraph_text(p);
+    // The streamed reading, stopped early and read whole.
+    document_parser::read_docx(pkg, "fuzz.docx", 100);
+    document_parser::read_docx(pkg, "fuzz.docx");
 }
 
 }  // namespace

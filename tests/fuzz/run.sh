@@ -27,8 +27,8 @@ build_and_run() {
       printf '%s' '<p>&lt;b&gt; a&nbsp;b &notit; &#x1F600; &#128;</p><br/><!-- x --><!DOCTYPE html><?pi?><style>a<b></style>' >"$corpus/seed2"
       ;;
     docx_reader)
-      sources=("$root/src/documents/docx_package.cpp" "$root/src/documents/document_parser.cpp" "$root/src/core/unicode.cpp")
-      libs=($(pkg-config --cflags --libs libzip libdeflate zlib pugixml poppler-cpp icu-uc))
+      sources=("$root/src/documents/docx_package.cpp" "$root/src/documents/document_parser.cpp" "$root/src/documents/xml_stream.cpp" "$root/src/core/unicode.cpp")
+      libs=($(pkg-config --cflags --libs libzip libdeflate zlib pugixml expat poppler-cpp icu-uc))
       # Seeds: a package made by the program's own test builder is not at hand here, so a small
       # one is written with python's zipfile (odd first byte: whole file), and document XML
       # (even first byte) with the run elements the reader knows.
@@ -47,8 +47,8 @@ open(sys.argv[1] + "/seed_xml", "wb").write(b"\x00" + xml.encode())
 PY
       ;;
     txt_decoder)
-      sources=("$root/src/documents/document_parser.cpp" "$root/src/documents/docx_package.cpp" "$root/src/core/unicode.cpp")
-      libs=($(pkg-config --cflags --libs libzip libdeflate zlib pugixml poppler-cpp icu-uc))
+      sources=("$root/src/documents/document_parser.cpp" "$root/src/documents/docx_package.cpp" "$root/src/documents/xml_stream.cpp" "$root/src/core/unicode.cpp")
+      libs=($(pkg-config --cflags --libs libzip libdeflate zlib pugixml expat poppler-cpp icu-uc))
       printf 'P\xf8\xedli\x9a \xbelu\x9dou\xe8k\xfd k\xf9\xf2\r\n\r\n' >"$corpus/seed_cp1250"
       printf 'Příliš žluťoučký kůň\r\núpěl ďábelské ódy.\n' >"$corpus/seed_utf8"
       printf '\xef\xbb\xbf\xff\xfe\x00\xc3' >"$corpus/seed_odd"
@@ -57,7 +57,7 @@ PY
       # Any panel HTML saved into a DOCX reads back as exactly the panel.
       local build=${SKRIBON_BUILD_DIR:-"$root/build"}
       sources=("$build/libskribon_documents.a" "$build/libskribon_analysis.a" "$build/libskribon_html.a" "$build/libskribon_core.a")
-      libs=(-lpugixml -lzip -ldeflate -lz $(pkg-config --cflags --libs icu-uc icu-i18n libpcre2-32 poppler-cpp hunspell))
+      libs=(-lpugixml -lexpat -lzip -ldeflate -lz $(pkg-config --cflags --libs icu-uc icu-i18n libpcre2-32 poppler-cpp hunspell))
       printf '%s' '<p>Kapitola</p><p style="text-align: center;"><b>Ahoj</b>	světe odkaz-<br></p><p><br></p><p>Konec.</p>' >"$corpus/seed1"
       printf '%s' '<p>Nový</p><p>Kapitola</p><div>a<i>b<b>c</b></i></div><p style="text-align: right">  </p>' >"$corpus/seed2"
       ;;

@@ -399,5 +399,140 @@ for case in (case_bombs, case_slow_clients, case_kill9, case_kill9_edits, case_f
     t = time.time()
     case()
     print(f"  ({time.time()-t:.0f} s)", flush=True)
+
+
+# --- Costs proportional to the text: each hostile input next to a real novel of its size. ---
+# Run after the cases above, with their own verdict folded into the same exit status. The limits
+# are checked on processor time (user + system): the wall clock of a machine shared with builds
+# says more about the neighbours than about the program; both are printed.
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def analyze_cost(path):
+    """(exit status, wall seconds, processor seconds, peak resident MiB, stdout bytes) of
+    `skribon analyze path`."""
+    t = time.time()
+    proc = subprocess.Popen([BIN, "analyze", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out_len = 0
+    while True:
+        chunk = proc.stdout.read(1 << 20)
+        if not chunk:
+            break
+        out_len += len(chunk)
+    proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return (proc.returncode, time.time() - t, usage.ru_utime + usage.ru_stime,
+            usage.ru_maxrss // 1024, out_len)
+
+
+def upload_cost(name, content):
+    """(status, wall seconds, server's processor seconds, server's peak MiB, idle MiB) of one
+    upload to a fresh server."""
+    project = fresh_project()
+    srv = Server(project)
+    try:
+        base, cpu = srv.status("VmRSS"), cpu_seconds(srv.proc.pid)
+        t = time.time()
+        st, _, _ = srv.upload(name, content, typography=False)
+        return st, time.time() - t, cpu_seconds(srv.proc.pid) - cpu, srv.status("VmHWM"), base
+    finally:
+        srv.stop()
+        shutil.rmtree(project, ignore_errors=True)
+
+
+def case_docx_parts_near_limits():
+    print("== Části DOCX těsně pod limity rozbalení (analyze a nahrání; vedle skutečného románu)", flush=True)
+    novel = os.path.join(ROOT, "..", "shared", "corpus", "babicka.docx")
+    text_unit = b"<w:p><w:r><w:t>" + b"slovo " * 1000 + b"</w:t></w:r></w:p>"
+    markup_unit = (b'<w:p><w:pPr><w:rPr><w:lang w:val="cs-CZ"/></w:rPr></w:pPr>'
+                   + b"<w:r><w:t>x</w:t></w:r>" * 40000 + b"</w:p>")
+    big = 120 * 1048576
+    cases = [
+        ("část textu 120 MB (nad limitem znaků)", "text120.docx",
+         lambda: docx(repeated(text_unit, big)), False),
+        ("část prázdných odstavců 120 MB", "odstavce120.docx",
+         lambda: docx(repeated(b"<w:p/>" * 10000, big)), False),
+        ("tři části po 64 MB", "tri_casti.docx",
+         lambda: docx(repeated(text_unit, 64 * 1048576),
+                      {"word/styles.xml": repeated(b"<w:style/>" * 1000, 64 * 1048576),
+                       "word/comments.xml": repeated(b"<w:comment/>" * 1000, 64 * 1048576)}), False),
+    ]
+    if not QUICK:
+        cases.append(("část značek 125 MB (5,4 M znaků textu)", "znacky125.docx",
+                      lambda: docx([markup_unit] * 136), True))
+    work = tempfile.mkdtemp(prefix="skribon-meze-")
+    try:
+        st, took, cpu, rss, _ = analyze_cost(novel)
+        print(f"  román babicka.docx: analyze {took:.2f} s ({cpu:.2f} s CPU), {rss} MiB", flush=True)
+        for title, name, make, readable in cases:
+            content = make()
+            path = os.path.join(work, name)
+            with open(path, "wb") as f:
+                f.write(content)
+            st, took, cpu, rss, _ = analyze_cost(path)
+            print(f"  {title}: {len(content)//1024} KiB DOCX; analyze {took:.2f} s ({cpu:.2f} s CPU), "
+                  f"{rss} MiB, stav {st}", flush=True)
+            check((st == 0) == readable, f"{title}: analyze skončil se stavem {st}")
+            if not readable:
+                check(cpu < 3.0 and rss < 400, f"{title}: analyze {cpu:.1f} s CPU, {rss} MiB (mez 3 s, 400 MiB)")
+            ust, utook, ucpu, hwm, base = upload_cost(name, content)
+            print(f"    nahrání: status {ust}, {utook:.2f} s ({ucpu:.2f} s CPU serveru), VmHWM {hwm} MiB "
+                  f"(klidový {base} MiB)", flush=True)
+            check((ust == 303) == readable, f"{title}: nahrání se stavem {ust}")
+            check(ucpu < 3.0 and hwm < 400, f"{title}: nahrání {ucpu:.1f} s CPU, VmHWM {hwm} MiB (mez 3 s, 400 MiB)")
+            os.remove(path)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_repeated_word():
+    words = 200_000 if QUICK else 400_000
+    print(f"== Jedno slovo {words}krát proti skutečnému románu stejné délky (analyze a stránka)", flush=True)
+    hostile = ("slovo " * words).encode()
+    novel_text = open(CORPUS, encoding="utf-8").read()
+    chars = len(hostile)
+    novel = (novel_text * (chars // len(novel_text) + 1))[:chars].encode()
+    work = tempfile.mkdtemp(prefix="skribon-slovo-")
+    figures = {}
+    try:
+        for label, name, content in (("román", "roman.txt", novel), ("jedno slovo", "slovo.txt", hostile)):
+            path = os.path.join(work, name)
+            with open(path, "wb") as f:
+                f.write(content)
+            st, took, cpu, rss, out = analyze_cost(path)
+            check(st == 0, f"{label}: analyze skončil se stavem {st}")
+            srv, project, ust, loc, body, utook, _, base = timed_upload(name, content)
+            t, c = time.time(), cpu_seconds(srv.proc.pid)
+            pst, _, page = srv.request("GET", loc.split("?")[0])
+            ptook, pcpu = time.time() - t, cpu_seconds(srv.proc.pid) - c
+            hwm = srv.status("VmHWM")
+            srv.stop()
+            shutil.rmtree(project, ignore_errors=True)
+            check(ust == 303 and pst == 200, f"{label}: nahrání {ust}, stránka {pst}")
+            figures[label] = (cpu, rss, pcpu, hwm)
+            print(f"  {label}: {chars} znaků; analyze {took:.2f} s ({cpu:.2f} s CPU), {rss} MiB, "
+                  f"JSON {out//1024} KiB; stránka {ptook:.2f} s ({pcpu:.2f} s CPU), {len(page)//1024} KiB "
+                  f"HTML, VmHWM serveru {hwm} MiB", flush=True)
+        (nt, nr, npt, nh), (ht, hr, hpt, hh) = figures["román"], figures["jedno slovo"]
+        check(ht <= 2 * nt, f"analyze jednoho slova {ht:.1f} s CPU > 2 × {nt:.1f} s románu")
+        check(hr <= 2 * nr, f"analyze jednoho slova {hr} MiB > 2 × {nr} MiB románu")
+        # The page lists every finding until its groups are bounded; until then its figures
+        # are shown against the target, not failed.
+        for what, h, n in (("čas stránky (CPU)", hpt, npt), ("paměť serveru", hh, nh)):
+            if h > 2 * n:
+                print(f"  cíl zatím nesplněn: {what} jednoho slova {h:.1f} > 2 × {n:.1f} u románu", flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+for case in (case_docx_parts_near_limits, case_repeated_word):
+    t = time.time()
+    case()
+    print(f"  ({time.time()-t:.0f} s)", flush=True)
 print("Selhalo:" if failures else "Vše prošlo.", len(failures) or "")
 sys.exit(1 if failures else 0)
