@@ -457,14 +457,17 @@ def case_crash_steps():
     version may lack its typography version), with files, rows, history and dismissals agreeing,
     and the state after wherever the server had answered success."""
     print("== Pád v každém kroku (SKRIBON_TEST_CRASH_AT)", flush=True)
-    template, page = crash_template()
-    _, before = snapshot(template)
+    project, page = crash_template()
+    _, before = snapshot(project)
+    # The rows name their files by absolute path: each trial starts from the same state put back
+    # in the same place.
+    pristine = project + "-vychozi"
+    shutil.copytree(project, pristine)
     for name, work in crash_operations(page):
         results, after, steps = [], None, []
         for n in range(1, 60):
-            project = fresh_project()
             shutil.rmtree(project)
-            shutil.copytree(template, project)
+            shutil.copytree(pristine, project)
             srv = Server(project, {"SKRIBON_TEST_CRASH_AT": str(n)})
             try:
                 told = work(srv)
@@ -483,7 +486,6 @@ def case_crash_steps():
                 srv.stop()
             Server(project).stop()  # the start-up's recovery runs, then a clean stop
             problems, state = snapshot(project)
-            shutil.rmtree(project, ignore_errors=True)
             for p in problems:
                 check(False, f"{name}, krok {n} ({step}): {p}")
             if not crashed:
@@ -510,7 +512,8 @@ def case_crash_steps():
         print(f"  {name}: {len(results)} kroků, po restartu stav před {kinds['před']}×, po {kinds['po']}×, "
               f"verze bez typografie {kinds['bez typografie']}×", flush=True)
         check(len(results) >= 4, f"{name}: jen {len(results)} kroků")
-    shutil.rmtree(template, ignore_errors=True)
+    shutil.rmtree(project, ignore_errors=True)
+    shutil.rmtree(pristine, ignore_errors=True)
 
 
 def case_full_disk():
@@ -585,7 +588,7 @@ def case_full_disk_paths():
         srv = Server(mnt)
         _, before = snapshot(mnt)
         listing = files_under(os.path.join(mnt, "data"))
-        # The disk filled up to its last 16 KiB: every write below needs more.
+        # The disk filled up to its last 8 KiB: every write below needs more.
         with open(filler, "wb") as f:
             try:
                 while True:
@@ -593,15 +596,16 @@ def case_full_disk_paths():
                     f.flush()
             except OSError:
                 pass
-        os.truncate(filler, max(0, os.path.getsize(filler) - 16384))
+        os.truncate(filler, max(0, os.path.getsize(filler) - 8192))
         html = "<p>Na plný disk.</p>" + "".join(f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300])
+        # The small files first: a failed large write frees what it had written.
         operations = [
+            ("shrnutí v PDF", lambda: srv.request("GET", page + "/summary.pdf")),
+            ("soubor pro redaktora", lambda: srv.request("GET", page + "/editor.docx")),
             ("nahrání", lambda: srv.upload("dalsi.txt", text, typography=True, timeout=60)),
             ("nová verze", lambda: srv.upload("dalsi.txt", text, path=page + "/versions", typography=True, timeout=60)),
             ("uložení úprav", lambda: srv.post_form(page + "/edit", {"html": html, "revision": revision})),
             ("obnovení stavu", lambda: srv.post_form(f"{page}/history/{state}/restore", {"revision": revision})),
-            ("soubor pro redaktora", lambda: srv.request("GET", page + "/editor.docx")),
-            ("shrnutí v PDF", lambda: srv.request("GET", page + "/summary.pdf")),
         ]
         fitted = False
         for name, op in operations:
@@ -614,7 +618,7 @@ def case_full_disk_paths():
                 print(f"  {name}: vešlo se", flush=True)
                 fitted = True
                 continue
-            m = re.search(r"[^.]*místa[^.]*\.", msg)
+            m = re.search(r"[Nn]a disku[^.]*místa[^.]*\.", msg)
             print(f"  {name}: {st} {m.group(0).strip() if m else msg[:160]}", flush=True)
             check(st == 507, f"{name}: status {st}, čekáno 507")
             check(m is not None, f"{name}: plný disk nebyl ohlášen jako plný disk: {msg[:200]}")
