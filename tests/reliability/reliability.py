@@ -2,7 +2,7 @@
 """The reliability cases against the real server on 127.0.0.1, each bounded in time and count.
 Prints one line of figures per case; exits non-zero when an expectation fails."""
 import http.client, io, os, random, re, shutil, signal, socket, sqlite3, subprocess, sys
-import json, tempfile, threading, time, zipfile
+import contextlib, json, tempfile, threading, time, zipfile
 from html import escape as html_escape
 
 ROOT, MODE = sys.argv[1], sys.argv[2]
@@ -516,41 +516,55 @@ def case_crash_steps():
     shutil.rmtree(pristine, ignore_errors=True)
 
 
-def case_full_disk():
-    print("== Plný disk (tmpfs 3 MB)", flush=True)
+@contextlib.contextmanager
+def small_tmpfs(size):
+    """A tmpfs of `size` mounted for the case, or None (said why) where it cannot be."""
     if os.geteuid() != 0:
         print("  přeskočeno: připojit tmpfs smí jen root")
+        yield None
         return
     mnt = tempfile.mkdtemp(prefix="skribon-plny-")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", mnt]).returncode != 0:
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mnt]).returncode != 0:
         print("  přeskočeno: tmpfs nelze připojit")
         os.rmdir(mnt)
+        yield None
         return
     try:
-        srv = Server(mnt)
-        piece = open(CORPUS, "rb").read()[:250_000]
-        messages, stored = set(), 0
-        for i in range(30):
-            st, loc, body = srv.upload(f"plny{i}.txt", piece + f"\n\n\"{i}...\"".encode(), typography=True, timeout=60)
-            if st == 303 and loc.startswith("/manuscripts/"):
-                stored += 1
-            else:
-                msg = re.sub(r"\s+", " ", re.sub(r"<[^>]+>", " ", body.decode("utf-8", "replace")))
-                m = re.search(r"(Soubor se nepodařilo[^.]*\.|Rukopis byl uložen[^.]*\.|[^.]*místa[^.]*\.|Chyba databáze[^.]*\.)", msg)
-                messages.add((st, m.group(1).strip() if m else msg[:200]))
-        srv.stop()
-        problems, total = integrity(mnt)
-        print(f"  uloženo {stored} nahrání ({total} verzí), odpovědi po zaplnění:", flush=True)
-        for st, m in sorted(messages)[:5]:
-            print(f"    {st}: {m}")
-        check(messages, "disk se nezaplnil")
-        check(all("místa" in m for _, m in messages), "plný disk nebyl ohlášen jako plný disk")
-        check(not any("Input/output" in m for _, m in messages), "hlášení „Input/output error“")
-        for p in problems:
-            check(False, f"plný disk: {p}")
+        yield mnt
     finally:
         subprocess.run(["umount", mnt])
         os.rmdir(mnt)
+
+
+def case_full_disk():
+    print("== Plný disk (tmpfs 3 MB)", flush=True)
+    with small_tmpfs("3m") as mnt:
+        if mnt:
+            full_disk_uploads(mnt)
+
+
+def full_disk_uploads(mnt):
+    srv = Server(mnt)
+    piece = open(CORPUS, "rb").read()[:250_000]
+    messages, stored = set(), 0
+    for i in range(30):
+        st, loc, body = srv.upload(f"plny{i}.txt", piece + f"\n\n\"{i}...\"".encode(), typography=True, timeout=60)
+        if st == 303 and loc.startswith("/manuscripts/"):
+            stored += 1
+        else:
+            msg = re.sub(r"\s+", " ", re.sub(r"<[^>]+>", " ", body.decode("utf-8", "replace")))
+            m = re.search(r"(Soubor se nepodařilo[^.]*\.|Rukopis byl uložen[^.]*\.|[^.]*místa[^.]*\.|Chyba databáze[^.]*\.)", msg)
+            messages.add((st, m.group(1).strip() if m else msg[:200]))
+    srv.stop()
+    problems, total = integrity(mnt)
+    print(f"  uloženo {stored} nahrání ({total} verzí), odpovědi po zaplnění:", flush=True)
+    for st, m in sorted(messages)[:5]:
+        print(f"    {st}: {m}")
+    check(messages, "disk se nezaplnil")
+    check(all("místa" in m for _, m in messages), "plný disk nebyl ohlášen jako plný disk")
+    check(not any("Input/output" in m for _, m in messages), "hlášení „Input/output error“")
+    for p in problems:
+        check(False, f"plný disk: {p}")
 
 
 def files_under(root, skip=()):
@@ -563,82 +577,76 @@ def case_full_disk_paths():
     that the disk is full, nothing half-stored, everything as before after a restart, and the
     same save stored once space is freed."""
     print("== Plný disk na každé cestě zápisu (tmpfs 4 MB)", flush=True)
-    if os.geteuid() != 0:
-        print("  přeskočeno: připojit tmpfs smí jen root")
-        return
-    mnt = tempfile.mkdtemp(prefix="skribon-plny-")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mnt]).returncode != 0:
-        print("  přeskočeno: tmpfs nelze připojit")
-        os.rmdir(mnt)
-        return
+    with small_tmpfs("4m") as mnt:
+        if mnt:
+            full_disk_paths(mnt)
+
+
+def full_disk_paths(mnt):
     filler = os.path.join(mnt, "vypln")
-    try:
-        srv = Server(mnt)
-        text = open(CORPUS, "rb").read()[:300_000]
-        st, loc, _ = srv.upload("plny.txt", text, typography=False)
-        check(st == 303, f"nahrání před zaplněním: status {st}")
-        page = loc.split("?")[0]
-        st, _ = srv.post_form(page + "/edit", {"html": "<p>Úvod.</p>" + "".join(
-            f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300]), "revision": srv.revision(page)})
-        check(st == 200, f"úprava před zaplněním: status {st}")
-        revision = srv.revision(page)
-        _, _, body = srv.request("GET", page)
-        state = re.search(rb'/history/(\d+)/restore', body).group(1).decode()
-        srv.stop()
-        srv = Server(mnt)
-        _, before = snapshot(mnt)
-        listing = files_under(os.path.join(mnt, "data"))
-        # The disk filled up to its last 8 KiB: every write below needs more.
-        with open(filler, "wb") as f:
-            try:
-                while True:
-                    f.write(b"\0" * 65536)
-                    f.flush()
-            except OSError:
-                pass
-        os.truncate(filler, max(0, os.path.getsize(filler) - 8192))
-        html = "<p>Na plný disk.</p>" + "".join(f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300])
-        # The small files first: a failed large write frees what it had written.
-        operations = [
-            ("shrnutí v PDF", lambda: srv.request("GET", page + "/summary.pdf")),
-            ("soubor pro redaktora", lambda: srv.request("GET", page + "/editor.docx")),
-            ("nahrání", lambda: srv.upload("dalsi.txt", text, typography=True, timeout=60)),
-            ("nová verze", lambda: srv.upload("dalsi.txt", text, path=page + "/versions", typography=True, timeout=60)),
-            ("uložení úprav", lambda: srv.post_form(page + "/edit", {"html": html, "revision": revision})),
-            ("obnovení stavu", lambda: srv.post_form(f"{page}/history/{state}/restore", {"revision": revision})),
-        ]
-        fitted = False
-        for name, op in operations:
-            answer = op()
-            st = answer[0]
-            raw = answer[-1]
-            msg = raw.get("error", "") if isinstance(raw, dict) else re.sub(
-                r"\s+", " ", re.sub(r"<[^>]+>", " ", (raw or b"").decode("utf-8", "replace")))
-            if name in ("soubor pro redaktora", "shrnutí v PDF") and st == 200:
-                print(f"  {name}: vešlo se", flush=True)
-                fitted = True
-                continue
-            m = re.search(r"[Nn]a disku[^.]*místa[^.]*\.", msg)
-            print(f"  {name}: {st} {m.group(0).strip() if m else msg[:160]}", flush=True)
-            check(st == 507, f"{name}: status {st}, čekáno 507")
-            check(m is not None, f"{name}: plný disk nebyl ohlášen jako plný disk: {msg[:200]}")
-        srv.stop()
-        Server(mnt).stop()
-        problems, after = snapshot(mnt)
-        for p in problems:
-            check(False, f"plný disk: {p}")
-        check(after == before, "plný disk: po odmítnutých zápisech se rukopis změnil")
-        left = [f for f in files_under(os.path.join(mnt, "data"))
-                if f not in listing and not (fitted and f.startswith("exports/"))]
-        check(not left, f"plný disk: napůl uložené soubory {left}")
-        os.remove(filler)
-        srv = Server(mnt)
-        st, _ = srv.post_form(page + "/edit", {"html": html, "revision": srv.revision(page)})
-        check(st == 200, f"uložení po uvolnění místa: status {st}")
-        srv.stop()
-    finally:
-        subprocess.run(["umount", mnt])
-        os.rmdir(mnt)
+    srv = Server(mnt)
+    text = open(CORPUS, "rb").read()[:300_000]
+    st, loc, _ = srv.upload("plny.txt", text, typography=False)
+    check(st == 303, f"nahrání před zaplněním: status {st}")
+    page = loc.split("?")[0]
+    st, _ = srv.post_form(page + "/edit", {"html": "<p>Úvod.</p>" + "".join(
+        f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300]), "revision": srv.revision(page)})
+    check(st == 200, f"úprava před zaplněním: status {st}")
+    revision = srv.revision(page)
+    _, _, body = srv.request("GET", page)
+    state = re.search(rb'/history/(\d+)/restore', body).group(1).decode()
+    srv.stop()
+    srv = Server(mnt)
+    _, before = snapshot(mnt)
+    listing = files_under(os.path.join(mnt, "data"))
+    # The disk filled up to its last 8 KiB: every write below needs more.
+    with open(filler, "wb") as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+                f.flush()
+        except OSError:
+            pass
+    os.truncate(filler, max(0, os.path.getsize(filler) - 8192))
+    html = "<p>Na plný disk.</p>" + "".join(f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300])
+    # The small files first: a failed large write frees what it had written.
+    operations = [
+        ("shrnutí v PDF", lambda: srv.request("GET", page + "/summary.pdf")),
+        ("soubor pro redaktora", lambda: srv.request("GET", page + "/editor.docx")),
+        ("nahrání", lambda: srv.upload("dalsi.txt", text, typography=True, timeout=60)),
+        ("nová verze", lambda: srv.upload("dalsi.txt", text, path=page + "/versions", typography=True, timeout=60)),
+        ("uložení úprav", lambda: srv.post_form(page + "/edit", {"html": html, "revision": revision})),
+        ("obnovení stavu", lambda: srv.post_form(f"{page}/history/{state}/restore", {"revision": revision})),
+    ]
+    fitted = False
+    for name, op in operations:
+        answer = op()
+        st = answer[0]
+        raw = answer[-1]
+        msg = raw.get("error", "") if isinstance(raw, dict) else re.sub(
+            r"\s+", " ", re.sub(r"<[^>]+>", " ", (raw or b"").decode("utf-8", "replace")))
+        if name in ("soubor pro redaktora", "shrnutí v PDF") and st == 200:
+            print(f"  {name}: vešlo se", flush=True)
+            fitted = True
+            continue
+        m = re.search(r"[Nn]a disku[^.]*místa[^.]*\.", msg)
+        print(f"  {name}: {st} {m.group(0).strip() if m else msg[:160]}", flush=True)
+        check(st == 507, f"{name}: status {st}, čekáno 507")
+        check(m is not None, f"{name}: plný disk nebyl ohlášen jako plný disk: {msg[:200]}")
+    srv.stop()
+    Server(mnt).stop()
+    problems, after = snapshot(mnt)
+    for p in problems:
+        check(False, f"plný disk: {p}")
+    check(after == before, "plný disk: po odmítnutých zápisech se rukopis změnil")
+    left = [f for f in files_under(os.path.join(mnt, "data"))
+            if f not in listing and not (fitted and f.startswith("exports/"))]
+    check(not left, f"plný disk: napůl uložené soubory {left}")
+    os.remove(filler)
+    srv = Server(mnt)
+    st, _ = srv.post_form(page + "/edit", {"html": html, "revision": srv.revision(page)})
+    check(st == 200, f"uložení po uvolnění místa: status {st}")
+    srv.stop()
 
 
 for case in (case_bombs, case_slow_clients, case_kill9, case_kill9_edits, case_crash_steps, case_full_disk, case_full_disk_paths,
