@@ -95,6 +95,7 @@ TEST_F(Hardening, JsonRoutesAnswerJsonErrorsAndLimitsAreCzech) {
 TEST_F(Hardening, AnOversizedBodyIsRefusedFromItsStatedLength) {
     int fd = connect_raw();
     std::string head = "POST /manuscripts HTTP/1.1\r\nHost: " + own("127.0.0.1") +
+                       "\r\nOrigin: " + origin() +
                        "\r\nContent-Type: multipart/form-data; boundary=x\r\nContent-Length: " +
                        std::to_string(limits::MAX_REQUEST_BYTES + 1) + "\r\n\r\n";
     ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
