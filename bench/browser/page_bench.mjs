@@ -89,7 +89,7 @@ async function upload(base, file, name) {
   const form = new FormData();
   form.append("file", new Blob([fs.readFileSync(file)]), path.basename(file));
   form.append("name", name);
-  const res = await fetch(base + "/manuscripts", { method: "POST", body: form, headers: { Accept: "application/json" } });
+  const res = await fetch(base + "/manuscripts", { method: "POST", body: form, headers: { Accept: "application/json", Origin: base } });
   const body = await res.json();
   return body.redirect.replace(/\?.*$/, "");
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "app/dismissal_carry.hpp"
+#include "core/crash_point.hpp"
+#include "core/io_error.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/editor_service.hpp"
 #include "store/save_history.hpp"
@@ -39,8 +41,13 @@ std::string file_hash(const fs::path& path) {
 
 void check_revision(const manuscript_service::VersionRecord& version,
                     const std::optional<std::string>& revision) {
-    // An empty token is a page that had none to give (not a stale one).
-    if (revision && !revision->empty() && *revision != revision_token(version)) throw StaleEdit();
+    // A page without the token cannot show what it was loaded from; it may be an outdated tab.
+    if (!revision || revision->empty())
+        throw StaleEdit(
+            "Úpravy nebyly uloženy: stránka neposlala, ze kterého znění rukopisu vychází, a tak "
+            "nelze ověřit, že nepřepíší novější text. Váš text zůstal v editoru: zkopírujte si "
+            "jej, načtěte stránku znovu a úpravy vložte do nejnovějšího znění.");
+    if (*revision != revision_token(version)) throw StaleEdit();
 }
 
 fs::path new_file_beside(const fs::path& stored) {
@@ -54,6 +61,8 @@ StaleEdit::StaleEdit()
           "Rukopis se mezitím změnil (byl uložen v jiném okně nebo byla nahrána nová verze), "
           "proto tyto úpravy nebyly uloženy. Váš text zůstal v editoru: zkopírujte si jej, "
           "načtěte stránku znovu a úpravy vložte do nejnovějšího znění.") {}
+
+StaleEdit::StaleEdit(const std::string& message) : SkribonError(message) {}
 
 bool is_editable(const manuscript_service::VersionRecord& version) {
     return editor_service::is_editable(version.file_type);
@@ -71,6 +80,7 @@ std::u32string save(const manuscript_service::VersionRecord& version, const std:
     editor_service::_backup_copy(stored, backup);
     fs::path temp = new_file_beside(stored);
     std::u32string text = editor_service::write_edit(stored, version.file_type, html, temp);
+    crash_point("úprava: nový soubor zapsán");
     save_history::replace_version_file(version, temp, text, [&](db::Connection& conn) {
         dismissal_carry::carry(conn, version.manuscript_id, version.plain_text, text);
     });
@@ -87,11 +97,17 @@ std::u32string restore(const manuscript_service::VersionRecord& version, int64_t
     fs::path temp = new_file_beside(stored);
     std::error_code ec;
     fs::copy_file(path_of(state->stored_path), temp, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw SkribonError("Dřívější stav rukopisu nelze načíst, nic nebylo změněno.");
+    if (ec) {
+        std::string why = describe_io_error(ec);
+        fs::remove(temp, ec);  // a half-copied file on a full disk
+        throw SkribonError("Dřívější stav rukopisu nelze obnovit (" + why +
+                           "), nic nebylo změněno.");
+    }
     std::u32string text;
     try {
         editor_service::_sync_file(temp);
         text = document_parser::parse(temp, version.file_type);
+        crash_point("obnovení: dřívější stav zkopírován");
     } catch (...) {
         fs::remove(temp, ec);
         throw;

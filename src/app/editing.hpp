@@ -16,19 +16,22 @@ bool is_editable(const manuscript_service::VersionRecord& version);
 // or a new version was uploaded since the panel was loaded). Its message is for the writer.
 struct StaleEdit : SkribonError {
     StaleEdit();
+    explicit StaleEdit(const std::string& message);
 };
 
 // What the panel was loaded from: the version and the exact content of its stored file.
 std::string revision_token(const manuscript_service::VersionRecord& version);
 
-// Writes the edit into the version's file and row; returns the new plain text. With a revision
-// token, refuses (StaleEdit) when the version or its file is no longer what the token names.
+// Writes the edit into the version's file and row; returns the new plain text. Refuses
+// (StaleEdit) when the revision token is missing or empty, or the version or its file is no
+// longer what the token names: without the token nothing shows that the edit does not overwrite
+// a newer text.
 std::u32string save(const manuscript_service::VersionRecord& version, const std::string& html,
-                    const std::optional<std::string>& revision = std::nullopt);
+                    const std::optional<std::string>& revision);
 
 // Makes an earlier state from the version's save history the current one; itself a save, so the
 // state it replaces goes into the history. Fails when the state is not the version's.
 std::u32string restore(const manuscript_service::VersionRecord& version, int64_t state_id,
-                       const std::optional<std::string>& revision = std::nullopt);
+                       const std::optional<std::string>& revision);
 
 }  // namespace skribon::editing

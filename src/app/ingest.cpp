@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/dismissal_carry.hpp"
+#include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
 #include "documents/document_parser.hpp"
@@ -54,6 +55,7 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
                            (is_disk_full(err) ? ": " + describe_io_error(err) : std::string()) +
                            ".");
     }
+    crash_point("nahrání: soubor přijat");
     return Staged{staged, *type};
 }
 
@@ -74,17 +76,21 @@ int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
     if (auto m = ms::get_manuscript(manuscript_id); m && !m->versions.empty())
         previous = std::move(m->versions.front().plain_text);
     ms::NewVersion content = new_version(d);
-    int64_t id = ms::add_version(manuscript_id, content, original_filename);
-    if (previous) {
-        // The version is stored; dismissals that cannot follow it stay where they were.
+    return ms::add_version(manuscript_id, content, original_filename, [&](db::Connection& conn) {
+        if (!previous) return;
+        // Carried with the version, so a crash cannot store one without the other; dismissals
+        // that cannot follow it stay where they were and the version is still stored.
+        conn.exec("SAVEPOINT prenos");
         try {
-            dismissal_carry::carry(manuscript_id, *previous, content.plain_text);
+            dismissal_carry::carry(conn, manuscript_id, *previous, content.plain_text);
+            conn.exec("RELEASE prenos");
         } catch (const std::exception& e) {
+            conn.exec("ROLLBACK TO prenos");
+            conn.exec("RELEASE prenos");
             std::cerr << "Skrytá zjištění se nepodařilo přenést do nové verze: " << e.what()
                       << std::endl;
         }
-    }
-    return id;
+    });
 }
 
 namespace {
@@ -127,6 +133,7 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
     auto c = correct(fs::u8path(newest.stored_path), newest.file_type,
                      static_cast<long>(manuscript_id), static_cast<long>(newest.version_number));
     if (!c) return std::nullopt;
+    crash_point("typografie: opravený soubor zapsán");
     std::optional<TypographyReport> report;
     try {
         // The pass gives the corrected text too: the file it wrote is not read again.

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
 #include "core/numbers.hpp"
@@ -220,13 +221,17 @@ int64_t create_manuscript(const std::string& name, const NewVersion& ex,
         ins.bind(1, name).bind(2, _now()).run();
         id = conn.last_insert_rowid();
 
+        crash_point("nový rukopis: řádek rukopisu vložen");
         dir = manuscript_dir(id);
         created_dir = fs::create_directories(dir);
         stored = dir / path_from_utf8("v1_" + stored_name);
         store_copy(ex.file, stored);
+        crash_point("nový rukopis: soubor uložen");
 
         insert_version(conn, id, 1, original_filename, ex, stored, stats);
+        crash_point("nový rukopis: řádek verze vložen");
         conn.commit();
+        crash_point("nový rukopis: transakce potvrzena");
     } catch (...) {
         // Nothing was committed: the id is free again, and what was written for it goes too.
         if (!stored.empty()) remove_quietly(stored);
@@ -237,7 +242,8 @@ int64_t create_manuscript(const std::string& name, const NewVersion& ex,
 }
 
 int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
-                    const std::string& original_filename) {
+                    const std::string& original_filename,
+                    const std::function<void(db::Connection&)>& in_transaction) {
     Stats stats = compute_stats(ex.plain_text);
     std::string stored_name = _stored_filename(original_filename, ex.file_type);
 
@@ -253,8 +259,9 @@ int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
             db::Statement exists(conn, "SELECT 1 FROM manuscript WHERE id = ?");
             exists.bind(1, manuscript_id);
             if (!exists.step())
-                throw SkribonError("Rukopis číslo " + std::to_string(manuscript_id) +
-                                   " neexistuje, verzi k němu nelze přidat.");
+                throw ManuscriptGone(
+                    "Rukopis už neexistuje (mezitím byl smazán), proto nová verze nebyla "
+                    "uložena.");
         }
         int64_t number = 1;
         {
@@ -267,10 +274,14 @@ int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
         created_dir = fs::create_directories(dir);
         stored = dir / path_from_utf8("v" + std::to_string(number) + "_" + stored_name);
         store_copy(ex.file, stored);
+        crash_point("nová verze: soubor uložen");
 
         insert_version(conn, manuscript_id, number, original_filename, ex, stored, stats);
         int64_t version_id = conn.last_insert_rowid();
+        if (in_transaction) in_transaction(conn);
+        crash_point("nová verze: řádek verze vložen");
         conn.commit();
+        crash_point("nová verze: transakce potvrzena");
         return version_id;
     } catch (...) {
         if (!stored.empty()) remove_quietly(stored);

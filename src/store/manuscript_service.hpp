@@ -3,13 +3,16 @@
 // manuscript_version row with the version's plain text and statistics.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/text_stats.hpp"
+#include "store/db.hpp"
 
 namespace skribon::manuscript_service {
 
@@ -65,6 +68,12 @@ Json to_json(const ManuscriptSummary& s);
 // Sets a version's plain text together with its statistics.
 void set_plain_text(VersionRecord& version, std::u32string text);
 
+// The manuscript or its version was deleted before a change to it could be stored; nothing of
+// the change was kept. The message says so to the writer.
+struct ManuscriptGone : SkribonError {
+    using SkribonError::SkribonError;
+};
+
 // The content of a new version, already read: the file to keep (copied into the manuscript's
 // directory), its type ("docx" or "txt") and its plain text.
 struct NewVersion {
@@ -76,9 +85,11 @@ struct NewVersion {
 // Creates the manuscript with version 1 in one transaction. Returns the new manuscript id.
 int64_t create_manuscript(const std::string& name, const NewVersion& content,
                           const std::string& original_filename);
-// Adds the next numbered version; returns the new version row's id.
+// Adds the next numbered version; returns the new version row's id. `in_transaction` runs in
+// the version's transaction (dismissals carried to its text), so a crash keeps both or neither.
 int64_t add_version(int64_t manuscript_id, const NewVersion& content,
-                    const std::string& original_filename);
+                    const std::string& original_filename,
+                    const std::function<void(db::Connection&)>& in_transaction = {});
 // Rewrites a version's text and statistics after an edit; an unknown id changes nothing.
 void update_version_content(int64_t version_id, std::u32string_view plain_text);
 

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <set>
 
+#include "core/crash_point.hpp"
 #include "core/error.hpp"
+#include "core/io_error.hpp"
 #include "core/text_stats.hpp"
 #include "core/unicode.hpp"
 #include "store/paths.hpp"
@@ -55,9 +57,10 @@ void remove_quietly(const fs::path& p) {
 void durable_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec || !sync_path(to, false)) {
+    int err = ec ? ec.value() : sync_path(to, false) ? 0 : errno;
+    if (err) {
         remove_quietly(to);
-        not_saved("kopii dosavadního stavu nelze zapsat: " + (ec ? ec.message() : "chyba disku"));
+        not_saved("kopii dosavadního stavu nelze zapsat: " + describe_io_error(err));
     }
 }
 
@@ -68,13 +71,15 @@ void write_journal(const fs::path& journal, int64_t state_id, const fs::path& st
         out << state_id << '\n' << utf8(stored) << '\n' << utf8(copy) << '\n';
         out.close();
         if (!out) {
+            int err = errno;
             remove_quietly(journal);
-            not_saved("záznam o ukládání nelze zapsat");
+            not_saved("záznam o ukládání nelze zapsat: " + describe_io_error(err));
         }
     }
     if (!sync_path(journal, false) || !sync_path(journal.parent_path(), true)) {
+        int err = errno;
         remove_quietly(journal);
-        not_saved("záznam o ukládání nelze zapsat");
+        not_saved("záznam o ukládání nelze zapsat: " + describe_io_error(err));
     }
 }
 
@@ -139,7 +144,10 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
             db::Statement cur(
                 conn, "SELECT stored_path, word_count FROM manuscript_version WHERE id = ?");
             cur.bind(1, version.id);
-            if (!cur.step()) not_saved("verze rukopisu už neexistuje");
+            if (!cur.step())
+                throw ms::ManuscriptGone(
+                    "Rukopis už neexistuje (mezitím byl smazán), proto úpravy nebyly uloženy. "
+                    "Upravený text máte stále v editoru.");
             if (cur.get_text("stored_path") != version.stored_path)
                 not_saved("soubor verze se mezitím změnil");
             old_words = cur.get_int("word_count");
@@ -170,15 +178,17 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
             ins.run();
         }
         int64_t state_id = conn.last_insert_rowid();
+        crash_point("ukládání: řádek historie vložen");
         std::error_code ec;
         fs::create_directories(dir / HISTORY_DIR, ec);
-        if (ec) not_saved("složku historie nelze vytvořit: " + ec.message());
+        if (ec) not_saved("složku historie nelze vytvořit: " + describe_io_error(ec));
         copy = dir / HISTORY_DIR / ("s" + std::to_string(state_id) + stored.extension().string());
         {
             db::Statement up(conn, "UPDATE version_state SET stored_path = ? WHERE id = ?");
             up.bind(1, utf8(copy)).bind(2, state_id).run();
         }
         durable_copy(stored, copy);
+        crash_point("ukládání: kopie dosavadního stavu zapsána");
 
         TextStats stats = compute_stats(new_text);
         {
@@ -193,6 +203,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
                 .run();
         }
         if (in_transaction) in_transaction(conn);
+        crash_point("ukládání: řádek verze a skrytá zjištění změněny");
         {
             // Thinning: the original and the newest KEPT_STATES others stay.
             db::Statement old(conn,
@@ -210,12 +221,18 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
             }
         }
 
+        crash_point("ukládání: staré stavy prořezány");
         write_journal(journal, state_id, stored, copy);
+        crash_point("ukládání: záznam o ukládání zapsán");
         fs::rename(new_file, stored, ec);
-        if (ec) not_saved("nový soubor nelze přesunout na místo uloženého: " + ec.message());
+        if (ec)
+            not_saved("nový soubor nelze přesunout na místo uloženého: " + describe_io_error(ec));
         renamed = true;
+        crash_point("ukládání: nový soubor přejmenován");
         sync_path(dir, true);
+        crash_point("ukládání: adresář zapsán na disk");
         conn.commit();
+        crash_point("ukládání: transakce potvrzena");
     } catch (...) {
         if (renamed && !put_back(copy, stored)) {
             // The journal stays: the next start puts the earlier state back.
@@ -230,6 +247,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
         throw;
     }
     remove_quietly(journal);
+    crash_point("ukládání: záznam o ukládání odstraněn");
     for (const auto& p : thinned) remove_quietly(p);
 }
 

@@ -1,6 +1,8 @@
 #include "store/startup_cleanup.hpp"
 
 #include <cctype>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -39,13 +41,20 @@ Report clean_data_dir() {
     // Typography copies live only while their version is being added.
     for (const auto& e : fs::directory_iterator(paths::exports_dir(), ec)) {
         std::string name = e.path().filename().string();
-        if (name.find("_typografie") != std::string::npos && remove_entry(e.path())) ++report.removed;
+        if (name.find("_typografie") != std::string::npos && remove_entry(e.path()))
+            ++report.removed;
     }
     std::set<std::string> known;
+    std::map<std::string, int64_t> highest;  // manuscript directory name -> top version number
     {
         db::Connection conn;
         db::Statement st(conn, "SELECT stored_path FROM manuscript_version");
         while (st.step()) known.insert(st.get_text("stored_path"));
+        db::Statement top(conn,
+                          "SELECT manuscript_id, MAX(version_number) AS top FROM "
+                          "manuscript_version GROUP BY manuscript_id");
+        while (top.step())
+            highest[std::to_string(top.get_int("manuscript_id"))] = top.get_int("top");
     }
     for (const auto& dir : fs::directory_iterator(paths::manuscripts_dir(), ec)) {
         if (!dir.is_directory(ec)) continue;
@@ -54,9 +63,15 @@ Report clean_data_dir() {
             std::string name = e.path().filename().string();
             if (is_temporary(name)) {
                 if (remove_entry(e.path())) ++report.removed;
-            } else if (name.size() > 1 && name[0] == 'v' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+            } else if (name.size() > 1 && name[0] == 'v' &&
+                       std::isdigit(static_cast<unsigned char>(name[1])) &&
                        !known.count(utf8(e.path()))) {
-                report.orphans.push_back(e.path());
+                auto top = highest.find(dir.path().filename().string());
+                if (top != highest.end() && std::atoll(name.c_str() + 1) > top->second) {
+                    if (remove_entry(e.path())) ++report.removed;
+                } else {
+                    report.orphans.push_back(e.path());
+                }
             }
         }
     }

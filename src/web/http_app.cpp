@@ -58,21 +58,50 @@ constexpr const char* FILE_HINT =
 
 }  // namespace
 
-bool _is_trusted_request(const httplib::Request& req, int port) {
+namespace {
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+// "http://127.0.0.1:PORT" or "http://localhost:PORT", nothing after it.
+bool is_own_origin(std::string_view origin, int port) {
+    constexpr std::string_view scheme = "http://";
+    return starts_with_ci(origin, scheme) && is_own_authority(origin.substr(scheme.size()), port);
+}
+
+// A page of this server: its origin followed by a path, a query or nothing.
+bool is_own_page(std::string_view url, int port) {
+    constexpr std::string_view scheme = "http://";
+    if (!starts_with_ci(url, scheme)) return false;
+    std::string_view rest = url.substr(scheme.size());
+    size_t end = rest.find_first_of("/?#");
+    return is_own_authority(rest.substr(0, end), port);
+}
+
+}  // namespace
+
+Trust _request_trust(const httplib::Request& req, int port) {
     // A foreign page can point any host name at 127.0.0.1 (DNS rebinding); only our own names
     // are served.
     if (!req.has_header("Host") || !is_own_authority(req.get_header_value("Host"), port))
-        return false;
-    // A foreign page can post forms here (cross-site request forgery); browsers name the page's
-    // origin, so a foreign origin is refused. Clients that send no Origin are not browsers' forms.
-    if (changes_state(req.method) && req.has_header("Origin")) {
-        std::string origin = req.get_header_value("Origin");
-        const std::string scheme = "http://";
-        if (origin.size() <= scheme.size() || !iequals(origin.substr(0, scheme.size()), scheme) ||
-            !is_own_authority(std::string_view(origin).substr(scheme.size()), port))
-            return false;
+        return Trust::ForeignHost;
+    if (!changes_state(req.method)) return Trust::Trusted;
+    // A foreign page can post forms here (cross-site request forgery). Browsers that fetch
+    // metadata say so outright; otherwise the page's origin, or where a browser sends none (older
+    // engines, embedded views), the page it came from must be ours. A request that proves
+    // neither could have come from any page and changes nothing.
+    if (req.has_header("Sec-Fetch-Site")) {
+        std::string site = req.get_header_value("Sec-Fetch-Site");
+        if (iequals(site, "cross-site") || iequals(site, "same-site")) return Trust::ForeignOrigin;
     }
-    return true;
+    if (req.has_header("Origin"))
+        return is_own_origin(req.get_header_value("Origin"), port) ? Trust::Trusted
+                                                                   : Trust::ForeignOrigin;
+    if (req.has_header("Referer"))
+        return is_own_page(req.get_header_value("Referer"), port) ? Trust::Trusted
+                                                                  : Trust::ForeignOrigin;
+    return Trust::Unproven;
 }
 
 void setup() {
@@ -102,10 +131,21 @@ void configure(httplib::Server& server, int port) {
 #endif
     });
     server.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
-        if (!_is_trusted_request(req, port)) {
-            res.status = 403;
-            res.set_content("Požadavek byl odmítnut: nepřišel z aplikace Beta Skribon.\n",
-                            "text/plain; charset=utf-8");
+        if (Trust trust = _request_trust(req, port); trust != Trust::Trusted) {
+            std::string message =
+                trust == Trust::Unproven
+                    ? "Požadavek byl odmítnut: neprokázal, že přišel ze stránky aplikace Beta "
+                      "Skribon (chybí hlavička Origin i Referer). Nic se nezměnilo; načtěte "
+                      "stránku znovu a akci zopakujte."
+                    : "Požadavek byl odmítnut: nepřišel z aplikace Beta Skribon. Nic se nezměnilo.";
+            // The page's scripts show the message in place of the refused save.
+            if (routes::wants_json(req))
+                routes::send_json(res, Json{{"ok", false}, {"error", message}, {"detail", message}},
+                                  403);
+            else {
+                res.status = 403;
+                res.set_content(message + "\n", "text/plain; charset=utf-8");
+            }
             return httplib::Server::HandlerResponse::Handled;
         }
         // A body over the limit is refused from its stated length, before it is read.
@@ -147,7 +187,12 @@ void configure(httplib::Server& server, int port) {
             }
             std::cerr << "Chyba při zpracování " << req.method << " " << req.path << ": " << what
                       << std::endl;
-            if (too_large)
+            // A full disk first: a conversion or a zip library that ran out of space may have
+            // called it a damaged file.
+            if (auto full = too_large ? std::nullopt : routes::disk_full_message(what))
+                routes::send_error_page(res, routes::DISK_FULL_STATUS, *full, back_url_for(req),
+                                        routes::DISK_FULL_HINT);
+            else if (too_large)
                 routes::send_error_page(res, 413, what, back_url_for(req),
                                         "Nic se neuložilo. Velký rukopis rozdělte prosím na "
                                         "menší části a nahrajte je zvlášť.");

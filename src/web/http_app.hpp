@@ -1,12 +1,12 @@
 #pragma once
 // The HTTP application: a local server on 127.0.0.1 that renders the pages, serves app/static
 // under /static and refuses requests a foreign web page could have sent.
-#include "core/version.hpp"
 #include <httplib.h>
 
 #include <functional>
 #include <string>
 
+#include "core/version.hpp"
 #include "web/connections.hpp"
 
 namespace skribon::http_app {
@@ -29,9 +29,11 @@ void register_routes(httplib::Server& server);
 // the error) when the port cannot be bound. `on_listening` runs once the port is bound.
 bool start_server(int port = PORT, const std::function<void()>& on_listening = {});
 
-// True when a request may be served: its Host names this server (127.0.0.1:PORT or
-// localhost:PORT) and, for a state-changing method, an Origin header, if present, is this
-// server's own origin.
-bool _is_trusted_request(const httplib::Request& req, int port);
+// Whether a request may be served. Its Host must name this server (127.0.0.1:PORT or
+// localhost:PORT). A request other than GET or HEAD must also prove that a page of this server
+// sent it: its Origin is this server's, or, without an Origin, its Referer is a page of this
+// server; a browser's Sec-Fetch-Site of another site is refused whatever the rest says.
+enum class Trust { Trusted, ForeignHost, ForeignOrigin, Unproven };
+Trust _request_trust(const httplib::Request& req, int port);
 
 }  // namespace skribon::http_app

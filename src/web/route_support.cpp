@@ -1,6 +1,9 @@
 #include "web/route_support.hpp"
 
+#include "core/io_error.hpp"
+#include "core/numbers.hpp"
 #include "html/escape.hpp"
+#include "store/paths.hpp"
 #include "web/templates.hpp"
 
 namespace skribon::routes {
@@ -120,9 +123,21 @@ httplib::Server::Handler checked_json(httplib::Server::Handler handler) {
             send_json(res, Json{{"detail", e.what()}}, 422);
         } catch (const std::exception& e) {
             res = httplib::Response();
+            if (auto full = disk_full_message(e.what()))
+                return send_json(res, Json{{"detail", *full}}, DISK_FULL_STATUS);
             send_json(res, Json{{"detail", e.what()}}, 500);
         }
     };
+}
+
+std::optional<std::string> disk_full_message(const std::string& failure) {
+    auto left = free_bytes(paths::data_dir());
+    bool named = failure.find(describe_io_error(ENOSPC)) != std::string::npos;
+    if (!named && (!left || *left >= LOW_DISK_BYTES)) return std::nullopt;
+    if (named) return failure;
+    std::string message = "Na disku není dost volného místa";
+    if (left) message += " (zbývá " + format_cs_fixed(double(*left) / (1024 * 1024), 1) + " MB)";
+    return message + ". " + failure;
 }
 
 bool wants_json(const httplib::Request& req) {
@@ -132,6 +147,13 @@ bool wants_json(const httplib::Request& req) {
 void answer_missing_manuscript(const httplib::Request& req, httplib::Response& res) {
     if (wants_json(req)) return send_json(res, Json{{"detail", "Rukopis neexistuje."}}, 404);
     redirect(res, "/");
+}
+
+void answer_deleted_manuscript(const httplib::Request& req, httplib::Response& res,
+                               const std::string& message) {
+    if (wants_json(req))
+        return send_json(res, Json{{"ok", false}, {"error", message}, {"detail", message}}, 404);
+    send_error_page(res, 404, message, "/", "Rukopisy, které zůstaly, najdete v knihovně.");
 }
 
 }  // namespace skribon::routes

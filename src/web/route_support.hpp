@@ -54,10 +54,23 @@ bool wants_html(const httplib::Request& req);
 void send_error_page(httplib::Response& res, int status, const std::string& message,
                      const std::string& back_url, const std::string& hint = "");
 
+// When a request failed on a disk that is (nearly) full: the failure's own message (which says
+// what was kept), led by the plain statement that the disk is full and how much is left unless it
+// says so already. Answered with 507 and the hint.
+std::optional<std::string> disk_full_message(const std::string& failure);
+inline constexpr int DISK_FULL_STATUS = 507;
+inline constexpr const char* DISK_FULL_HINT =
+    "Uvolněte místo na disku (smažte nepotřebné soubory nebo vysypte koš) a akci zopakujte.";
+
 // Whether the client asked for JSON (the page's scripts) rather than a page (a form).
 bool wants_json(const httplib::Request& req);
 // The answer about a manuscript that does not exist: 404 with JSON to a JSON client, the
 // library to a form.
 void answer_missing_manuscript(const httplib::Request& req, httplib::Response& res);
+// The answer to a save, restore or new version of a manuscript deleted before it could be
+// stored (another tab or window deleted it): 404 saying so, JSON to the page's scripts (with the
+// editor's "error" field), the error page to a form.
+void answer_deleted_manuscript(const httplib::Request& req, httplib::Response& res,
+                               const std::string& message);
 
 }  // namespace skribon::routes

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "app/ingest.hpp"
+#include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
@@ -39,6 +40,9 @@ auto read_or_refuse(const Staged& staged, F&& f) {
     try {
         return f();
     } catch (const TooLargeError&) {
+        remove_quietly(staged.path);
+        throw;
+    } catch (const ms::ManuscriptGone&) {
         remove_quietly(staged.path);
         throw;
     } catch (const UnreadableFileError& e) {
@@ -91,9 +95,11 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
                                          &revisions);
     });
     remove_quietly(staged->path);
+    crash_point("nahrání: dočasná kopie odstraněna");
     std::optional<ingest::TypographyReport> report;
     if (has_form_field(req, "auto_typography"))
         report = ingest::add_typography_version_or_explain(id, 1);
+    crash_point("nahrání: hotovo, odpověď neodeslána");
     upload_done(req, res,
                 "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
                     (revisions ? "&upozorneni=revize" : "") + typography_query(report));
@@ -101,15 +107,21 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
 
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    if (!ms::manuscript_exists(id)) return answer_missing_manuscript(req, res);
+    constexpr const char* gone =
+        "Rukopis už neexistuje (mezitím byl smazán), proto nová verze nebyla uložena.";
+    if (!ms::manuscript_exists(id)) return answer_deleted_manuscript(req, res, gone);
     const auto upload = upload_of(req);
     auto staged = ingest::stage_upload(upload.filename, upload.content);
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!staged) return upload_done(req, res, page + "?error=nepodporovany_format");
     bool revisions = false;
-    read_or_refuse(*staged, [&] {
-        return ingest::add_version(id, staged->path, upload.filename, staged->type, &revisions);
-    });
+    try {
+        read_or_refuse(*staged, [&] {
+            return ingest::add_version(id, staged->path, upload.filename, staged->type, &revisions);
+        });
+    } catch (const ms::ManuscriptGone& e) {
+        return answer_deleted_manuscript(req, res, e.what());
+    }
     remove_quietly(staged->path);
     auto stored = ms::get_manuscript_outline(id);
     auto report = ingest::add_typography_version_or_explain(
@@ -210,8 +222,10 @@ std::string _safe_filename(const std::string& name) {
 void register_library_routes(httplib::Server& server) {
     server.Get("/", checked(home));
     server.Post("/manuscripts", checked(serialized(manuscript_create)));
-    server.Post("/manuscripts/delete-all", checked(manuscripts_delete_all));
-    server.Post(R"(/manuscripts/([^/]+)/delete)", checked(manuscript_delete));
+    // Deletes wait for a running upload, save or restore, so none of them stores into a
+    // manuscript that is being removed; whichever comes second finds it gone.
+    server.Post("/manuscripts/delete-all", checked(serialized(manuscripts_delete_all)));
+    server.Post(R"(/manuscripts/([^/]+)/delete)", checked(serialized(manuscript_delete)));
     server.Get(R"(/manuscripts/([^/]+)/export)", checked(manuscript_export_file));
     server.Post(R"(/manuscripts/([^/]+)/versions)", checked(serialized(manuscript_add_version)));
     server.Post(R"(/manuscripts/([^/]+)/versions/([^/]+)/remove)",

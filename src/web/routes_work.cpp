@@ -12,6 +12,7 @@
 #include "app/manuscript_analysis.hpp"
 #include "app/manuscript_view.hpp"
 #include "app/summary.hpp"
+#include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "store/manuscript_service.hpp"
@@ -34,29 +35,42 @@ std::string state_download_name(const std::string& manuscript_name, const std::s
 
 namespace {
 
-bool wants_json(const httplib::Request& req) {
-    return req.get_header_value("Accept").find("application/json") != std::string::npos;
-}
-
 // A save refused or failed: the page's script gets the message as JSON and keeps the writer's
 // text; a plain form gets the error page.
 void save_failed(const httplib::Request& req, httplib::Response& res, const std::exception& e,
                  int status, const std::string& page) {
-    if (wants_json(req)) return send_json(res, Json{{"ok", false}, {"error", e.what()}}, status);
-    send_page(res, "error.html",
-              Json{{"message", e.what()}, {"back_url", page}, {"status", status}});
-    res.status = status;
+    std::string message = e.what();
+    std::string hint;
+    if (status == 500)
+        if (auto full = disk_full_message(message)) {
+            message = *full;
+            status = DISK_FULL_STATUS;
+            hint = DISK_FULL_HINT;
+        }
+    if (wants_json(req)) return send_json(res, Json{{"ok", false}, {"error", message}}, status);
+    send_error_page(res, status, message, page, hint);
 }
 
-void saved(const httplib::Request& req, httplib::Response& res, const std::string& location) {
-    if (wants_json(req)) return send_json(res, Json{{"ok", true}, {"redirect", location}});
+// The script is also given the saved state's revision token, so a panel that stays open can save
+// again without reloading.
+void saved(const httplib::Request& req, httplib::Response& res, const std::string& location,
+           const ms::VersionRecord& version) {
+    if (wants_json(req))
+        return send_json(res, Json{{"ok", true},
+                                   {"redirect", location},
+                                   {"revision", editing::revision_token(version)}});
     redirect(res, location);
 }
+
+constexpr const char* EDIT_GONE =
+    "Rukopis už neexistuje (mezitím byl smazán), proto úpravy nebyly uloženy. Upravený text "
+    "máte stále v editoru.";
 
 void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     auto manuscript = ms::get_manuscript(id);
-    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
+    if (!manuscript || manuscript->versions.empty())
+        return answer_deleted_manuscript(req, res, EDIT_GONE);
     const auto& latest = manuscript->versions.front();
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!editing::is_editable(latest)) return redirect(res, page);
@@ -65,6 +79,8 @@ void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     if (!html) throw UnprocessableRequest("Chybí upravený text rukopisu (pole html).");
     try {
         editing::save(latest, *html, form_field(req, "revision"));
+    } catch (const ms::ManuscriptGone& e) {
+        return answer_deleted_manuscript(req, res, e.what());
     } catch (const editing::StaleEdit& e) {
         return save_failed(req, res, e, 409, page);
     } catch (const TooLargeError& e) {
@@ -72,9 +88,10 @@ void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     } catch (const SkribonError& e) {
         return save_failed(req, res, e, 500, page);
     }
+    crash_point("úprava: hotovo, odpověď neodeslána");
     if (form_field(req, "export") == std::optional<std::string>("1"))
-        return saved(req, res, page + "?export=1&skribon_event=export");
-    saved(req, res, page + "?skribon_event=saved");
+        return saved(req, res, page + "?export=1&skribon_event=export", latest);
+    saved(req, res, page + "?skribon_event=saved", latest);
 }
 
 const save_history::State* state_of(const std::vector<save_history::State>& states, int64_t id) {
@@ -108,18 +125,23 @@ void manuscript_state_restore(const httplib::Request& req, httplib::Response& re
     int64_t id = path_id(req, 1, "manuscript_id");
     int64_t state_id = path_id(req, 2, "state_id");
     auto manuscript = ms::get_manuscript(id);
-    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
+    if (!manuscript || manuscript->versions.empty())
+        return answer_deleted_manuscript(
+            req, res, "Rukopis už neexistuje (mezitím byl smazán), dřívější stav nelze obnovit.");
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!state_of(save_history::list_states(manuscript->versions.front().id), state_id))
         return redirect(res, page);
     try {
         editing::restore(manuscript->versions.front(), state_id, form_field(req, "revision"));
+    } catch (const ms::ManuscriptGone& e) {
+        return answer_deleted_manuscript(req, res, e.what());
     } catch (const editing::StaleEdit& e) {
         return save_failed(req, res, e, 409, page);
     } catch (const SkribonError& e) {
         return save_failed(req, res, e, 500, page);
     }
-    saved(req, res, page + "?skribon_event=saved");
+    crash_point("obnovení: hotovo, odpověď neodeslána");
+    saved(req, res, page + "?skribon_event=saved", manuscript->versions.front());
 }
 
 ms::VersionRecord* version_numbered(ms::ManuscriptRecord& m, std::optional<int64_t> n) {

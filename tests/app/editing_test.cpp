@@ -41,6 +41,15 @@ class Editing : public test_support::TempProject {
         return ingest::create_manuscript("Kniha", staged, "Kniha.docx", "docx");
     }
     ms::VersionRecord latest(int64_t id) { return ms::get_manuscript(id)->versions.front(); }
+    // A save or restore from a panel loaded just now.
+    std::u32string save(int64_t id, const std::string& html) {
+        auto v = latest(id);
+        return editing::save(v, html, editing::revision_token(v));
+    }
+    std::u32string restore(int64_t id, int64_t state_id) {
+        auto v = latest(id);
+        return editing::restore(v, state_id, editing::revision_token(v));
+    }
     size_t files_in(const fs::path& dir) {
         size_t n = 0;
         std::error_code ec;
@@ -58,8 +67,8 @@ class Editing : public test_support::TempProject {
 TEST_F(Editing, EverySaveKeepsTheStateBeforeAndRestoringIsASave) {
     int64_t id = create_txt("Původní text z nahraného souboru.");
     std::string upload = read_file(fs::u8path(latest(id).stored_path));
-    editing::save(latest(id), "<p>První úprava.</p>");
-    editing::save(latest(id), "<p>Druhá úprava textu.</p>");
+    save(id, "<p>První úprava.</p>");
+    save(id, "<p>Druhá úprava textu.</p>");
 
     auto states = save_history::list_states(latest(id).id);
     ASSERT_EQ(states.size(), 2u);
@@ -70,7 +79,7 @@ TEST_F(Editing, EverySaveKeepsTheStateBeforeAndRestoringIsASave) {
     EXPECT_EQ(states[1].created_at, latest(id).created_at);
     EXPECT_EQ(read_file(fs::u8path(states[1].stored_path)), upload);
 
-    editing::restore(latest(id), states[1].id);
+    restore(id, states[1].id);
     EXPECT_EQ(latest(id).plain_text, U"Původní text z nahraného souboru.");
     EXPECT_EQ(read_file(fs::u8path(latest(id).stored_path)), upload);
     expect_file_matches_row(id);
@@ -82,7 +91,7 @@ TEST_F(Editing, EverySaveKeepsTheStateBeforeAndRestoringIsASave) {
 
     // A state of another version cannot be restored here.
     int64_t other = create_txt("Jiný rukopis.", "Jiny.txt");
-    EXPECT_THROW(editing::restore(latest(other), states[0].id), SkribonError);
+    EXPECT_THROW(restore(other, states[0].id), SkribonError);
 
     // Deleting the manuscript deletes its history.
     fs::path dir = fs::u8path(latest(id).stored_path).parent_path();
@@ -94,7 +103,7 @@ TEST_F(Editing, EverySaveKeepsTheStateBeforeAndRestoringIsASave) {
 TEST_F(Editing, HistoryIsThinnedButTheOriginalUploadStays) {
     int64_t id = create_txt("Nahraný originál.");
     for (int i = 0; i < save_history::KEPT_STATES + 5; ++i)
-        editing::save(latest(id), "<p>Úprava " + std::to_string(i) + ".</p>");
+        save(id, "<p>Úprava " + std::to_string(i) + ".</p>");
     auto states = save_history::list_states(latest(id).id);
     ASSERT_EQ(states.size(), size_t(save_history::KEPT_STATES) + 1);
     EXPECT_TRUE(states.back().is_original);
@@ -114,6 +123,21 @@ TEST_F(Editing, AStalePanelIsRefusedAndChangesNothing) {
     EXPECT_THROW(editing::save(latest(id), "<p>Zastaralý panel.</p>", token), editing::StaleEdit);
     EXPECT_EQ(latest(id).plain_text, U"Jiná karta uložila.");
     EXPECT_EQ(read_file(fs::u8path(latest(id).stored_path)), bytes);
+    // A page that sent no token, or an empty one, may be just as outdated: refused alike, with
+    // the advice to reload.
+    for (const auto& missing : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        try {
+            editing::save(latest(id), "<p>Bez označení.</p>", missing);
+            ADD_FAILURE() << "saved without a revision token";
+        } catch (const editing::StaleEdit& e) {
+            EXPECT_NE(std::string(e.what()).find("načtěte stránku znovu"), std::string::npos);
+        }
+        EXPECT_THROW(
+            editing::restore(latest(id), save_history::list_states(latest(id).id)[0].id, missing),
+            editing::StaleEdit);
+    }
+    EXPECT_EQ(latest(id).plain_text, U"Jiná karta uložila.");
+    EXPECT_EQ(read_file(fs::u8path(latest(id).stored_path)), bytes);
 
     // A new version uploaded meanwhile: the old panel's token names another version.
     std::string fresh = editing::revision_token(latest(id));
@@ -121,6 +145,24 @@ TEST_F(Editing, AStalePanelIsRefusedAndChangesNothing) {
     ingest::add_version(id, root / "v2.txt", "Kniha.txt", "txt");
     EXPECT_THROW(editing::save(latest(id), "<p>Přes novou verzi.</p>", fresh), editing::StaleEdit);
     EXPECT_EQ(latest(id).plain_text, U"Nová verze.");
+}
+
+// A save or a new version that reaches the store after the manuscript was deleted says so and
+// leaves nothing behind.
+TEST_F(Editing, ChangesToADeletedManuscriptAreRefusedAsGone) {
+    int64_t id = create_txt("Text, který bude smazán.");
+    auto v = latest(id);
+    fs::path dir = fs::u8path(v.stored_path).parent_path();
+    ms::delete_manuscript(id);
+    fs::create_directories(dir);
+    write_file(dir / ".novy_test", "Nové znění.");
+    EXPECT_THROW(save_history::replace_version_file(v, dir / ".novy_test", U"Nové znění."),
+                 ms::ManuscriptGone);
+    EXPECT_FALSE(fs::exists(dir / ".novy_test"));
+    write_file(root / "v2.txt", "Nová verze.");
+    EXPECT_THROW(ingest::add_version(id, root / "v2.txt", "v2.txt", "txt"), ms::ManuscriptGone);
+    EXPECT_FALSE(ms::manuscript_exists(id));
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(Editing, AFailedSaveChangesNeitherFileNorRow) {
@@ -154,7 +196,7 @@ TEST_F(Editing, AFailedSaveChangesNeitherFileNorRow) {
 
 TEST_F(Editing, StartUpUndoesASaveCutOffBeforeItsCommit) {
     int64_t id = create_txt("Znění v databázi.");
-    editing::save(latest(id), "<p>Uložené znění.</p>");
+    save(id, "<p>Uložené znění.</p>");
     auto v = latest(id);
     fs::path stored = fs::u8path(v.stored_path);
     fs::path dir = stored.parent_path();
@@ -201,9 +243,8 @@ TEST_F(Editing, KillDuringSavesNeverSplitsFileAndRow) {
         if (pid == 0) {
             for (int i = 0;; ++i) {
                 try {
-                    editing::save(latest(id), "<p>Začátek.</p><p>Uložení číslo " +
-                                                  std::to_string(trial * 1000 + i) +
-                                                  ".</p><p>Konec.</p>");
+                    save(id, "<p>Začátek.</p><p>Uložení číslo " + std::to_string(trial * 1000 + i) +
+                                 ".</p><p>Konec.</p>");
                 } catch (...) {
                 }
             }
@@ -231,9 +272,9 @@ TEST_F(Editing, DismissalsFollowTheirTextThroughSavesAndNewVersions) {
     for (const auto& k : {crutch, whole, gone}) dismiss_service::add_dismissal(id, k);
 
     // A paragraph inserted above, a word before the finding, the first paragraph rewritten.
-    editing::save(latest(id),
-                  "<p>Začátek jinak.</p><p>Vložený odstavec.</p><p>A pak prostě "
-                  "odešel.</p><p>Dlouhá věta tady.</p>");
+    save(id,
+         "<p>Začátek jinak.</p><p>Vložený odstavec.</p><p>A pak prostě "
+         "odešel.</p><p>Dlouhá věta tady.</p>");
     EXPECT_EQ(dismiss_service::get_dismissed_keys(id),
               (std::set<std::string>{dismiss_service::make_key("crutch_words", 2, 6, "prostě"),
                                      dismiss_service::make_key("density", 3, std::nullopt, "")}));

@@ -46,7 +46,8 @@ class RevisionTable : public TempProject {
         id = ingest::create_manuscript("Kniha", first, "prvni.txt", "txt");
         ingest::add_version(id, second, "druha.txt", "txt");
         // An edit of version 2: its upload becomes a saved state, the edit its current text.
-        editing::save(ms::get_manuscript(id)->versions.front(), EDITED);
+        auto newest = ms::get_manuscript(id)->versions.front();
+        editing::save(newest, EDITED, editing::revision_token(newest));
     }
     int64_t id = 0;
 };

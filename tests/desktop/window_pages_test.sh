@@ -33,11 +33,13 @@ touch "$proj/data/skribon_disabled.flag"  # no mascot over the text
 srv=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
 printf 'Babička vzala prasátkoo do náruče. Pak řekla: "Pojď domů."\n\nDruhý odstavec je klidný a bez chyb.' >"$work/Znaky.txt"
-curl -s -o /dev/null -F "file=@$work/Znaky.txt" -F name=Znaky "http://127.0.0.1:$port/manuscripts"
+# Posts carry this server's origin, as its pages' posts do; without it nothing is changed.
+origin="Origin: http://127.0.0.1:$port"
+curl -s -o /dev/null -H "$origin" -F "file=@$work/Znaky.txt" -F name=Znaky "http://127.0.0.1:$port/manuscripts"
 printf 'Jiný text.\n\nA ještě jeden.' >"$work/Druha.txt"
-curl -s -o /dev/null -F "file=@$work/Druha.txt" -F name=Druhá "http://127.0.0.1:$port/manuscripts"
+curl -s -o /dev/null -H "$origin" -F "file=@$work/Druha.txt" -F name=Druhá "http://127.0.0.1:$port/manuscripts"
 printf 'Jiný text, trochu delší.\n\nA ještě jeden.' >"$work/Druha.txt"
-curl -s -o /dev/null -F "file=@$work/Druha.txt" "http://127.0.0.1:$port/manuscripts/2/versions"
+curl -s -o /dev/null -H "$origin" -F "file=@$work/Druha.txt" "http://127.0.0.1:$port/manuscripts/2/versions"
 page=$(curl -s "http://127.0.0.1:$port/manuscripts/1")
 kill "$srv"; wait "$srv" 2>/dev/null || true
 srv=""

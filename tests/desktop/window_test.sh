@@ -55,7 +55,9 @@ mkdir -p "$proj"
 srv=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
 printf 'První odstavec.\n\nDruhý odstavec.' >"$work/Kniha.txt"
-curl -s -o /dev/null -F "file=@$work/Kniha.txt" -F name=Kniha "http://127.0.0.1:$port/manuscripts"
+# Posts carry this server's origin, as its pages' posts do; without it nothing is changed.
+origin="Origin: http://127.0.0.1:$port"
+curl -s -o /dev/null -H "$origin" -F "file=@$work/Kniha.txt" -F name=Kniha "http://127.0.0.1:$port/manuscripts"
 kill "$srv"; wait "$srv" 2>/dev/null || true
 stored="$proj/data/manuscripts/1/v1_Kniha.txt"
 [ -f "$stored" ] || { echo "FAIL: no stored manuscript"; cat "$work/serve.log"; exit 1; }
@@ -83,7 +85,11 @@ close_with_edit() {
   sleep 1.5
   import -window root "$artifacts/desktop_close_$answer.png"
   if [ "$stale" = 1 ]; then
-    curl -s -o /dev/null --data-urlencode 'html=<p>Uloženo jinde.</p>' "http://127.0.0.1:$port/manuscripts/1/edit"
+    # Another client saves the current state, named by the page's revision token.
+    local token
+    token=$(curl -s "http://127.0.0.1:$port/manuscripts/1" | sed -n 's/.*id="save-revision" value="\([^"]*\)".*/\1/p')
+    curl -s -o /dev/null -H "$origin" --data-urlencode 'html=<p>Uloženo jinde.</p>' \
+      --data-urlencode "revision=$token" "http://127.0.0.1:$port/manuscripts/1/edit"
   fi
   "$close_window" "$win"
 }

@@ -2,7 +2,7 @@
 """The reliability cases against the real server on 127.0.0.1, each bounded in time and count.
 Prints one line of figures per case; exits non-zero when an expectation fails."""
 import http.client, io, os, random, re, shutil, signal, socket, sqlite3, subprocess, sys
-import tempfile, threading, time, zipfile
+import contextlib, json, tempfile, threading, time, zipfile
 from html import escape as html_escape
 
 ROOT, MODE = sys.argv[1], sys.argv[2]
@@ -27,10 +27,11 @@ def free_port():
 
 
 class Server:
-    def __init__(self, project):
+    def __init__(self, project, env=None):
         self.project, self.port = project, free_port()
         self.proc = subprocess.Popen([BIN, "--project-dir", project, "serve", "--port", str(self.port)],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     env=dict(os.environ, **(env or {})))
         for _ in range(200):
             try:
                 socket.create_connection(("127.0.0.1", self.port), 0.2).close()
@@ -49,6 +50,8 @@ class Server:
     def request(self, method, path, body=None, headers=None, timeout=600):
         c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         h = {"Host": f"127.0.0.1:{self.port}"}
+        if method != "GET":
+            h["Origin"] = f"http://127.0.0.1:{self.port}"  # as the application's pages post
         h.update(headers or {})
         c.request(method, path, body=body, headers=h)
         r = c.getresponse()
@@ -64,6 +67,24 @@ class Server:
             parts.append(f'--{b}\r\nContent-Disposition: form-data; name="auto_typography"\r\n\r\non\r\n'.encode())
         body = b"".join(parts) + f"--{b}--\r\n".encode()
         return self.request("POST", path, body, {"Content-Type": f"multipart/form-data; boundary={b}"}, timeout)
+
+    def revision(self, page):
+        """The revision token the manuscript page gives its editor now."""
+        st, _, body = self.request("GET", page, timeout=120)
+        m = re.search(rb'name="revision" id="save-revision" value="([^"]+)"', body)
+        return m.group(1).decode() if st == 200 and m else ""
+
+    def post_form(self, path, fields, timeout=60):
+        """A multipart form as the editor's script sends it; (status, parsed JSON or None)."""
+        b = "skribonhranice"
+        body = b"".join(f'--{b}\r\nContent-Disposition: form-data; name="{k}"\r\n\r\n{v}\r\n'.encode()
+                        for k, v in fields.items()) + f"--{b}--\r\n".encode()
+        st, _, data = self.request("POST", path, body, {"Content-Type": f"multipart/form-data; boundary={b}",
+                                                          "Accept": "application/json"}, timeout)
+        try:
+            return st, json.loads(data)
+        except ValueError:
+            return st, None
 
     def stop(self, sig=signal.SIGTERM):
         self.proc.send_signal(sig)
@@ -333,17 +354,16 @@ def case_kill9_edits():
     for trial in range(trials):
         def saver(srv):
             nonlocal saves
+            # Each save names the state it was based on, as the page does; the answer names the
+            # next one.
+            revision = srv.revision(page)
             for i in range(50):
                 chosen = random.sample(paragraphs, random.randint(50, len(paragraphs)))
                 html = "".join(f"<p>{html_escape(p)} {trial}.{i}</p>" for p in chosen)
-                b = "skribonhranice"
-                body = (f'--{b}\r\nContent-Disposition: form-data; name="html"\r\n\r\n{html}\r\n'
-                        f'--{b}--\r\n').encode()
-                st, _, _ = srv.request("POST", page + "/edit", body,
-                                       {"Content-Type": f"multipart/form-data; boundary={b}",
-                                        "Accept": "application/json"}, timeout=30)
+                st, answer = srv.post_form(page + "/edit", {"html": html, "revision": revision}, timeout=30)
                 if st == 200:
                     saves += 1
+                    revision = answer["revision"]
         srv = killed_during(project, saver, 0.3, 2.0)
         problems, _ = integrity(project)
         leftovers = [f for _, _, files in os.walk(os.path.join(project, "data", "manuscripts"))
@@ -355,47 +375,282 @@ def case_kill9_edits():
             check(False, f"pokus {trial}: {p}")
         srv.stop()
     print(f"  {trials} pokusů, {saves} potvrzených uložení, rozporů soubor/řádek: {splits}", flush=True)
+    check(saves > 0, "žádné úpravy se neuložily")
     shutil.rmtree(project, ignore_errors=True)
 
 
-def case_full_disk():
-    print("== Plný disk (tmpfs 3 MB)", flush=True)
+def snapshot(project):
+    """What the writer's library holds: each version's text with its history count, each
+    manuscript's dismissals; and what does not agree: files and rows, history rows and copies,
+    journals and unfinished files left after the start-up's recovery."""
+    problems, _ = integrity(project)
+    db = sqlite3.connect(os.path.join(project, "data", "app.db"))
+    versions = db.execute("SELECT v.manuscript_id, v.version_number, v.plain_text, "
+                          "(SELECT COUNT(*) FROM version_state s WHERE s.version_id = v.id) "
+                          "FROM manuscript_version v ORDER BY 1, 2").fetchall()
+    dismissed = db.execute("SELECT manuscript_id, finding_key FROM dismissed_finding ORDER BY 1, 2").fetchall()
+    state_paths = {p for (p,) in db.execute("SELECT stored_path FROM version_state")}
+    db.close()
+    for p in state_paths:
+        if not os.path.exists(p):
+            problems.append(f"stav historie bez souboru: {p}")
+    root = os.path.join(project, "data", "manuscripts")
+    for dirpath, _, files in os.walk(root):
+        for f in files:
+            full = os.path.join(dirpath, f)
+            if os.path.basename(dirpath) == "historie" and full not in state_paths:
+                problems.append(f"kopie v historii bez řádku: {f}")
+            if f == ".ukladani" or ".novy" in f or ".zpet" in f:
+                problems.append(f"zbytek rozepsaného ukládání: {f}")
+    return problems, (tuple(versions), tuple(dismissed))
+
+
+def crash_template():
+    """A manuscript with a dismissed finding and one edit saved (so there is a state to restore)."""
+    project = fresh_project()
+    srv = Server(project)
+    text = "Úvod.\n\nPak prostě odešel.\n\nDlouhá věta tady, která pokračuje dál."
+    st, loc, _ = srv.upload("kroky.txt", text.encode(), typography=False)
+    page = loc.split("?")[0]
+    check(st == 303, f"nahrání pro kroky: status {st}")
+    st, _, _ = srv.request("POST", page + "/dismiss", "key=crutch_words%7C1%7C4%7Cprost%C4%9B".encode(),
+                           {"Content-Type": "application/x-www-form-urlencoded", "Accept": "application/json"})
+    check(st == 200, f"skrytí zjištění: status {st}")
+    st, _ = srv.post_form(page + "/edit", {"html": "<p>Nový začátek.</p><p>Úvod.</p><p>Pak prostě odešel.</p>"
+                                                   "<p>Dlouhá věta tady, která pokračuje dál.</p>",
+                                           "revision": srv.revision(page)})
+    check(st == 200, f"první úprava: status {st}")
+    srv.stop()
+    return project, page
+
+
+def crash_operations(page):
+    """Each operation: (name, work(server) -> whether the server answered success)."""
+    def edit(srv):
+        html = ("<p>Vložený odstavec.</p><p>Nový začátek.</p><p>Úvod.</p><p>Pak prostě odešel.</p>"
+                "<p>Dlouhá věta tady, která pokračuje dál.</p>")
+        st, answer = srv.post_form(page + "/edit", {"html": html, "revision": srv.revision(page)})
+        return st == 200 and answer and answer.get("ok")
+
+    def restore(srv):
+        st, _, body = srv.request("GET", page)
+        state = re.search(rb'/history/(\d+)/restore', body).group(1).decode()
+        st, answer = srv.post_form(f"{page}/history/{state}/restore", {"revision": srv.revision(page)})
+        return st == 200 and answer and answer.get("ok")
+
+    def upload(srv):
+        st, loc, _ = srv.upload("nova.txt", 'Řekl "ahoj"... a odešel.\n\nDruhý odstavec.'.encode(), typography=True)
+        return st == 303 and loc.startswith("/manuscripts/")
+
+    def new_version(srv):
+        st, loc, _ = srv.upload("dalsi.txt", 'Předmluva "nová"...\n\nÚvod.\n\nPak prostě odešel.'.encode(),
+                                path=page + "/versions", typography=True)
+        return st == 303 and loc.startswith(page)
+
+    return [("uložení úprav", edit), ("obnovení stavu", restore), ("nahrání s typografií", upload),
+            ("nová verze s typografií", new_version)]
+
+
+def case_crash_steps():
+    """Every step of a save, a restore, an upload and a new version cut off by a crash in turn;
+    after a restart the library must hold the state before or after (for an upload the stored
+    version may lack its typography version), with files, rows, history and dismissals agreeing,
+    and the state after wherever the server had answered success."""
+    print("== Pád v každém kroku (SKRIBON_TEST_CRASH_AT)", flush=True)
+    project, page = crash_template()
+    _, before = snapshot(project)
+    # The rows name their files by absolute path: each trial starts from the same state put back
+    # in the same place.
+    pristine = project + "-vychozi"
+    shutil.copytree(project, pristine)
+    for name, work in crash_operations(page):
+        results, after, steps = [], None, []
+        for n in range(1, 60):
+            shutil.rmtree(project)
+            shutil.copytree(pristine, project)
+            srv = Server(project, {"SKRIBON_TEST_CRASH_AT": str(n)})
+            try:
+                told = work(srv)
+            except (OSError, http.client.HTTPException, AttributeError):
+                told = False
+            try:
+                srv.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+            crashed = srv.proc.poll() is not None
+            step = ""
+            if crashed:
+                m = re.search(rb"SKRIBON_CRASH ([^\n]*)", srv.proc.stderr.read())
+                step = m.group(1).decode() if m else "?"
+            else:
+                srv.stop()
+            Server(project).stop()  # the start-up's recovery runs, then a clean stop
+            problems, state = snapshot(project)
+            for p in problems:
+                check(False, f"{name}, krok {n} ({step}): {p}")
+            if not crashed:
+                check(told, f"{name}: bez pádu neuspělo")
+                after = state
+                break
+            steps.append(step)
+            results.append((n, step, told, state))
+        check(after is not None and after != before, f"{name}: operace nic nezměnila")
+        # An upload stored without its typography version: the newest row missing.
+        versions, dismissed = after
+        partial = (versions[:-1], dismissed) if "typografií" in name else None
+        kinds = {"před": 0, "po": 0, "bez typografie": 0}
+        for n, step, told, state in results:
+            if state == after:
+                kinds["po"] += 1
+            elif state == before and not told:
+                kinds["před"] += 1
+            elif state == partial and not told:
+                kinds["bez typografie"] += 1
+            else:
+                check(False, f"{name}, krok {n} ({step}): po restartu {'ohlášeno uložení, ale ' if told else ''}"
+                             f"stav není ani před, ani po: {state}")
+        print(f"  {name}: {len(results)} kroků, po restartu stav před {kinds['před']}×, po {kinds['po']}×, "
+              f"verze bez typografie {kinds['bez typografie']}×", flush=True)
+        check(len(results) >= 4, f"{name}: jen {len(results)} kroků")
+    shutil.rmtree(project, ignore_errors=True)
+    shutil.rmtree(pristine, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def small_tmpfs(size):
+    """A tmpfs of `size` mounted for the case, or None (said why) where it cannot be."""
     if os.geteuid() != 0:
         print("  přeskočeno: připojit tmpfs smí jen root")
+        yield None
         return
     mnt = tempfile.mkdtemp(prefix="skribon-plny-")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", mnt]).returncode != 0:
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mnt]).returncode != 0:
         print("  přeskočeno: tmpfs nelze připojit")
         os.rmdir(mnt)
+        yield None
         return
     try:
-        srv = Server(mnt)
-        piece = open(CORPUS, "rb").read()[:250_000]
-        messages, stored = set(), 0
-        for i in range(30):
-            st, loc, body = srv.upload(f"plny{i}.txt", piece + f"\n\n\"{i}...\"".encode(), typography=True, timeout=60)
-            if st == 303 and loc.startswith("/manuscripts/"):
-                stored += 1
-            else:
-                msg = re.sub(r"\s+", " ", re.sub(r"<[^>]+>", " ", body.decode("utf-8", "replace")))
-                m = re.search(r"(Soubor se nepodařilo[^.]*\.|Rukopis byl uložen[^.]*\.|[^.]*místa[^.]*\.|Chyba databáze[^.]*\.)", msg)
-                messages.add((st, m.group(1).strip() if m else msg[:200]))
-        srv.stop()
-        problems, total = integrity(mnt)
-        print(f"  uloženo {stored} nahrání ({total} verzí), odpovědi po zaplnění:", flush=True)
-        for st, m in sorted(messages)[:5]:
-            print(f"    {st}: {m}")
-        check(messages, "disk se nezaplnil")
-        check(all("místa" in m for _, m in messages), "plný disk nebyl ohlášen jako plný disk")
-        check(not any("Input/output" in m for _, m in messages), "hlášení „Input/output error“")
-        for p in problems:
-            check(False, f"plný disk: {p}")
+        yield mnt
     finally:
         subprocess.run(["umount", mnt])
         os.rmdir(mnt)
 
 
-for case in (case_bombs, case_slow_clients, case_kill9, case_kill9_edits, case_full_disk, case_idle_memory, case_million_words):
+def case_full_disk():
+    print("== Plný disk (tmpfs 3 MB)", flush=True)
+    with small_tmpfs("3m") as mnt:
+        if mnt:
+            full_disk_uploads(mnt)
+
+
+def full_disk_uploads(mnt):
+    srv = Server(mnt)
+    piece = open(CORPUS, "rb").read()[:250_000]
+    messages, stored = set(), 0
+    for i in range(30):
+        st, loc, body = srv.upload(f"plny{i}.txt", piece + f"\n\n\"{i}...\"".encode(), typography=True, timeout=60)
+        if st == 303 and loc.startswith("/manuscripts/"):
+            stored += 1
+        else:
+            msg = re.sub(r"\s+", " ", re.sub(r"<[^>]+>", " ", body.decode("utf-8", "replace")))
+            m = re.search(r"(Soubor se nepodařilo[^.]*\.|Rukopis byl uložen[^.]*\.|[^.]*místa[^.]*\.|Chyba databáze[^.]*\.)", msg)
+            messages.add((st, m.group(1).strip() if m else msg[:200]))
+    srv.stop()
+    problems, total = integrity(mnt)
+    print(f"  uloženo {stored} nahrání ({total} verzí), odpovědi po zaplnění:", flush=True)
+    for st, m in sorted(messages)[:5]:
+        print(f"    {st}: {m}")
+    check(messages, "disk se nezaplnil")
+    check(all("místa" in m for _, m in messages), "plný disk nebyl ohlášen jako plný disk")
+    check(not any("Input/output" in m for _, m in messages), "hlášení „Input/output error“")
+    for p in problems:
+        check(False, f"plný disk: {p}")
+
+
+def files_under(root, skip=()):
+    return sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs
+                  if os.path.join(d, f) not in skip and not f.startswith("app.db-"))
+
+
+def case_full_disk_paths():
+    """Every write path on a disk with almost no space left: each refused with the plain word
+    that the disk is full, nothing half-stored, everything as before after a restart, and the
+    same save stored once space is freed."""
+    print("== Plný disk na každé cestě zápisu (tmpfs 4 MB)", flush=True)
+    with small_tmpfs("4m") as mnt:
+        if mnt:
+            full_disk_paths(mnt)
+
+
+def full_disk_paths(mnt):
+    filler = os.path.join(mnt, "vypln")
+    srv = Server(mnt)
+    text = open(CORPUS, "rb").read()[:300_000]
+    st, loc, _ = srv.upload("plny.txt", text, typography=False)
+    check(st == 303, f"nahrání před zaplněním: status {st}")
+    page = loc.split("?")[0]
+    st, _ = srv.post_form(page + "/edit", {"html": "<p>Úvod.</p>" + "".join(
+        f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300]), "revision": srv.revision(page)})
+    check(st == 200, f"úprava před zaplněním: status {st}")
+    revision = srv.revision(page)
+    _, _, body = srv.request("GET", page)
+    state = re.search(rb'/history/(\d+)/restore', body).group(1).decode()
+    srv.stop()
+    srv = Server(mnt)
+    _, before = snapshot(mnt)
+    listing = files_under(os.path.join(mnt, "data"))
+    # The disk filled up to its last 8 KiB: every write below needs more.
+    with open(filler, "wb") as f:
+        try:
+            while True:
+                f.write(b"\0" * 65536)
+                f.flush()
+        except OSError:
+            pass
+    os.truncate(filler, max(0, os.path.getsize(filler) - 8192))
+    html = "<p>Na plný disk.</p>" + "".join(f"<p>{html_escape(p)}</p>" for p in text.decode().split("\n\n")[:300])
+    # The small files first: a failed large write frees what it had written.
+    operations = [
+        ("shrnutí v PDF", lambda: srv.request("GET", page + "/summary.pdf")),
+        ("soubor pro redaktora", lambda: srv.request("GET", page + "/editor.docx")),
+        ("nahrání", lambda: srv.upload("dalsi.txt", text, typography=True, timeout=60)),
+        ("nová verze", lambda: srv.upload("dalsi.txt", text, path=page + "/versions", typography=True, timeout=60)),
+        ("uložení úprav", lambda: srv.post_form(page + "/edit", {"html": html, "revision": revision})),
+        ("obnovení stavu", lambda: srv.post_form(f"{page}/history/{state}/restore", {"revision": revision})),
+    ]
+    fitted = False
+    for name, op in operations:
+        answer = op()
+        st = answer[0]
+        raw = answer[-1]
+        msg = raw.get("error", "") if isinstance(raw, dict) else re.sub(
+            r"\s+", " ", re.sub(r"<[^>]+>", " ", (raw or b"").decode("utf-8", "replace")))
+        if name in ("soubor pro redaktora", "shrnutí v PDF") and st == 200:
+            print(f"  {name}: vešlo se", flush=True)
+            fitted = True
+            continue
+        m = re.search(r"[Nn]a disku[^.]*místa[^.]*\.", msg)
+        print(f"  {name}: {st} {m.group(0).strip() if m else msg[:160]}", flush=True)
+        check(st == 507, f"{name}: status {st}, čekáno 507")
+        check(m is not None, f"{name}: plný disk nebyl ohlášen jako plný disk: {msg[:200]}")
+    srv.stop()
+    Server(mnt).stop()
+    problems, after = snapshot(mnt)
+    for p in problems:
+        check(False, f"plný disk: {p}")
+    check(after == before, "plný disk: po odmítnutých zápisech se rukopis změnil")
+    left = [f for f in files_under(os.path.join(mnt, "data"))
+            if f not in listing and not (fitted and f.startswith("exports/"))]
+    check(not left, f"plný disk: napůl uložené soubory {left}")
+    os.remove(filler)
+    srv = Server(mnt)
+    st, _ = srv.post_form(page + "/edit", {"html": html, "revision": srv.revision(page)})
+    check(st == 200, f"uložení po uvolnění místa: status {st}")
+    srv.stop()
+
+
+for case in (case_bombs, case_slow_clients, case_kill9, case_kill9_edits, case_crash_steps, case_full_disk, case_full_disk_paths,
+             case_idle_memory, case_million_words):
     t = time.time()
     case()
     print(f"  ({time.time()-t:.0f} s)", flush=True)

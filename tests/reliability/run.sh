@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reliability suite: bombs and huge inputs with their peak memory, slow clients, kill -9
-# during uploads, a full disk on a small tmpfs, idle memory after a burst of clients, and the
-# fuzz targets, each bounded in time. Only 127.0.0.1 is contacted.
+# during uploads and edit saves, a crash at every step of a save, a restore, an upload and a new
+# version, a full disk on a small tmpfs on every write path, idle memory after a burst of clients,
+# and the fuzz targets, each bounded in time. Only 127.0.0.1 is contacted.
 # Usage: tests/reliability/run.sh [--quick]   (--quick: the reduced run for CI, a couple of
 # minutes). Needs a built build/skribon; the full-disk case needs root for mount (else skipped).
 set -euo pipefail

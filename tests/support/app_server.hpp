@@ -5,13 +5,13 @@
 #include <chrono>
 #include <thread>
 
-#include "web/http_app.hpp"
 #include "support/temp_project.hpp"
+#include "web/http_app.hpp"
 
 namespace skribon::test_support {
 
 class AppServer : public TempProject {
-protected:
+  protected:
     void SetUp() override {
         TempProject::SetUp();
         port = server.bind_to_any_port(http_app::HOST);
@@ -29,11 +29,14 @@ protected:
     // Extra routes a test needs beside the application's own.
     virtual void add_test_routes(httplib::Server&) {}
 
+    // A client that posts as the application's own pages do: with this server's origin.
     httplib::Client client() const {
         httplib::Client cli(http_app::HOST, port);
         cli.set_read_timeout(60);
+        cli.set_default_headers({{"Origin", origin()}});
         return cli;
     }
+    std::string origin() const { return "http://" + own(http_app::HOST); }
     std::string own(const std::string& host) const { return host + ":" + std::to_string(port); }
 
     http_app::Server server;

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 
+#include "app/editing.hpp"
 #include "core/limits.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/paths.hpp"
 #include "store/startup_cleanup.hpp"
 #include "support/app_server.hpp"
+#include "web/route_support.hpp"
 
 using namespace skribon;
 namespace fs = std::filesystem;
@@ -52,9 +56,10 @@ TEST_F(Hardening, PostsAboutAMissingManuscriptAnswer404ToScriptsAndTheLibraryToF
         EXPECT_EQ(form->get_header_value("Location"), "/");
     }
     httplib::MultipartFormDataItems items{{"file", "Text.", "Kniha.txt", "text/plain"}};
+    // A new version of a manuscript deleted meanwhile is told so, not stored.
     auto version = client().Post("/manuscripts/99/versions", items);
-    EXPECT_EQ(version->status, 303);
-    EXPECT_EQ(version->get_header_value("Location"), "/");
+    EXPECT_EQ(version->status, 404);
+    EXPECT_NE(version->body.find("Rukopis už neexistuje"), std::string::npos);
     EXPECT_TRUE(ms::list_manuscripts().empty());
     EXPECT_FALSE(fs::exists(paths::manuscripts_dir() / "99"));
 }
@@ -90,6 +95,7 @@ TEST_F(Hardening, JsonRoutesAnswerJsonErrorsAndLimitsAreCzech) {
 TEST_F(Hardening, AnOversizedBodyIsRefusedFromItsStatedLength) {
     int fd = connect_raw();
     std::string head = "POST /manuscripts HTTP/1.1\r\nHost: " + own("127.0.0.1") +
+                       "\r\nOrigin: " + origin() +
                        "\r\nContent-Type: multipart/form-data; boundary=x\r\nContent-Length: " +
                        std::to_string(limits::MAX_REQUEST_BYTES + 1) + "\r\n\r\n";
     ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
@@ -121,6 +127,12 @@ TEST_F(Hardening, TheLibraryAnswersWhileSlowClientsHoldConnections) {
 }
 
 TEST_F(Hardening, StartUpRemovesLeftoversAndReportsOrphans) {
+    // A version file above its manuscript's newest row: a new version whose transaction never
+    // committed. Below it, or without a manuscript row, a file is only reported.
+    httplib::MultipartFormDataItems upload{{"file", "Text.", "Kniha.txt", "text/plain"}};
+    ASSERT_EQ(client().Post("/manuscripts", upload)->status, 303);
+    fs::path own = paths::manuscripts_dir() / std::to_string(ms::list_manuscripts().front().id);
+    test_support::write_file(own / "v2_Nedokoncena.txt", "uncommitted");
     fs::path dir = paths::manuscripts_dir() / "7";
     test_support::write_file(dir / ".v1_Kniha.docx.novy", "half");
     test_support::write_file(dir / ".v1_Kniha.docx.novy.Ab12Cd", "half");
@@ -128,7 +140,8 @@ TEST_F(Hardening, StartUpRemovesLeftoversAndReportsOrphans) {
     test_support::write_file(paths::upload_staging_dir() / "Kniha.txt", "staged");
     test_support::write_file(paths::exports_dir() / "manuscript_7_v1_typografie.txt", "t");
     auto report = startup_cleanup::clean_data_dir();
-    EXPECT_EQ(report.removed, 4);
+    EXPECT_EQ(report.removed, 5);
+    EXPECT_FALSE(fs::exists(own / "v2_Nedokoncena.txt"));
     ASSERT_EQ(report.orphans.size(), 1u);
     EXPECT_EQ(report.orphans[0].filename(), "v3_Sirotek.txt");
     EXPECT_TRUE(fs::exists(dir / "v3_Sirotek.txt"));
@@ -151,7 +164,9 @@ TEST_F(Hardening, TooMuchTextIsRefusedAsTooLargeAndNothingIsStoredOrLost) {
     httplib::MultipartFormDataItems small{{"file", "Krátký text.", "Kniha.txt", "text/plain"}};
     ASSERT_EQ(client().Post("/manuscripts", small)->status, 303);
     // Sent as the page sends it: a multipart form.
-    httplib::MultipartFormDataItems form{{"html", "<p>" + too_long + "</p>", "", ""}};
+    httplib::MultipartFormDataItems form{
+        {"html", "<p>" + too_long + "</p>", "", ""},
+        {"revision", editing::revision_token(ms::get_manuscript(1)->versions.front()), "", ""}};
     httplib::Headers json{{"Accept", "application/json"}};
     auto edit = client().Post("/manuscripts/1/edit", json, form);
     ASSERT_TRUE(edit);
@@ -160,4 +175,65 @@ TEST_F(Hardening, TooMuchTextIsRefusedAsTooLargeAndNothingIsStoredOrLost) {
     EXPECT_EQ(answer["ok"], false);
     EXPECT_NE(answer["error"].get<std::string>().find("text zůstal v editoru"), std::string::npos);
     EXPECT_EQ(ms::get_manuscript_with_newest_text(1)->versions.front().plain_text, U"Krátký text.");
+}
+
+TEST_F(Hardening, DeletesWaitForARunningPostAndWhicheverComesSecondIsToldTheTruth) {
+    httplib::MultipartFormDataItems first{{"file", "První verze.", "Kniha.txt", "text/plain"}};
+    ASSERT_EQ(client().Post("/manuscripts", first)->status, 303);
+    int64_t id = ms::list_manuscripts().front().id;
+    std::string page = "/manuscripts/" + std::to_string(id);
+    std::string token = editing::revision_token(ms::get_manuscript(id)->versions.front());
+
+    // An upload or save is running (it holds the lock): the delete waits for it to end.
+    std::unique_lock<std::timed_mutex> running(routes::form_post_lock());
+    auto deleting = std::async(std::launch::async, [&] {
+        return client().Post((page + "/delete").c_str(), "", "application/x-www-form-urlencoded");
+    });
+    EXPECT_EQ(deleting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_TRUE(ms::manuscript_exists(id));
+    running.unlock();
+    EXPECT_EQ(deleting.get()->status, 303);
+    EXPECT_FALSE(ms::manuscript_exists(id));
+
+    // Coming second: a new version, a save and a restore are told that the manuscript is gone,
+    // to the page's scripts and to a form, and store nothing.
+    httplib::MultipartFormDataItems version{{"file", "Druhá verze.", "Kniha.txt", "text/plain"}};
+    httplib::MultipartFormDataItems edit{{"html", "<p>Úprava.</p>", "", ""},
+                                         {"revision", token, "", ""}};
+    for (bool json : {true, false}) {
+        httplib::Headers h;
+        if (json) h.emplace("Accept", "application/json");
+        for (const auto& [path, items] :
+             std::vector<std::pair<std::string, httplib::MultipartFormDataItems>>{
+                 {page + "/versions", version},
+                 {page + "/edit", edit},
+                 {page + "/history/1/restore", {{"revision", token, "", ""}}}}) {
+            auto res = client().Post(path.c_str(), h, items);
+            ASSERT_TRUE(res) << path;
+            EXPECT_EQ(res->status, 404) << path;
+            EXPECT_NE(res->body.find("Rukopis už neexistuje"), std::string::npos)
+                << path << ": " << res->body.substr(0, 300);
+        }
+    }
+    EXPECT_FALSE(fs::exists(paths::manuscripts_dir() / std::to_string(id)));
+    EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
+
+    // Sent at the same moment: never a 500, and the library ends without the manuscript.
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(client().Post("/manuscripts", first)->status, 303);
+        std::string other = "/manuscripts/" + std::to_string(ms::list_manuscripts().front().id);
+        auto adding = std::async(std::launch::async, [&] {
+            return client().Post((other + "/versions").c_str(), version);
+        });
+        auto removing = std::async(std::launch::async, [&] {
+            return client().Post((other + "/delete").c_str(), "",
+                                 "application/x-www-form-urlencoded");
+        });
+        auto added = adding.get();
+        ASSERT_TRUE(added);
+        EXPECT_TRUE(added->status == 303 || added->status == 404) << added->status;
+        EXPECT_EQ(removing.get()->status, 303);
+        EXPECT_TRUE(ms::list_manuscripts().empty());
+    }
+    EXPECT_TRUE(fs::is_empty(paths::manuscripts_dir()));
 }

@@ -1,7 +1,7 @@
 #include "web/http_app.hpp"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,13 +11,14 @@
 #include <thread>
 
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "support/app_server.hpp"
 
 using namespace skribon;
 namespace fs = std::filesystem;
 
 class HttpApp : public test_support::AppServer {
-protected:
+  protected:
     void add_test_routes(httplib::Server& srv) override {
         srv.Post("/zkouska", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("přijato", "text/plain");
@@ -28,8 +29,9 @@ protected:
     }
     int status(const std::string& method, const std::string& path, httplib::Headers headers) {
         httplib::Client cli(http_app::HOST, port);
-        auto res = method == "GET" ? cli.Get(path, headers)
-                                   : cli.Post(path, headers, "a=1", "application/x-www-form-urlencoded");
+        auto res = method == "GET"
+                       ? cli.Get(path, headers)
+                       : cli.Post(path, headers, "a=1", "application/x-www-form-urlencoded");
         return res ? res->status : -1;
     }
 };
@@ -67,27 +69,49 @@ TEST_F(HttpApp, RefusesForeignHostNames) {
     }
 }
 
-TEST_F(HttpApp, RefusesPostsFromForeignOrigins) {
+TEST_F(HttpApp, PostsMustProveTheyCameFromTheApplicationsPages) {
+    const std::string ours = "http://" + own("127.0.0.1");
     struct Case {
-        std::optional<std::string> origin;
+        httplib::Headers headers;
         int want;
     };
     for (const auto& c : std::vector<Case>{
-             {std::nullopt, 200},
-             {"http://" + own("127.0.0.1"), 200},
-             {"http://" + own("localhost"), 200},
-             {"http://evil.example", 403},
-             {"http://" + own("evil.example"), 403},
-             {"https://" + own("127.0.0.1"), 403},
-             {"http://127.0.0.1:1", 403},
-             {"null", 403},
+             {{{"Origin", ours}}, 200},
+             {{{"Origin", "http://" + own("localhost")}}, 200},
+             {{{"Origin", ours}, {"Sec-Fetch-Site", "same-origin"}}, 200},
+             {{{"Origin", "http://evil.example"}}, 403},
+             {{{"Origin", "http://" + own("evil.example")}}, 403},
+             {{{"Origin", "https://" + own("127.0.0.1")}}, 403},
+             {{{"Origin", "http://127.0.0.1:1"}}, 403},
+             {{{"Origin", "null"}}, 403},
+             // Engines that send no Origin: the page the form was on.
+             {{{"Referer", ours + "/manuscripts/1?x=1"}}, 200},
+             {{{"Referer", ours}}, 200},
+             {{{"Referer", "http://evil.example/" + own("127.0.0.1")}}, 403},
+             {{{"Referer", ours + "@evil.example/"}}, 403},
+             {{{"Referer", ours + "0/"}}, 403},
+             // The Origin decides when both are sent; a browser's own word on the site wins.
+             {{{"Origin", "http://evil.example"}, {"Referer", ours + "/"}}, 403},
+             {{{"Origin", ours}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+             {{{"Referer", ours + "/"}, {"Sec-Fetch-Site", "same-site"}}, 403},
+             // Neither: it could have come from any page.
+             {{}, 403},
          }) {
-        httplib::Headers h;
-        if (c.origin) h.emplace("Origin", *c.origin);
-        EXPECT_EQ(status("POST", "/zkouska", h), c.want) << c.origin.value_or("(none)");
+        std::string shown;
+        for (const auto& [k, v] : c.headers) shown += k + ": " + v + "; ";
+        EXPECT_EQ(status("POST", "/zkouska", c.headers), c.want) << shown;
     }
     // Reading is not state-changing: a foreign origin may still fetch a page.
     EXPECT_EQ(status("GET", "/", {{"Origin", "http://evil.example"}}), 200);
+
+    // The refusal says why in Czech; the page's scripts get it as their error.
+    httplib::Client cli(http_app::HOST, port);
+    auto bare = cli.Post("/zkouska", {{"Accept", "application/json"}}, "a=1",
+                         "application/x-www-form-urlencoded");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->status, 403);
+    EXPECT_NE(Json::parse(bare->body)["error"].get<std::string>().find("chybí hlavička Origin"),
+              std::string::npos);
 }
 
 TEST_F(HttpApp, ErrorsEndTheRequestWith500) {
@@ -99,9 +123,7 @@ TEST_F(HttpApp, ErrorsEndTheRequestWith500) {
 }
 
 // A second copy of the program must not share the port with the first.
-TEST_F(HttpApp, StartServerReportsATakenPort) {
-    EXPECT_FALSE(http_app::start_server(port));
-}
+TEST_F(HttpApp, StartServerReportsATakenPort) { EXPECT_FALSE(http_app::start_server(port)); }
 
 // The executable itself: `serve` on a fresh project directory lays out data/ and answers.
 TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
@@ -140,7 +162,8 @@ TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
 
     // `serve`, and the plain start-up, which serves until the desktop window exists.
     for (std::string command : {"serve", ""}) {
-        std::vector<std::string> args{"--project-dir", root.string(), "--port", std::to_string(port)};
+        std::vector<std::string> args{"--project-dir", root.string(), "--port",
+                                      std::to_string(port)};
         if (!command.empty()) args.insert(args.begin(), command);
         pid_t pid = run(args);
         httplib::Client cli(http_app::HOST, port);

@@ -45,6 +45,19 @@ class Routes : public test_support::AppServer {
                               httplib::Headers headers = {}) {
         return client().Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
     }
+    // The revision token of the manuscript page as it is now, ready to go into a form body.
+    std::string revision(const std::string& page) {
+        auto res = client().Get(page.c_str());
+        std::smatch m;
+        std::regex token(R"re(name="revision" id="save-revision" value="([^"]+)")re");
+        if (!res || !std::regex_search(res->body, m, token)) return "";
+        return "&revision=" + m[1].str();
+    }
+    // An edit saved from a panel loaded just now.
+    httplib::Result save(const std::string& page, const std::string& body,
+                         httplib::Headers headers = {}) {
+        return post_form(page + "/edit", body + revision(page), std::move(headers));
+    }
     static std::string location(const httplib::Result& res) {
         return res ? res->get_header_value("Location") : "";
     }
@@ -71,7 +84,7 @@ TEST_F(Routes, StatusesAndRedirectsOfMissingOrMalformedAddresses) {
              {"POST", "/manuscripts/99/delete", 303, "/"},
              {"POST", "/manuscripts/x/delete", 422, ""},
              {"POST", "/manuscripts/delete-all", 303, "/"},
-             {"POST", "/manuscripts/99/edit", 303, "/"},
+             {"POST", "/manuscripts/99/edit", 404, ""},
              {"POST", "/manuscripts/1/whitelist/x/delete", 422, ""},
              {"GET", "/spellcheck/suggest", 422, ""},
              {"GET", "/settings", 200, ""},
@@ -101,8 +114,9 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     ASSERT_EQ(res->status, 303);
     auto list = ms::list_manuscripts();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(location(res), "/manuscripts/" + std::to_string(list[0].id) +
-                                 "?skribon_event=uploaded&typografie=2&zmeny=ellipsis.1-preposition.1-quotes.1");
+    EXPECT_EQ(location(res),
+              "/manuscripts/" + std::to_string(list[0].id) +
+                  "?skribon_event=uploaded&typografie=2&zmeny=ellipsis.1-preposition.1-quotes.1");
     auto m = ms::get_manuscript(list[0].id);
     EXPECT_EQ(m->name, "Román");
     ASSERT_EQ(m->versions.size(), 2u);
@@ -148,7 +162,8 @@ TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick)
     // older version.
     for (std::string query :
          {"?typografie=2&zmeny=bogus.3-quotes.x", "?typografie=1&zmeny=quotes.1"})
-        EXPECT_EQ(client().Get((page + query).c_str())->body.find("typography-report"), std::string::npos)
+        EXPECT_EQ(client().Get((page + query).c_str())->body.find("typography-report"),
+                  std::string::npos)
             << query;
 
     std::string stored = ms::get_manuscript_outline(id)->versions.front().stored_path;
@@ -166,7 +181,7 @@ TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick)
     // An edited typography version keeps its edits: it is not removed.
     upload("/manuscripts", "Druhá.txt", NEEDS_TYPOGRAPHY);
     std::string second = "/manuscripts/" + std::to_string(ms::list_manuscripts().front().id);
-    post_form(second + "/edit", "html=%3Cp%3EUpraveno.%3C%2Fp%3E");
+    save(second, "html=%3Cp%3EUpraveno.%3C%2Fp%3E");
     EXPECT_EQ(post_form(second + "/versions/2/remove", "")->status, 409);
 }
 
@@ -284,7 +299,7 @@ TEST_F(Routes, EditSaveRewritesTheNewestVersionAndRedirectsByExport) {
               base + "?skribon_event=saved"},
              {"html=%3Cp%3ET%C5%99i%20slova%20tu.%3C%2Fp%3E", base + "?skribon_event=saved"},
          })
-        EXPECT_EQ(location(post_form(base + "/edit", c.body)), c.location) << c.body;
+        EXPECT_EQ(location(save(base, c.body)), c.location) << c.body;
     auto m = ms::get_manuscript(id);
     ASSERT_EQ(m->versions.size(), 1u);
     EXPECT_EQ(m->versions[0].plain_text, U"Tři slova tu.");
@@ -293,7 +308,7 @@ TEST_F(Routes, EditSaveRewritesTheNewestVersionAndRedirectsByExport) {
     EXPECT_TRUE(fs::exists(stored.parent_path() / ("backup_" + stored.filename().string())));
 
     // Without the edited text nothing is touched.
-    auto res = post_form(base + "/edit", "export=1");
+    auto res = save(base, "export=1");
     EXPECT_EQ(res->status, 422);
     EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"Tři slova tu.");
 }
@@ -550,6 +565,13 @@ TEST_F(Routes, ForeignPagesAreRefusedOnTheApplicationsRoutes) {
           std::string("/manuscripts/delete-all"), std::string("/night-mode/toggle")})
         EXPECT_EQ(post_form(path, "key=a&word=a", {{"Origin", "http://evil.example"}})->status, 403)
             << path;
+    // Without an Origin: a foreign page's Referer, or nothing at all, deletes nothing.
+    httplib::Client bare(http_app::HOST, port);
+    for (const httplib::Headers& h :
+         {httplib::Headers{{"Referer", "http://evil.example/"}}, httplib::Headers{}})
+        EXPECT_EQ(bare.Post("/manuscripts/delete-all", h, "", "application/x-www-form-urlencoded")
+                      ->status,
+                  403);
     EXPECT_EQ(ms::list_manuscripts().size(), 1u);
     EXPECT_EQ(
         post_form(base + "/dismiss", "key=a", {{"Origin", "http://" + own("127.0.0.1")}})->body,
@@ -582,17 +604,33 @@ TEST_F(Routes, EditSaveRefusesAStalePanelWith409AndKeepsTheRow) {
               std::string::npos);
     EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"První.");
 
-    auto fresh = post_form(base + "/edit", "html=%3Cp%3ENov%C3%A9.%3C%2Fp%3E",
-                           {{"Accept", "application/json"}});
+    // Without a token, or with an empty one, the panel may be just as outdated.
+    for (std::string none : {"", "&revision="}) {
+        auto blind = post_form(base + "/edit", "html=%3Cp%3ENov%C3%A9.%3C%2Fp%3E" + none,
+                               {{"Accept", "application/json"}});
+        EXPECT_EQ(blind->status, 409) << none;
+        EXPECT_NE(
+            Json::parse(blind->body)["error"].get<std::string>().find("načtěte stránku znovu"),
+            std::string::npos);
+    }
+    EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"První.");
+    auto fresh = save(base, "html=%3Cp%3ENov%C3%A9.%3C%2Fp%3E", {{"Accept", "application/json"}});
     EXPECT_EQ(fresh->status, 200);
     EXPECT_EQ(Json::parse(fresh->body)["redirect"], base + "?skribon_event=saved");
+    // The answer's token lets a panel that stays open save again.
+    auto again = post_form(base + "/edit",
+                           "html=%3Cp%3EZnovu.%3C%2Fp%3E&revision=" +
+                               Json::parse(fresh->body)["revision"].get<std::string>(),
+                           {{"Accept", "application/json"}});
+    EXPECT_EQ(again->status, 200);
+    EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"Znovu.");
 }
 
 TEST_F(Routes, SaveHistoryIsListedDownloadedAndRestored) {
     int64_t id = create();
     std::string base = "/manuscripts/" + std::to_string(id);
     EXPECT_EQ(client().Get(base.c_str())->body.find("Dřívější stavy"), std::string::npos);
-    post_form(base + "/edit", "html=%3Cp%3EUpraveno.%3C%2Fp%3E");
+    save(base, "html=%3Cp%3EUpraveno.%3C%2Fp%3E");
     auto page = client().Get(base.c_str());
     ASSERT_NE(page->body.find("Dřívější stavy"), std::string::npos);
     std::smatch m;
@@ -605,7 +643,8 @@ TEST_F(Routes, SaveHistoryIsListedDownloadedAndRestored) {
     EXPECT_NE(download->get_header_value("Content-Disposition").find("(stav "), std::string::npos);
     EXPECT_EQ(location(client().Get((base + "/history/999").c_str())), base);
 
-    EXPECT_EQ(location(post_form(base + "/history/" + state + "/restore", "")),
+    EXPECT_EQ(post_form(base + "/history/" + state + "/restore", "")->status, 409);
+    EXPECT_EQ(location(post_form(base + "/history/" + state + "/restore", revision(base))),
               base + "?skribon_event=saved");
     EXPECT_EQ(to_utf8(ms::get_manuscript(id)->versions[0].plain_text), CLEAN);
     EXPECT_EQ(location(post_form(base + "/history/999/restore", "")), base);
