@@ -5,6 +5,7 @@
 
 #include "app/open_file.hpp"
 #include "app/startup.hpp"
+#include "core/error.hpp"
 #include "cli/command.hpp"
 #include "cli/open_request.hpp"
 #include "cli/serve.hpp"
