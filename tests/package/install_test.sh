@@ -25,7 +25,7 @@ deb=$(bash "$root/scripts/package-deb.sh" "$build" | tail -1)
 echo "Balíček: $deb"
 
 # lintian: errors fail the test, warnings are listed.
-lintian_out=$(lintian --no-tag-display-limit "$deb" || true)
+lintian_out=$(lintian --tag-display-limit 0 "$deb" || true)
 [ -n "$lintian_out" ] && echo "$lintian_out"
 if grep -q '^E:' <<<"$lintian_out"; then fail "lintian hlásí chyby"; fi
 
