@@ -108,3 +108,18 @@ TEST_F(OpenFile, ASecondStartHandsItsFileOver) {
 }
 
 }  // namespace
+
+namespace {
+
+class DataFolderLine : public test_support::AppServer {};
+
+// The settings page names the folder the writer's data is in and offers to open it.
+TEST_F(DataFolderLine, TheSettingsPageSaysWhereTheDataIs) {
+    auto page = client().Get("/settings");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find((root / "data").string()), std::string::npos);
+    EXPECT_NE(page->body.find("action=\"/settings/data-folder/open\""), std::string::npos);
+}
+
+}  // namespace
