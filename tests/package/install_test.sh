@@ -109,7 +109,8 @@ data="$home/.local/share/beta-skribon"
 [ -f "$data/app.db" ] || fail "databáze není v $data"
 stored=$(find "$data/manuscripts" -type f | head -1)
 [ -n "$stored" ] || fail "rukopis není uložen pod $data/manuscripts"
-[ "$(stat -c %U "$stored")" = pisatelka ] || fail "rukopis nepatří uživatelce"
+# Compared by number: names resolve against this machine's accounts, not the root's.
+[ "$(stat -c %u "$stored")" = "$(in_root id -u pisatelka)" ] || fail "rukopis nepatří uživatelce"
 [ ! -e "$work/usr/bin/data" ] || fail "data vznikla vedle programu"
 
 kill "$server"
