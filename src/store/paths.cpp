@@ -44,7 +44,7 @@ std::string home_dir() {
 fs::path user_data_dir(const Situation& s) {
     if (s.platform == Platform::kWindows)
         return s.local_app_data.empty() ? fs::path() : fs::path(s.local_app_data) / "Beta Skribon";
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // XDG_DATA_HOME counts only as an absolute path (the freedesktop.org rule).
     if (!s.xdg_data_home.empty() && fs::path(s.xdg_data_home).is_absolute())
         return fs::path(s.xdg_data_home) / "beta-skribon";
     // Relative data would land wherever the program happened to be started.
