@@ -1,9 +1,9 @@
 # Front-end assets made at build time from the project's own sources and Debian packages:
 # the mascot, logo and loading images (tools/art, rendered with rsvg-convert and imagemagick),
 # the synthesised typewriter sounds (sox, lame) and the Czech synonyms (mythes-cs).
-# They are written into app/static of the source tree, where the server finds them; the
-# paths are in .gitignore.
-set(SKRIBON_STATIC ${CMAKE_CURRENT_SOURCE_DIR}/app/static)
+# They are written into the build tree (a source tree may be read-only), which the server serves
+# beside app/static when it runs from the build; the package installs them with app/static.
+set(SKRIBON_STATIC ${SKRIBON_GENERATED_STATIC})
 set(SKRIBON_TOOLS ${CMAKE_CURRENT_SOURCE_DIR}/tools)
 set(SKRIBON_THESAURUS /usr/share/mythes/th_cs_CZ_v2.dat)
 
@@ -17,9 +17,16 @@ set(SKRIBON_IMAGE_OUTPUTS
   ${SKRIBON_STATIC}/avatars/skribon/skribon_spi.png
   ${SKRIBON_STATIC}/avatars/skribon/skribon_ikona.png
   ${SKRIBON_STATIC}/avatars/skribon/skribon_mava.gif)
+# The program's menu icon in the hicolor theme, from the same drawing.
+set(SKRIBON_GENERATED_ICONS ${CMAKE_CURRENT_BINARY_DIR}/generated/icons)
+foreach(size 16 24 32 48 64 128 256)
+  list(APPEND SKRIBON_IMAGE_OUTPUTS
+       ${SKRIBON_GENERATED_ICONS}/hicolor/${size}x${size}/apps/beta-skribon.png)
+endforeach()
 add_custom_command(
   OUTPUT ${SKRIBON_IMAGE_OUTPUTS}
   COMMAND bash ${SKRIBON_TOOLS}/gen_images.sh ${SKRIBON_TOOLS}/art ${SKRIBON_STATIC}
+          ${SKRIBON_GENERATED_ICONS}
   DEPENDS ${SKRIBON_TOOLS}/gen_images.sh ${SKRIBON_TOOLS}/art/skribon.svg.in
           ${SKRIBON_TOOLS}/art/logo.svg ${SKRIBON_TOOLS}/art/loading.svg.in
   COMMENT "Rendering the mascot, logo and loading images"
@@ -47,3 +54,5 @@ add_custom_command(
 
 add_custom_target(skribon_assets ALL
   DEPENDS ${SKRIBON_IMAGE_OUTPUTS} ${SKRIBON_SOUND_OUTPUTS} ${SKRIBON_STATIC}/synonyms_cs.js)
+# The program serves them, so building it alone builds them too.
+add_dependencies(skribon skribon_assets)

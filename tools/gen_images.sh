@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Renders the project's own drawings (tools/art/*.svg) into the images the pages use:
 #   OUT/logo.png, OUT/loading.gif, OUT/avatars/skribon/skribon_{klid,radost,premysli,uzasle,spi,ikona}.png
-#   and OUT/avatars/skribon/skribon_mava.gif (waving).
-# Needs rsvg-convert (librsvg2-bin) and convert (imagemagick). Usage: gen_images.sh ART_DIR OUT_DIR
+#   and OUT/avatars/skribon/skribon_mava.gif (waving); with ICONS_DIR also the program's icon in
+#   the hicolor theme, ICONS_DIR/hicolor/SIZExSIZE/apps/beta-skribon.png.
+# Needs rsvg-convert (librsvg2-bin) and convert (imagemagick).
+# Usage: gen_images.sh ART_DIR OUT_DIR [ICONS_DIR]
 set -euo pipefail
 art=$1
 out=$2
+icons=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$out/avatars/skribon"
@@ -60,6 +63,17 @@ for p in klid radost premysli uzasle spi; do
 done
 rsvg-convert -w 64 -h 75 "$tmp/klid.svg" -o "$tmp/icon.png"
 convert "$tmp/icon.png" -background none -gravity center -extent 75x75 "$out/avatars/skribon/skribon_ikona.png"
+
+# The menu icon: the calm mascot centred on a square canvas, drawn afresh at each size so small
+# sizes stay sharp.
+if [ -n "$icons" ]; then
+  for size in 16 24 32 48 64 128 256; do
+    mkdir -p "$icons/hicolor/${size}x${size}/apps"
+    rsvg-convert -h "$size" -a "$tmp/klid.svg" -o "$tmp/icon_$size.png"
+    convert "$tmp/icon_$size.png" -background none -gravity center -extent "${size}x${size}" \
+      "$icons/hicolor/${size}x${size}/apps/beta-skribon.png"
+  done
+fi
 
 # Waving: the right arm swings while the face smiles.
 left_arm=$(arm 'M48 190 Q28 206 36 226')

@@ -2,10 +2,11 @@
 #include <optional>
 #include <string>
 
-#include "web/http_app.hpp"
-#include "store/paths.hpp"
+#include "app/data_folder.hpp"
 #include "cli/command.hpp"
 #include "cli/serve.hpp"
+#include "store/paths.hpp"
+#include "web/http_app.hpp"
 
 namespace skribon::cli {
 
@@ -36,22 +37,29 @@ std::optional<int> parse_port(const Invocation& inv) {
     return port;
 }
 
-int serve(const Invocation& inv) {
+void say_where_data_is() {
+    std::cerr << "Rukopisy a nastavení jsou ve složce " << data_folder::location() << std::endl;
+}
+
+int serve(const Invocation& inv, const std::function<std::string()>& first_page) {
     auto parsed = parse_port(inv);
     if (!parsed) return 2;
     int port = *parsed;
     paths::load(inv.project_dir);
     http_app::setup();
-    return http_app::start_server(port, [port] {
-               std::cerr << "Beta Skribon běží na http://" << http_app::HOST << ":" << port
-                         << std::endl;
-           })
-               ? 0
-               : 1;
+    auto on_listening = [port, &first_page] {
+        std::string base = "http://" + std::string(http_app::HOST) + ":" + std::to_string(port);
+        std::cerr << "Beta Skribon běží na " << base << std::endl;
+        say_where_data_is();
+        if (first_page)
+            std::cerr << "Otevřený soubor najdete na " << base << first_page() << std::endl;
+    };
+    return http_app::start_server(port, on_listening) ? 0 : 1;
 }
 
 namespace {
-CommandRegistrar reg("serve", "serve [--port N]  spustí jen server (bez okna)", serve);
+CommandRegistrar reg("serve", "serve [--port N]  spustí jen server (bez okna)",
+                     [](const Invocation& inv) { return serve(inv); });
 }  // namespace
 
 }  // namespace skribon::cli

@@ -3,13 +3,16 @@
 #include <iostream>
 #include <thread>
 
+#include "app/open_file.hpp"
 #include "app/startup.hpp"
-#include "web/http_app.hpp"
-#include "store/paths.hpp"
-#include "web/route_support.hpp"
+#include "core/error.hpp"
 #include "cli/command.hpp"
+#include "cli/open_request.hpp"
 #include "cli/serve.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
+#include "web/http_app.hpp"
+#include "web/route_support.hpp"
 
 #ifdef SKRIBON_HAS_DESKTOP
 #include "desktop/desktop_window.hpp"
@@ -17,6 +20,19 @@
 
 namespace skribon::cli {
 namespace {
+
+// The first page: the opened file's manuscript (or the question about it), else the library.
+// A file that cannot be taken is reported and the library opens.
+std::string first_page(const std::optional<FileToOpen>& file) {
+    if (!file) return "/";
+    try {
+        return open_file::take(file->filename, file->content);
+    } catch (const SkribonError& e) {
+        std::cerr << "Soubor „" << file->filename << "“ se nepodařilo otevřít: " << e.what()
+                  << std::endl;
+        return "/?error=nepodporovany_format";
+    }
+}
 
 #ifdef SKRIBON_HAS_DESKTOP
 std::optional<export_bridge::NewestVersion> newest_version(long manuscript_id) {
@@ -27,13 +43,15 @@ std::optional<export_bridge::NewestVersion> newest_version(long manuscript_id) {
 }
 
 // The desktop start-up: the server on a background thread, then the window on its address
-// once the port is ours; closing the window ends the process.
-int run_desktop(const Invocation& inv, int port) {
+// once the port is ours; closing the window ends the process. When a copy of the program
+// already runs, the file goes to it and its window comes to the front.
+int run_desktop(const Invocation& inv, int port, const std::optional<FileToOpen>& file) {
     paths::load(inv.project_dir);
     http_app::setup();
     http_app::Server server;
     http_app::configure(server, port);
     if (!server.bind_to_port(http_app::HOST, port)) {
+        if (hand_over(port, file) == Handover::kDone) return 0;
         // Whatever else answers on the port must not be shown as if it were this program.
         std::string msg = "Port " + std::to_string(port) +
                           " už používá jiný program, proto Beta Skribon nelze spustit. Zavřete "
@@ -44,14 +62,19 @@ int run_desktop(const Invocation& inv, int port) {
         return 3;
     }
     startup::clean_start();
+    say_where_data_is();
     // The socket listens from the bind on, so the window's first request already queues.
     std::thread server_thread([&server] { server.listen_after_bind(); });
     server_thread.detach();
 
     desktop::WindowOptions options;
     options.url = "http://" + std::string(http_app::HOST) + ":" + std::to_string(port);
+    options.page = first_page(file);
     options.lookup = newest_version;
+    open_file::set_presenter(
+        [base = options.url](const std::string& page) { desktop::present(base + page); });
     desktop::run_window(options);
+    open_file::set_presenter(nullptr);
 
     // A form post still writing a manuscript gets a few seconds to finish before the process
     // ends; nothing else is waited for.
@@ -63,20 +86,26 @@ int run_desktop(const Invocation& inv, int port) {
 }
 #endif
 
-int start(const Invocation& inv) {
+int start(const Invocation& invocation) {
+    Invocation inv = invocation;
+    auto file = take_file_argument(inv);
     auto port = parse_port(inv);
     if (!port) return 2;
 #ifdef SKRIBON_HAS_DESKTOP
-    if (desktop::display_available()) return run_desktop(inv, *port);
+    if (desktop::display_available()) return run_desktop(inv, *port, file);
     std::cerr << "Grafické prostředí není k dispozici (není nastaveno DISPLAY ani "
                  "WAYLAND_DISPLAY), okno se proto neotevře. Beta Skribon poběží jen jako server; "
                  "otevřete jeho adresu v prohlížeči."
               << std::endl;
 #endif
-    return serve(inv);
+    if (!file) return serve(inv);
+    if (hand_over(*port, file) == Handover::kDone) return 0;
+    return serve(inv, [&file] { return first_page(file); });
 }
 
-CommandRegistrar reg("start", "(bez příkazu) [--port N]  spustí aplikaci v okně", start);
+CommandRegistrar reg(
+    "start", "(bez příkazu) [SOUBOR] [--port N]  spustí aplikaci v okně, se souborem ho otevře",
+    start);
 
 }  // namespace
 }  // namespace skribon::cli

@@ -9,6 +9,7 @@
 
 #include "app/export_bridge.hpp"
 #include "desktop/desktop_module.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::desktop {
 
@@ -19,10 +20,7 @@ const ModuleTable* module() {
         // The module calls the export back in the program, so the program must carry it.
         static volatile auto keep = &export_bridge::export_manuscript;
         (void)keep;
-        std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        std::filesystem::path file =
-            ec ? std::filesystem::path(MODULE_FILE) : exe.parent_path() / MODULE_FILE;
+        std::filesystem::path file = paths::module_dir() / MODULE_FILE;
         void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             std::cerr << "Okno nelze otevřít: " << dlerror() << std::endl;
@@ -58,6 +56,10 @@ bool display_available() {
 int run_window(const WindowOptions& options) {
     const ModuleTable* m = module();
     return m ? m->run_window(options) : 1;
+}
+
+void present(const std::string& url) {
+    if (const ModuleTable* m = module()) m->present(url);
 }
 
 void show_error(const std::string& title, const std::string& message) {

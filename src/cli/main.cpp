@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -17,9 +18,14 @@ std::map<std::string, Entry>& registry() {
     return r;
 }
 
+bool names_a_file(const std::string& arg) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(arg), ec);
+}
+
 void print_usage() {
-    std::cerr << "Použití: skribon [--project-dir ADRESÁŘ] [PŘÍKAZ ...]\n"
-                 "Bez příkazu spustí aplikaci. Příkazy:\n";
+    std::cerr << "Použití: skribon [--project-dir ADRESÁŘ] [SOUBOR | PŘÍKAZ ...]\n"
+                 "Bez příkazu spustí aplikaci, se souborem ho v ní otevře. Příkazy:\n";
     for (const auto& [name, e] : registry()) std::cerr << "  " << e.usage << "\n";
 }
 }  // namespace
@@ -49,9 +55,11 @@ int main(int argc, char** argv) {
             print_usage();
             return 0;
         } else if (command.empty()) {
-            // Options before any subcommand belong to the plain start-up.
-            command = a[0] == '-' ? "start" : a;
-            if (a[0] == '-') inv.args.push_back(a);
+            // Options before any subcommand, and a file to open (from the file manager), belong
+            // to the plain start-up.
+            bool for_start = a[0] == '-' || (!registry().count(a) && names_a_file(a));
+            command = for_start ? "start" : a;
+            if (for_start) inv.args.push_back(a);
         } else {
             inv.args.push_back(a);
         }

@@ -12,6 +12,7 @@ struct ModuleTable {
     bool (*display_available)();
     int (*run_window)(const WindowOptions& options);
     void (*show_error)(const std::string& title, const std::string& message);
+    void (*present)(const std::string& url);
 };
 
 // The name of the module's one exported function, which returns its table.

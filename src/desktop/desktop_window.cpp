@@ -15,6 +15,8 @@ namespace skribon::desktop {
 namespace {
 
 const WindowOptions* g_options = nullptr;
+class Frame;
+Frame* g_frame = nullptr;  // the open window, touched on the toolkit's thread only
 
 // Injected into every page: promise-returning bridge calls over the toolkit's message channel.
 const char* BRIDGE_SCRIPT = R"JS(
@@ -73,7 +75,9 @@ public:
         : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(o.title), wxDefaultPosition,
                   wxSize(o.width, o.height)),
           options_(o) {
-        view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(o.url + test_start_path()));
+        std::string first = test_start_path();
+        view_ = wxWebView::New(this, wxID_ANY,
+                               wxString::FromUTF8(o.url + (first.empty() ? o.page : first)));
         view_->AddScriptMessageHandler("skribonBridge");
         view_->AddUserScript(BRIDGE_SCRIPT);
         view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &Frame::on_message, this);
@@ -84,6 +88,18 @@ public:
         });
         Bind(wxEVT_CLOSE_WINDOW, &Frame::on_close, this);
         if (o.maximized) Maximize(true);
+    }
+
+    ~Frame() override { g_frame = nullptr; }
+
+    // A file opened by a second start: its page, unless the panel holds unsaved edits, which a
+    // new page would drop; then the window only comes to the front.
+    void show_page(const std::string& url) {
+        if (IsIconized()) Iconize(false);
+        Raise();
+        RequestUserAttention();
+        if (is_own_page(wxString::FromUTF8(url)) && !unsaved_)
+            view_->LoadURL(wxString::FromUTF8(url));
     }
 
 private:
@@ -252,6 +268,7 @@ class App : public wxApp {
 public:
     bool OnInit() override {
         auto* frame = new Frame(*g_options);
+        g_frame = frame;
         frame->Show(true);
         return true;
     }
@@ -289,6 +306,13 @@ int run_window(const WindowOptions& options) {
     wxEntry(argc, argv);
     g_options = nullptr;
     return 0;
+}
+
+void present(const std::string& url) {
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([url] {
+        if (g_frame) g_frame->show_page(url);
+    });
 }
 
 void show_error(const std::string& title, const std::string& message) {

@@ -2,13 +2,14 @@
 #include <map>
 
 #include "analysis/style_service.hpp"
-#include "store/rule_profile.hpp"
-#include "web/page_views.hpp"
+#include "app/data_folder.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/rule_profile.hpp"
 #include "store/whitelist_service.hpp"
+#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -37,6 +38,8 @@ const char* message_for(const std::string& code) {
     if (code == "pridano") return "Přidáno. Projeví se při dalším otevření rukopisu.";
     if (code == "odebrano") return "Odebráno.";
     if (code == "profil") return "Nastavení pravidel uloženo. Projeví se při dalším otevření rukopisu.";
+    if (code == "slozka")
+        return "Složku s daty se nepodařilo otevřít. Najdete ji v cestě uvedené výše.";
     return nullptr;
 }
 
@@ -96,7 +99,13 @@ void settings_page(const httplib::Request& req, httplib::Response& res) {
     ctx["error"] = message_json(req, "error");
     ctx["notice"] = message_json(req, "notice");
     ctx["profile"] = page_views::profile_view(rule_profile::load(), std::nullopt);
+    ctx["data_dir"] = data_folder::location();
     send_page(res, "settings.html", ctx);
+}
+
+void data_folder_open(const httplib::Request&, httplib::Response& res) {
+    if (!data_folder::open_in_file_manager()) return redirect(res, "/settings?error=slozka#data");
+    redirect(res, "/settings#data");
 }
 
 void custom_word_add(const httplib::Request& req, httplib::Response& res) {
@@ -138,6 +147,7 @@ void custom_word_delete(const httplib::Request& req, httplib::Response& res) {
 
 void register_settings_routes(httplib::Server& server) {
     server.Get("/settings", checked(settings_page));
+    server.Post("/settings/data-folder/open", checked(data_folder_open));
     server.Post("/settings/custom-words", checked(serialized(custom_word_add)));
     server.Post(R"(/settings/custom-words/([^/]+)/delete)", checked(serialized(custom_word_delete)));
     server.Post("/settings/whitelist", checked(serialized(dictionary_add)));

@@ -1,6 +1,6 @@
 // A stand-in server for looking at the pages without the real routes: it renders the page
 // templates with the sample contexts of tests/fixtures/pages through `skribon render-page`,
-// serves app/static under /static, and answers the small JSON endpoints the page scripts call
+// serves app/static and the build's generated assets under /static, and answers the small JSON endpoints the page scripts call
 // (recording what they were sent, for the tests: GET /__calls).
 //
 // node preview-server.mjs --port N --skribon PATH --project-dir DIR
@@ -21,6 +21,8 @@ const args = Object.fromEntries(
 const port = parseInt(args.port || "8799", 10);
 const skribon = args.skribon || path.join(root, "build/skribon");
 const projectDir = args["project-dir"];
+// The build writes the generated images, sounds and synonyms beside the program.
+const staticDirs = [staticDir, path.join(path.dirname(skribon), "generated/static")];
 const dataDir = path.join(projectDir, "data");
 fs.mkdirSync(dataDir, { recursive: true });
 
@@ -66,8 +68,10 @@ http
         const p = url.pathname;
         if (req.method === "GET" && PAGES[p]) return send(res, 200, "text/html; charset=utf-8", render(...PAGES[p]));
         if (req.method === "GET" && p.startsWith("/static/")) {
-          const file = path.normalize(path.join(staticDir, p.slice("/static/".length)));
-          if (!file.startsWith(staticDir + path.sep) || !fs.existsSync(file)) return send(res, 404, "text/plain", "nenalezeno");
+          const file = staticDirs
+            .map((dir) => [dir, path.normalize(path.join(dir, p.slice("/static/".length)))])
+            .find(([dir, f]) => f.startsWith(dir + path.sep) && fs.existsSync(f))?.[1];
+          if (!file) return send(res, 404, "text/plain", "nenalezeno");
           return send(res, 200, TYPES[path.extname(file)] || "application/octet-stream", fs.readFileSync(file));
         }
         if (p === "/__calls") return json(res, calls);

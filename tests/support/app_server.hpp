@@ -3,12 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_project.hpp"
 #include "web/http_app.hpp"
 
 namespace skribon::test_support {
+
+// Starts the program with `args` as it starts without a display (the plain start-up then serves
+// instead of opening a window); returns its process id.
+inline pid_t spawn_skribon(std::vector<std::string> args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv{const_cast<char*>(SKRIBON_BINARY)};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(SKRIBON_BINARY, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
 
 class AppServer : public TempProject {
   protected:

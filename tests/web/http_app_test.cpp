@@ -42,6 +42,12 @@ TEST_F(HttpApp, ServesStaticFilesAndTheHomePage) {
     ASSERT_TRUE(css);
     EXPECT_EQ(css->status, 200);
     EXPECT_EQ(css->body, test_support::read_file(paths::static_dir() / "style.css"));
+    // Generated assets live in the build tree, not in app/static, and are served all the same.
+    auto synonyms = cli.Get("/static/synonyms_cs.js");
+    ASSERT_TRUE(synonyms);
+    EXPECT_EQ(synonyms->status, 200);
+    EXPECT_EQ(synonyms->body,
+              test_support::read_file(paths::generated_static_dir() / "synonyms_cs.js"));
     auto home = cli.Get("/");
     ASSERT_TRUE(home);
     EXPECT_EQ(home->status, 200);
@@ -141,20 +147,8 @@ TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
         port = ntohs(addr.sin_port);
         close(s);
     }
-    auto run = [&](std::vector<std::string> args) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            // The plain start-up opens a window where a display exists; here it must serve.
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            std::vector<char*> argv{const_cast<char*>(SKRIBON_BINARY)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(SKRIBON_BINARY, argv.data());
-            _exit(127);
-        }
-        return pid;
-    };
+    // The plain start-up opens a window where a display exists; here it must serve.
+    auto run = test_support::spawn_skribon;
     int status = 0;
     pid_t bad = run({"serve", "--project-dir", root.string(), "--port", "osm"});
     waitpid(bad, &status, 0);
