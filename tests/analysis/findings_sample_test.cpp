@@ -17,14 +17,7 @@ using namespace skribon::style_service;
 
 namespace {
 
-class FindingsSample : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dictionary = test_support::czech_dictionary();
-        if (!dictionary) GTEST_SKIP() << "dictionary missing: run scripts/build.sh";
-    }
-    SpellChecker* dictionary = nullptr;
-};
+using FindingsSample = test_support::WithCzechDictionary;
 
 std::u32string read_novel() {
     std::ifstream in(SKRIBON_CORPUS_DIR "/babicka.txt", std::ios::binary);

@@ -31,14 +31,7 @@ TEST(StyleNames, Stems) {
 
 namespace {
 
-class NamesWithDictionary : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dictionary = test_support::czech_dictionary();
-        if (!dictionary) GTEST_SKIP() << "dictionary missing: run scripts/build.sh";
-    }
-    SpellChecker* dictionary = nullptr;
-};
+using NamesWithDictionary = test_support::WithCzechDictionary;
 
 }  // namespace
 

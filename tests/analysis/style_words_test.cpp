@@ -192,14 +192,7 @@ TEST(StyleWordLists, Cliches) {
 
 namespace {
 
-class StyleWithDictionary : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dictionary = test_support::czech_dictionary();
-        if (!dictionary) GTEST_SKIP() << "dictionary missing: run scripts/build.sh";
-    }
-    SpellChecker* dictionary = nullptr;
-};
+using StyleWithDictionary = test_support::WithCzechDictionary;
 
 std::vector<std::string> texts_of(const std::vector<Finding>& findings) {
     std::vector<std::string> out;

@@ -12,14 +12,7 @@ using namespace skribon::word_classes;
 
 namespace {
 
-class WordClasses : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dictionary = test_support::czech_dictionary();
-        if (!dictionary) GTEST_SKIP() << "dictionary missing: run scripts/build.sh";
-    }
-    SpellChecker* dictionary = nullptr;
-};
+using WordClasses = test_support::WithCzechDictionary;
 
 template <typename Classify>
 void expect_class(Classify classify, const std::vector<std::u32string_view>& yes,
