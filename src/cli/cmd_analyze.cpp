@@ -105,7 +105,8 @@ std::string analysis(std::u32string_view text, const Options& opt) {
     std::vector<Finding> grammar;
     {
         const style_service::detail::TextFacts facts(text);
-        style = style_service::analyze_style(facts, opt.crutch, opt.cliches);
+        style = style_service::analyze_style(facts, opt.crutch, opt.cliches,
+                                             spelling::dictionary_if_available());
         grammar = grammar_service::check_grammar(facts);
     }
     dismiss_service::apply_dismissals(style, {});
