@@ -1,4 +1,5 @@
-// Times analyze_style on the corpus novel and on the novel repeated four times.
+// Times analyze_style on the corpus novel and on the novel repeated four times, with the Czech
+// dictionary loaded beforehand as the running program has it (once per process).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "core/unicode.hpp"
+#include "analysis/spellcheck_service.hpp"
 #include "analysis/style_service.hpp"
 
 namespace {
@@ -22,12 +24,14 @@ struct Timing {
     double wall = 1e300, cpu = 1e300;
 };
 
+skribon::spellcheck_service::SpellChecker* dictionary = nullptr;
+
 Timing best_of(const std::u32string& text, int runs, size_t& findings) {
     Timing best;
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         double c0 = cpu_ms();
-        auto r = skribon::style_service::analyze_style(text);
+        auto r = skribon::style_service::analyze_style(text, {}, {}, dictionary);
         double c1 = cpu_ms();
         auto t1 = std::chrono::steady_clock::now();
         best.wall = std::min(best.wall, std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -54,6 +58,15 @@ int main() {
     const std::u32string one = skribon::from_utf8(ss.str());
     std::u32string four;
     for (int i = 0; i < 4; ++i) four += (i ? U"\n\n" : U"") + one;
+
+    skribon::spellcheck_service::SpellChecker checker(std::filesystem::path(SKRIBON_SOURCE_DIR) /
+                                                      "runtime" / "hunspell" / "cs_CZ");
+    if (checker.is_available()) {
+        checker._get_dictionary();
+        dictionary = &checker;
+    } else {
+        std::fprintf(stderr, "Bez slovníku: trpný rod a jména se nehledají.\n");
+    }
 
     size_t findings1 = 0, findings4 = 0;
     best_of(one, 1, findings1);  // warm-up

@@ -77,6 +77,17 @@ public:
         return out;
     }
 
+    std::vector<std::vector<std::string>> analyze(const std::vector<std::u32string_view>& words) {
+        std::vector<std::vector<std::string>> out(words.size());
+        std::lock_guard lock(mutex_);
+        std::string buf;
+        for (size_t i = 0; i < words.size(); ++i) {
+            encode(words[i], buf);
+            for (auto& a : hunspell_->analyze(buf)) out[i].push_back(decode(a));
+        }
+        return out;
+    }
+
     std::vector<std::string> suggest(std::u32string_view word) {
         std::string buf;
         std::vector<std::string> raw;
@@ -255,6 +266,18 @@ std::vector<std::string> SpellChecker::get_suggestions(const std::string& word, 
     std::lock_guard lock(cache_lock_);
     suggestion_cache_[word] = found;
     return found;
+}
+
+std::vector<bool> SpellChecker::accepts(const std::vector<std::u32string_view>& words) {
+    if (words.empty() || !is_available()) return std::vector<bool>(words.size(), false);
+    return _get_dictionary().lookup(words);
+}
+
+std::vector<std::vector<std::string>> SpellChecker::derivations(
+    const std::vector<std::u32string_view>& words) {
+    if (words.empty() || !is_available())
+        return std::vector<std::vector<std::string>>(words.size());
+    return _get_dictionary().analyze(words);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -75,6 +75,13 @@ public:
     std::vector<std::string> get_suggestions(const std::string& word,
                                              size_t limit = SUGGESTION_LIMIT);
 
+    // Whether each word is accepted as written (all false without the dictionary).
+    std::vector<bool> accepts(const std::vector<std::u32string_view>& words);
+    // How the dictionary derives each word: one entry per way, " st:STEM fl:FLAG..." as Hunspell
+    // describes it (the stem it is listed under and the affix flags applied).
+    std::vector<std::vector<std::string>> derivations(
+        const std::vector<std::u32string_view>& words);
+
     // Whether each of `words` is a form of a whitelisted word: checked against a small
     // dictionary of the same affix file holding the whitelisted words with their models' affix
     // flags. The shared dictionary is never changed (it serves every manuscript).

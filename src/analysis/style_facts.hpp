@@ -68,13 +68,13 @@ std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_l
 std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window);
 std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32string>& extra);
 std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32string>& extra);
-std::vector<Finding> dialogue_tags(const TextFacts& f);
-std::vector<Finding> passive_voice(const TextFacts& f);
+std::vector<Finding> dialogue_tags(const TextFacts& f, SpellChecker* dictionary);
+std::vector<Finding> passive_voice(const TextFacts& f, SpellChecker* dictionary);
 std::vector<Finding> sentence_monotony(const TextFacts& f);
 std::vector<Finding> long_sentences(const TextFacts& f);
 DensityReport demonstrative_pronouns(const TextFacts& f);
 DensityReport being_verb(const TextFacts& f);
 DensityReport adjective_density(const TextFacts& f);
-std::vector<Finding> name_consistency(const TextFacts& f, double similarity_threshold);
+std::vector<Finding> name_consistency(const TextFacts& f, SpellChecker* dictionary);
 
 }  // namespace skribon::style_service::detail

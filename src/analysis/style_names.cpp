@@ -1,16 +1,13 @@
-// Name consistency: capitalised words in mid-sentence, grouped by a crude stem so that declined
-// forms of one name fall together; different but very similar stems are reported together.
-#include <unicode/uchar.h>
-
-#include <bit>
-#include <cmath>
-#include <optional>
+// Name consistency: the names the text uses, the forms that decline one name taken together,
+// and names that differ by a letter or two reported as one name spelled two ways.
+#include <algorithm>
 #include <unordered_map>
 
-#include "core/unicode.hpp"
-#include "analysis/indel.hpp"
+#include "analysis/spellcheck_service.hpp"
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
+#include "analysis/word_classes.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::style_service {
 
@@ -20,10 +17,13 @@ bool ends_with(std::u32string_view s, std::u32string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// The Unicode Uppercase property: capital letters and a few others such as the capital Roman
-// numerals; a titlecase letter is not upper-case.
-bool has_uppercase_property(char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+// The letters without their accents, for "Novák" and "Novak".
+std::u32string without_accents(std::u32string_view w) {
+    static const std::u32string_view from = U"áčďéěíňóřšťúůýž", to = U"acdeeinorstuuyz";
+    std::u32string out(w);
+    for (auto& c : out)
+        if (size_t k = from.find(c); k != std::u32string_view::npos) c = to[k];
+    return out;
 }
 
 }  // namespace
@@ -45,56 +45,61 @@ std::u32string _name_stem(std::u32string_view word) {
 
 namespace detail {
 
-std::vector<Finding> name_consistency(const TextFacts& f, double similarity_threshold) {
-    // Sentence starts: offset 0 and the end of every sentence-end run, in ascending order.
-    std::vector<size_t> starts{0};
-    for (const auto& r : f.sentence_ends) starts.push_back(r.end);
+std::vector<Finding> name_consistency(const TextFacts& f, SpellChecker* dictionary) {
+    if (!dictionary) return {};  // without it no word is known to be a name
+    const std::vector<word_classes::NameForm> forms = word_classes::text_names(f, *dictionary);
 
-    struct Form {
-        std::u32string_view text;
-        size_t count;
+    // Forms with a base in common decline one name ("Vorel", "Vorla"; "Carson", "Carsonovy").
+    std::vector<size_t> parent(forms.size());
+    for (size_t k = 0; k < forms.size(); ++k) parent[k] = k;
+    auto root = [&](size_t k) {
+        while (parent[k] != k) k = parent[k] = parent[parent[k]];
+        return k;
     };
-    std::vector<Form> forms;
-    std::unordered_map<std::u32string_view, size_t> form_index;
-    size_t p = 0;
-    for (const auto& t : f.tokens) {
-        while (p + 1 < starts.size() && starts[p + 1] <= t.start) ++p;
-        if (t.word.size() < 3 || !has_uppercase_property(t.word[0])) continue;
-        if (t.start - starts[p] <= 2) continue;  // begins a sentence
-        auto [it, fresh] = form_index.try_emplace(t.word, forms.size());
-        if (fresh)
-            forms.push_back({t.word, 1});
-        else
-            ++forms[it->second].count;
-    }
-
+    std::unordered_map<std::u32string, size_t> owner;
+    for (size_t k = 0; k < forms.size(); ++k)
+        for (auto& base : word_classes::name_bases(forms[k].lower)) {
+            auto [it, fresh] = owner.try_emplace(std::move(base), k);
+            if (!fresh) parent[root(k)] = root(it->second);
+        }
+    // A name the dictionary knows as written ("Jeník", "Jiřík", "Marie") is a name of its own.
+    std::vector<std::u32string_view> written;
+    for (const auto& n : forms) written.push_back(n.written);
+    const std::vector<bool> known = dictionary->accepts(written);
     struct Group {
-        std::u32string stem;
         std::vector<size_t> forms;  // in order of first occurrence
+        bool known = false;
     };
     std::vector<Group> groups;
-    std::unordered_map<std::u32string, size_t> group_index;
-    for (size_t i = 0; i < forms.size(); ++i) {
-        std::u32string stem = _name_stem(forms[i].text);
-        auto [it, fresh] = group_index.try_emplace(stem, groups.size());
-        if (fresh) groups.push_back({std::move(stem), {}});
-        groups[it->second].forms.push_back(i);
+    std::unordered_map<size_t, size_t> group_of;  // root form -> group
+    for (size_t k = 0; k < forms.size(); ++k) {
+        auto [it, fresh] = group_of.try_emplace(root(k), groups.size());
+        if (fresh) groups.emplace_back();
+        groups[it->second].forms.push_back(k);
+        if (known[k]) groups[it->second].known = true;
     }
 
-    // Every seed meets every later stem, so the pair test must be cheap: the length difference
-    // and the characters one stem has and the other lacks bound the distance from below, and
-    // rule out nearly all pairs before any subsequence is computed.
-    std::vector<uint64_t> signatures;
-    std::vector<double> lengths;
-    for (const auto& g : groups) {
-        signatures.push_back(char_signature(g.stem));
-        lengths.push_back(static_cast<double>(g.stem.size()));
-    }
-    auto may_reach = [&](size_t a, size_t b) {
-        double total = lengths[a] + lengths[b];
-        double least = std::max(std::abs(lengths[a] - lengths[b]),
-                                static_cast<double>(std::popcount(signatures[a] ^ signatures[b])));
-        return 100.0 * (total - least) >= similarity_threshold * total;
+    // Two names are one spelled two ways when they begin alike, some of their forms are a few
+    // edits apart ("Přemyšl", "Přemysl") and the dictionary does not know both as names.
+    // Forms are compared whole and by their stems, so that different cases still meet.
+    std::vector<std::u32string> stems;
+    for (const auto& n : forms) stems.push_back(_name_stem(n.lower));
+    auto near = [&](std::u32string_view x, std::u32string_view y) {
+        const size_t limit = std::min(x.size(), y.size()) < NAME_LONG ? 1 : NAME_MAX_EDITS;
+        return word_classes::edit_distance(x, y, limit) <= limit;
+    };
+    auto close = [&](const Group& a, const Group& b) {
+        if (forms[a.forms[0]].lower[0] != forms[b.forms[0]].lower[0]) return false;
+        for (size_t x : a.forms)
+            for (size_t y : b.forms) {
+                // Two names the dictionary knows are two names, unless only accents differ.
+                if (a.known && b.known) {
+                    if (without_accents(stems[x]) == without_accents(stems[y])) return true;
+                    continue;
+                }
+                if (near(forms[x].lower, forms[y].lower) || near(stems[x], stems[y])) return true;
+            }
+        return false;
     };
 
     std::vector<Finding> out;
@@ -102,30 +107,38 @@ std::vector<Finding> name_consistency(const TextFacts& f, double similarity_thre
     for (size_t seed = 0; seed < groups.size(); ++seed) {
         if (taken[seed]) continue;
         taken[seed] = 1;
-        std::optional<IndelPattern> pattern;
         std::vector<size_t> cluster{seed};
         for (size_t other = seed + 1; other < groups.size(); ++other) {
-            if (taken[other] || !may_reach(seed, other)) continue;
-            if (!pattern) pattern.emplace(groups[seed].stem);
-            if (!pattern->similar(groups[other].stem, similarity_threshold, signatures[other]))
-                continue;
+            if (taken[other] || !close(groups[seed], groups[other])) continue;
             taken[other] = 1;
             cluster.push_back(other);
         }
         if (cluster.size() < 2) continue;
 
+        // The text lists the stems of the cluster's forms in the order they first occur,
+        // as the key of a dismissed finding holds it.
+        std::vector<size_t> members;
+        for (size_t g : cluster)
+            members.insert(members.end(), groups[g].forms.begin(), groups[g].forms.end());
+        std::sort(members.begin(), members.end());
+        std::vector<std::u32string> listed;
         std::u32string stems;
+        for (size_t k : members) {
+            std::u32string stem = _name_stem(forms[k].lower);
+            if (std::find(listed.begin(), listed.end(), stem) != listed.end()) continue;
+            if (!stems.empty()) stems += U" / ";
+            stems += stem;
+            listed.push_back(std::move(stem));
+        }
         std::string parts;
         for (size_t g : cluster) {
-            if (!stems.empty()) stems += U" / ";
-            stems += groups[g].stem;
             size_t total = 0, best = groups[g].forms[0];
-            for (size_t fi : groups[g].forms) {
-                total += forms[fi].count;
-                if (forms[fi].count > forms[best].count) best = fi;
+            for (size_t k : groups[g].forms) {
+                total += forms[k].count;
+                if (forms[k].count > forms[best].count) best = k;
             }
             if (!parts.empty()) parts += ", ";
-            parts += "\"" + to_utf8(forms[best].text) + "\" (" + std::to_string(total) + "×)";
+            parts += "\"" + to_utf8(forms[best].written) + "\" (" + std::to_string(total) + "×)";
         }
         Finding finding;
         finding.category = "konzistence_jmen";
@@ -139,9 +152,8 @@ std::vector<Finding> name_consistency(const TextFacts& f, double similarity_thre
 
 }  // namespace detail
 
-std::vector<Finding> detect_name_consistency(std::u32string_view text,
-                                             double similarity_threshold) {
-    return detail::name_consistency(detail::TextFacts(text), similarity_threshold);
+std::vector<Finding> detect_name_consistency(std::u32string_view text, SpellChecker* dictionary) {
+    return detail::name_consistency(detail::TextFacts(text), dictionary);
 }
 
 }  // namespace skribon::style_service

@@ -35,9 +35,13 @@ const std::vector<StyleCheck> STYLE_CHECKS = {
     {"cliches", "Slohová klišé", "Slohová klišé", Kind::kFindings, &R::cliches, nullptr,
      [](const F& f, const O& o, R& r) { r.cliches = detail::cliches(f, o.extra_cliches); }},
     {"dialogue_tags", "", "Návykové dialogové značky", Kind::kFindings, &R::dialogue_tags, nullptr,
-     [](const F& f, const O&, R& r) { r.dialogue_tags = detail::dialogue_tags(f); }},
+     [](const F& f, const O& o, R& r) {
+         r.dialogue_tags = detail::dialogue_tags(f, o.dictionary);
+     }},
     {"passive_voice", "", "Možný trpný rod", Kind::kFindings, &R::passive_voice, nullptr,
-     [](const F& f, const O&, R& r) { r.passive_voice = detail::passive_voice(f); }},
+     [](const F& f, const O& o, R& r) {
+         r.passive_voice = detail::passive_voice(f, o.dictionary);
+     }},
     {"sentence_monotony", "Jednotvárná délka vět", "", Kind::kFindings, &R::sentence_monotony,
      nullptr,
      [](const F& f, const O&, R& r) { r.sentence_monotony = detail::sentence_monotony(f); }},
@@ -55,7 +59,9 @@ const std::vector<StyleCheck> STYLE_CHECKS = {
      [](const F& f, const O&, R& r) { r.adjective_density = detail::adjective_density(f); }},
     {"name_consistency", "", "Konzistence jmen postav/míst", Kind::kFindings, &R::name_consistency,
      nullptr,
-     [](const F& f, const O&, R& r) { r.name_consistency = detail::name_consistency(f, 80); }},
+     [](const F& f, const O& o, R& r) {
+         r.name_consistency = detail::name_consistency(f, o.dictionary);
+     }},
 };
 
 Json to_json(const StyleResults& r) {
@@ -69,14 +75,16 @@ Json to_json(const StyleResults& r) {
 
 StyleResults analyze_style(std::u32string_view text,
                            const std::set<std::u32string>& extra_crutch_words,
-                           const std::vector<std::u32string>& extra_cliches) {
-    return analyze_style(detail::TextFacts(text), extra_crutch_words, extra_cliches);
+                           const std::vector<std::u32string>& extra_cliches,
+                           SpellChecker* dictionary) {
+    return analyze_style(detail::TextFacts(text), extra_crutch_words, extra_cliches, dictionary);
 }
 
 StyleResults analyze_style(const detail::TextFacts& facts,
                            const std::set<std::u32string>& extra_crutch_words,
-                           const std::vector<std::u32string>& extra_cliches) {
-    const StyleOptions options{extra_crutch_words, extra_cliches};
+                           const std::vector<std::u32string>& extra_cliches,
+                           SpellChecker* dictionary) {
+    const StyleOptions options{extra_crutch_words, extra_cliches, dictionary};
     StyleResults r;
     for (const auto& check : STYLE_CHECKS) check.run(facts, options, r);
     return r;

@@ -14,10 +14,14 @@
 namespace skribon {
 class Regex;
 }
+namespace skribon::spellcheck_service {
+class SpellChecker;
+}
 
 namespace skribon::style_service {
 
 using WordSet = std::unordered_set<std::u32string>;
+using spellcheck_service::SpellChecker;
 
 // ---- Words and phrases ---------------------------------------------------------------------
 
@@ -63,14 +67,41 @@ inline const std::vector<std::u32string> CLICHES = {
     U"náhle si uvědomila",
 };
 
-// The two patterns, matched case-insensitively. The detectors scan by hand with exactly these
-// semantics; the texts are kept for reference and for checking the scanners.
-inline constexpr std::u32string_view DIALOGUE_TAG_RE =
-    U"\\b(řekl|řekla|řekli|pravil|pravila|odpověděl|odpověděla|zeptal|zeptala|zvolal|zvolala|"
-    U"zašeptal|zašeptala)\\s+(\\w+ě)\\b";
-inline constexpr std::u32string_view PASSIVE_PATTERN =
-    U"\\b(jsem|jsi|je|jsme|jste|jsou|byl|byla|bylo|byli|byly|bude|budou|budeme|budete|budu|"
-    U"budeš)\\s+\\w*(án|ána|áno|áni|ány|en|ena|eno|eni|eny|ěn|ěna|ěno|ěni|ěny|t|ta|to|ti|ty)\\b";
+// Verbs that tag direct speech; a finding is one of them followed by a manner adverb.
+inline const WordSet SPEECH_VERBS = {
+    U"řekl",   U"řekla",   U"řekli",  U"pravil",  U"pravila",  U"odpověděl", U"odpověděla",
+    U"zeptal", U"zeptala", U"zvolal", U"zvolala", U"zašeptal", U"zašeptala",
+};
+// Words after a speech verb that end like manner adverbs but say when, how often or how much
+// ("zašeptal konečně"), or are pronouns ("pravil mně").
+inline const WordSet NOT_MANNER_ADVERBS = {
+    U"konečně", U"posledně", U"znovu", U"opět",    U"hned",    U"zase",    U"pak",
+    U"potom",   U"úplně",    U"ihned", U"později", U"pozdě",   U"dříve",   U"ještě",
+    U"také",    U"rovněž",   U"právě", U"stejně",  U"zrovna",  U"nejprve", U"teprve",
+    U"více",    U"méně",     U"dále",  U"nakonec", U"zároveň", U"mně",     U"sobě",
+    U"tobě",    U"své",      U"tedy",  U"přece",   U"zcela",   U"velice",  U"naprosto",
+};
+
+// Forms of "být" that make a passive with a participle after them, negated ones included.
+inline const WordSet PASSIVE_AUXILIARIES = {
+    U"jsem",   U"jsi",    U"je",      U"jsme",  U"jste",   U"jsou",   U"byl",
+    U"byla",   U"bylo",   U"byli",    U"byly",  U"bude",   U"budou",  U"budeme",
+    U"budete", U"budu",   U"budeš",   U"být",   U"není",   U"nejsem", U"nejsi",
+    U"nejsme", U"nejste", U"nejsou",  U"nebyl", U"nebyla", U"nebylo", U"nebyli",
+    U"nebyly", U"nebude", U"nebudou", U"bývá",  U"bývalo", U"bývají",
+};
+// Clitics, particles and short adverbs that may stand between "být" and its participle
+// ("bylo to již vyplněno", "je mu hned odpuštěno").
+inline const WordSet PASSIVE_GAP_WORDS = {
+    U"se",  U"si",      U"mi",      U"ti",      U"mu",    U"ho",    U"jí",     U"ji",    U"nám",
+    U"vám", U"jim",     U"mě",      U"mně",     U"tě",    U"to",    U"tu",     U"tam",   U"zde",
+    U"už",  U"již",     U"také",    U"též",     U"tak",   U"ještě", U"opět",   U"zase",  U"hned",
+    U"pak", U"vždy",    U"vždycky", U"teď",     U"dnes",  U"sice",  U"prý",    U"ovšem", U"přece",
+    U"asi", U"snad",    U"skoro",   U"téměř",   U"úplně", U"zcela", U"docela", U"dobře", U"velmi",
+    U"moc", U"opravdu", U"jistě",   U"konečně", U"dávno", U"právě", U"i",      U"by",    U"bych",
+    U"bys", U"bychom",  U"byste",
+};
+inline constexpr size_t PASSIVE_MAX_GAP = 3;
 
 inline constexpr size_t PHRASE_LENGTH = 2;
 inline constexpr size_t PHRASE_WINDOW = 60;
@@ -88,8 +119,12 @@ std::vector<Finding> detect_crutch_words(std::u32string_view text,
                                          const std::set<std::u32string>& extra_words = {});
 std::vector<Finding> detect_cliches(std::u32string_view text,
                                     const std::vector<std::u32string>& extra_phrases = {});
-std::vector<Finding> detect_dialogue_tags(std::u32string_view text);
-std::vector<Finding> detect_passive_voice(std::u32string_view text);
+// Both need the Czech dictionary to be sure of their words: without it the passive reports
+// nothing and the dialogue tags take only adverbs in -ě.
+std::vector<Finding> detect_dialogue_tags(std::u32string_view text,
+                                          SpellChecker* dictionary = nullptr);
+std::vector<Finding> detect_passive_voice(std::u32string_view text,
+                                          SpellChecker* dictionary = nullptr);
 
 // ---- Sentence rhythm -----------------------------------------------------------------------
 
@@ -171,10 +206,16 @@ inline const std::vector<std::u32string> NAME_CASE_SUFFIXES = {
     U"ě", U"a", U"e", U"i", U"o", U"u", U"y",
 };
 
+// Two names at most this many edits apart, beginning with the same letter, are one name.
+inline constexpr size_t NAME_MAX_EDITS = 2;
+// Names shorter than this many letters are one name at one edit only: two edits turn "Tyrl"
+// into "Tyť".
+inline constexpr size_t NAME_LONG = 6;
+
 std::u32string _strip_case_suffix(std::u32string_view word, size_t min_stem_len = 3);
 std::u32string _name_stem(std::u32string_view word);
-std::vector<Finding> detect_name_consistency(std::u32string_view text,
-                                             double similarity_threshold = 80);
+// Without the dictionary no word is known to be a name, and nothing is reported.
+std::vector<Finding> detect_name_consistency(std::u32string_view text, SpellChecker* dictionary);
 
 // ---- The report ----------------------------------------------------------------------------
 
@@ -206,6 +247,8 @@ struct TextFacts;
 struct StyleOptions {
     const std::set<std::u32string>& extra_crutch_words;
     const std::vector<std::u32string>& extra_cliches;
+    // The Czech dictionary, for the checks that must know a word's class; null when missing.
+    SpellChecker* dictionary;
 };
 
 // One style check and everything that shows it. The JSON output, the dismissal keys, the
@@ -238,10 +281,12 @@ extern const std::vector<StyleCheck> STYLE_CHECKS;
 // Runs every detector once; the extra words come from the writer's custom word lists.
 StyleResults analyze_style(std::u32string_view text,
                            const std::set<std::u32string>& extra_crutch_words = {},
-                           const std::vector<std::u32string>& extra_cliches = {});
+                           const std::vector<std::u32string>& extra_cliches = {},
+                           SpellChecker* dictionary = nullptr);
 // The same over the words already prepared for the text, which the grammar check shares.
 StyleResults analyze_style(const detail::TextFacts& facts,
                            const std::set<std::u32string>& extra_crutch_words = {},
-                           const std::vector<std::u32string>& extra_cliches = {});
+                           const std::vector<std::u32string>& extra_cliches = {},
+                           SpellChecker* dictionary = nullptr);
 
 }  // namespace skribon::style_service

@@ -1,13 +1,14 @@
 // Word and phrase detectors: repeated words and phrases, crutch words, stock phrases,
 // dialogue tags and passive constructions.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <map>
 
-#include <unicode/uchar.h>
-
-#include "core/unicode.hpp"
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
+#include "analysis/word_classes.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::style_service {
 
@@ -42,47 +43,11 @@ std::vector<char> content_words(const TextFacts& f, size_t min_len) {
     return out;
 }
 
-// Whether the run, folded, equals one of the (already folded) forms.
-bool run_is_one_of(std::u32string_view run, const std::vector<std::u32string_view>& forms) {
-    char32_t first = fold(run[0]);
-    for (auto form : forms) {
-        if (form.size() != run.size() || form[0] != first) continue;
-        size_t k = 0;
-        while (k < run.size() && fold(run[k]) == form[k]) ++k;
-        if (k == run.size()) return true;
-    }
-    return false;
-}
-
 bool only_space_between(std::u32string_view text, size_t from, size_t to) {
     if (from >= to) return false;
     for (size_t k = from; k < to; ++k)
         if (!is_space(text[k])) return false;
     return true;
-}
-
-// A speech or "být" verb as a whole word, whitespace, then the next word accepted by `tail_ok`:
-// leftmost, non-overlapping, as the reference patterns match.
-template <typename TailOk>
-std::vector<Finding> verb_then_word(const TextFacts& f,
-                                    const std::vector<std::u32string_view>& verbs,
-                                    TailOk tail_ok, const std::string& category,
-                                    const std::string& note) {
-    std::vector<Finding> out;
-    const auto& runs = f.word_runs;
-    for (size_t r = 0; r + 1 < runs.size(); ++r) {
-        std::u32string_view verb = f.text.substr(runs[r].start, runs[r].end - runs[r].start);
-        if (!run_is_one_of(verb, verbs)) continue;
-        if (!only_space_between(f.text, runs[r].end, runs[r + 1].start)) continue;
-        std::u32string_view next =
-            f.text.substr(runs[r + 1].start, runs[r + 1].end - runs[r + 1].start);
-        if (!tail_ok(next)) continue;
-        size_t start = runs[r].start, end = runs[r + 1].end;
-        out.push_back(
-            located_finding(f, category, f.text.substr(start, end - start), start, end, 40, note));
-        ++r;  // the next match may not begin inside this one
-    }
-    return out;
 }
 
 }  // namespace
@@ -303,32 +268,111 @@ std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32strin
     return out;
 }
 
-std::vector<Finding> dialogue_tags(const TextFacts& f) {
-    static const std::vector<std::u32string_view> verbs = {
-        U"řekl",   U"řekla",  U"řekli",   U"pravil",   U"pravila",  U"odpověděl", U"odpověděla",
-        U"zeptal", U"zeptala", U"zvolal", U"zvolala", U"zašeptal", U"zašeptala"};
-    auto adverb = [](std::u32string_view w) { return w.size() >= 2 && fold(w.back()) == U'ě'; };
-    return verb_then_word(f, verbs, adverb, "dialogova_znacka", DIALOGUE_NOTE);
+namespace {
+
+// Spaces only, and no paragraph break, between two positions.
+bool spaced_within_paragraph(std::u32string_view text, size_t from, size_t to) {
+    return only_space_between(text, from, to) &&
+           text.substr(from, to - from).find(U"\n\n") == std::u32string_view::npos;
 }
 
-std::vector<Finding> passive_voice(const TextFacts& f) {
-    static const std::vector<std::u32string_view> verbs = {
-        U"jsem", U"jsi",  U"je",    U"jsme",   U"jste",   U"jsou", U"byl",  U"byla", U"bylo",
-        U"byli", U"byly", U"bude", U"budou", U"budeme", U"budete", U"budu", U"budeš"};
-    // Endings án/en/ěn and t, each optionally followed by a, o, i or y.
-    auto participle = [](std::u32string_view w) {
-        size_t n = w.size();
-        char32_t last = fold(w[n - 1]);
-        size_t k = n;  // the stem before the optional vowel
-        if (last == U'a' || last == U'o' || last == U'i' || last == U'y') k = n - 1;
-        if (k == 0) return false;
-        char32_t c = fold(w[k - 1]);
-        if (c == U't') return true;
-        if (c != U'n' || k < 2) return false;
-        char32_t v = fold(w[k - 2]);
-        return v == U'á' || v == U'e' || v == U'ě';
+bool is_closing_quote(char32_t c) {
+    return c == U'“' || c == U'‘' || c == U'"' || c == U'»' || c == U'«' || c == U'’';
+}
+bool is_opening_quote(char32_t c) {
+    return c == U'„' || c == U'‚' || c == U'"' || c == U'»' || c == U'«';
+}
+bool is_dash(char32_t c) { return c == U'–' || c == U'—' || c == U'-'; }
+
+// Whether the verb at [verb_start, …) with its adverb ending at `tag_end` tags direct speech:
+// the speech ends right before it („…,“ řekl tiše / – Ano, – řekl tiše) or opens right after
+// it (řekl tiše: „…“).
+bool tags_speech(std::u32string_view text, size_t verb_start, size_t tag_end) {
+    size_t k = verb_start;
+    while (k > 0 && is_space(text[k - 1]) && text[k - 1] != U'\n') --k;
+    if (k > 0 && (is_closing_quote(text[k - 1]) || is_dash(text[k - 1]))) return true;
+    k = tag_end;
+    while (k < text.size() && is_space(text[k]) && text[k] != U'\n') ++k;
+    if (k >= text.size() || text[k] != U':') return false;
+    ++k;
+    while (k < text.size() && is_space(text[k])) ++k;
+    return k < text.size() && (is_opening_quote(text[k]) || is_dash(text[k]));
+}
+
+}  // namespace
+
+std::vector<Finding> dialogue_tags(const TextFacts& f, SpellChecker* dictionary) {
+    std::vector<char> verb = f.member_of(SPEECH_VERBS);
+    std::vector<char> not_manner = f.member_of(NOT_MANNER_ADVERBS);
+    // The word after a speech verb is a manner adverb when it ends like one and, with the
+    // dictionary at hand, comes from an adjective (not "ženě" or "mně").
+    std::vector<size_t> pairs;  // token of the verb
+    std::vector<std::u32string_view> adverbs;
+    for (size_t i = 0; i + 1 < f.tokens.size(); ++i) {
+        if (!verb[f.ids[i]] || not_manner[f.ids[i + 1]]) continue;
+        std::u32string_view next = f.form(i + 1);
+        const bool ending =
+            next.size() >= 4 && (next.back() == U'ě' || (dictionary && next.back() == U'e'));
+        if (!ending) continue;
+        if (!spaced_within_paragraph(f.text, f.tokens[i].end, f.tokens[i + 1].start)) continue;
+        if (!tags_speech(f.text, f.tokens[i].start, f.tokens[i + 1].end)) continue;
+        pairs.push_back(i);
+        adverbs.push_back(next);
+    }
+    std::vector<bool> manner(adverbs.size(), true);
+    if (dictionary) manner = word_classes::adjectival_adverbs(*dictionary, adverbs);
+    std::vector<Finding> out;
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        if (!manner[k]) continue;
+        size_t start = f.tokens[pairs[k]].start, end = f.tokens[pairs[k] + 1].end;
+        out.push_back(located_finding(f, "dialogova_znacka", f.text.substr(start, end - start),
+                                      start, end, 40, DIALOGUE_NOTE));
+    }
+    return out;
+}
+
+std::vector<Finding> passive_voice(const TextFacts& f, SpellChecker* dictionary) {
+    if (!dictionary) return {};  // only the dictionary tells a participle from an adjective
+    std::vector<char> being = f.member_of(PASSIVE_AUXILIARIES);
+    std::vector<char> gap = f.member_of(PASSIVE_GAP_WORDS);
+    auto may_stand_between = [&](size_t j) {
+        std::u32string_view w = f.form(j);
+        return gap[f.ids[j]] || (w.size() >= 5 && w.back() == U'ě');  // "pečlivě", "řádně"
     };
-    return verb_then_word(f, verbs, participle, "trpny_rod", PASSIVE_NOTE);
+    // Each auxiliary with the first word after it that is not a clitic or adverb.
+    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<uint32_t> asked;
+    std::vector<char> queued(f.forms.size(), 0);
+    for (size_t i = 0; i < f.tokens.size(); ++i) {
+        if (!being[f.ids[i]]) continue;
+        size_t j = i + 1;
+        for (; j < f.tokens.size() && j <= i + 1 + PASSIVE_MAX_GAP; ++j) {
+            if (!spaced_within_paragraph(f.text, f.tokens[j - 1].end, f.tokens[j].start)) break;
+            if (may_stand_between(j) && !being[f.ids[j]]) continue;
+            pairs.emplace_back(i, j);
+            if (!queued[f.ids[j]]) {
+                queued[f.ids[j]] = 1;
+                asked.push_back(f.ids[j]);
+            }
+            break;
+        }
+    }
+    std::vector<std::u32string_view> words;
+    for (uint32_t id : asked) words.push_back(*f.forms[id]);
+    std::vector<bool> answers = word_classes::passive_participles(*dictionary, words);
+    std::vector<char> participle(f.forms.size(), 0);
+    for (size_t k = 0; k < asked.size(); ++k) participle[asked[k]] = answers[k];
+
+    std::vector<Finding> out;
+    size_t taken_until = 0;  // findings do not overlap
+    for (auto [i, j] : pairs) {
+        if (i < taken_until || !participle[f.ids[j]]) continue;
+        size_t start = f.tokens[i].start, end = f.tokens[j].end;
+        out.push_back(located_finding(f, "trpny_rod", f.text.substr(start, end - start), start, end,
+                                      40, PASSIVE_NOTE));
+        taken_until = j + 1;
+    }
+    return out;
 }
 
 }  // namespace detail
@@ -364,12 +408,12 @@ std::vector<Finding> detect_cliches(std::u32string_view text,
     return detail::cliches(detail::TextFacts(text), extra_phrases);
 }
 
-std::vector<Finding> detect_dialogue_tags(std::u32string_view text) {
-    return detail::dialogue_tags(detail::TextFacts(text));
+std::vector<Finding> detect_dialogue_tags(std::u32string_view text, SpellChecker* dictionary) {
+    return detail::dialogue_tags(detail::TextFacts(text), dictionary);
 }
 
-std::vector<Finding> detect_passive_voice(std::u32string_view text) {
-    return detail::passive_voice(detail::TextFacts(text));
+std::vector<Finding> detect_passive_voice(std::u32string_view text, SpellChecker* dictionary) {
+    return detail::passive_voice(detail::TextFacts(text), dictionary);
 }
 
 }  // namespace skribon::style_service

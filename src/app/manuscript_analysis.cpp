@@ -33,7 +33,8 @@ CustomWords custom_words() {
 
 style_service::StyleResults style_with_feedback(std::u32string_view text, int64_t manuscript_id) {
     const auto words = custom_words();
-    auto results = style_service::analyze_style(text, words.crutch, words.cliches);
+    auto results = style_service::analyze_style(text, words.crutch, words.cliches,
+                                                spelling::dictionary_if_available());
     filter_style_results(results, manuscript_id);
     return results;
 }
@@ -42,7 +43,8 @@ StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_
     const auto words = custom_words();
     const style_service::detail::TextFacts facts(text);
     StyleAndGrammar out;
-    out.style = style_service::analyze_style(facts, words.crutch, words.cliches);
+    out.style = style_service::analyze_style(facts, words.crutch, words.cliches,
+                                             spelling::dictionary_if_available());
     out.grammar = grammar_service::check_grammar(facts);
     const auto dismissed = dismiss_service::get_dismissed_keys(manuscript_id);
     dismiss_service::apply_dismissals(out.style, dismissed);

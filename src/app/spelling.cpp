@@ -14,6 +14,10 @@ spellcheck_service::SpellChecker& default_checker() {
 
 bool is_available() { return default_checker().is_available(); }
 
+spellcheck_service::SpellChecker* dictionary_if_available() {
+    return is_available() ? &default_checker() : nullptr;
+}
+
 std::vector<Finding> check_spelling(std::u32string_view text) {
     return default_checker().check_spelling(text);
 }

@@ -14,6 +14,8 @@ namespace skribon::spelling {
 std::filesystem::path dictionary_prefix();
 
 spellcheck_service::SpellChecker& default_checker();
+// The checker when its dictionary is installed, for the analyses that need one; else null.
+spellcheck_service::SpellChecker* dictionary_if_available();
 
 bool is_available();
 std::vector<Finding> check_spelling(std::u32string_view text);

@@ -175,7 +175,8 @@ void write_analysis(std::u32string_view text, const Options& opt, Output& out) {
         // word repeated holds one check's findings at a time, not all of them.
         const style_service::detail::TextFacts facts(text);
         grammar = grammar_service::check_grammar(facts);
-        const style_service::StyleOptions options{opt.crutch, opt.cliches};
+        const style_service::StyleOptions options{opt.crutch, opt.cliches,
+                                                   spelling::dictionary_if_available()};
         style_service::StyleResults style;
         out.key("style");
         out.open();

@@ -49,7 +49,8 @@ int run(const Invocation& inv) {
     v.created_at = ms::_now();
     m.created_at = v.created_at;
 
-    auto style = style_service::analyze_style(v.plain_text);
+    auto style =
+        style_service::analyze_style(v.plain_text, {}, {}, spelling::dictionary_if_available());
     auto spelling = spelling::check_spelling(std::u32string_view(v.plain_text));
     pdf::_write_pdf(pdf::_summary_content(summary::summary_input(m, v), style, spelling), out);
     std::cout << utf8(out) << "\n";

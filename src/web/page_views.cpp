@@ -194,12 +194,18 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     if (shown("dialogue_tags"))
         add_group(more, "Uvozovací slovesa s příslovcem", member(style, "dialogue_tags"),
                   "group-dialogue", ALL_FINE, false);
+    // Only the Czech dictionary tells a participle from an adjective and a name from a word.
+    const bool dictionary =
+        !ctx.contains("spellcheck_available") || ctx["spellcheck_available"] != Json(false);
     if (shown("passive_voice"))
         add_group(more, "Možný trpný rod", member(style, "passive_voice"), "group-passive",
-                  ALL_FINE, false);
+                  dictionary ? ALL_FINE : "Český slovník není k dispozici, trpný rod se nehledá.",
+                  false);
     if (shown("name_consistency"))
         add_group(more, "Jednotnost jmen", member(style, "name_consistency"), "group-names",
-                  "Jména jsou psaná jednotně.", false);
+                  dictionary ? "Jména jsou psaná jednotně."
+                             : "Český slovník není k dispozici, jména se nekontrolují.",
+                  false);
 
     // Only the density figures the page prints stay of the style results.
     Json figures = Json::object();

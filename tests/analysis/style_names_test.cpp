@@ -5,6 +5,7 @@
 #include "core/unicode.hpp"
 #include "analysis/indel.hpp"
 #include "analysis/style_service.hpp"
+#include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
@@ -28,37 +29,51 @@ TEST(StyleNames, Stems) {
     EXPECT_EQ(_strip_case_suffix(U"abc"), U"abc");
 }
 
-TEST(StyleNames, Clusters) {
+namespace {
+
+using NamesWithDictionary = test_support::WithCzechDictionary;
+
+}  // namespace
+
+TEST_F(NamesWithDictionary, Clusters) {
     struct Case {
         std::u32string text;
         std::vector<std::pair<std::string, std::string>> want;  // text, note
     };
     const std::vector<Case> cases = {
+        // one name spelled two ways: today's text and note
         {U"Ráno přišel pan Novák. Potkal jsem pana Nováka u domu. Mluvil jsem s panem Novákem. "
          U"Večer dorazil pan Novak.",
          {{"novák / novak",
            "Možné nekonzistentní psaní téhož jména/místa: \"Novák\" (3×), \"Novak\" (1×)."}}},
-        // Later stems are compared with the seed only.
-        {U"Přišel Mirek, pak Mírek a nakonec Mírak.", {{"mirek / mírek", ""}}},
-        {U"Přišel Mírek, pak Mirek a nakonec Mírak.", {{"mírek / mirek / mírak", ""}}},
-        {U"Viděl Petra a Pertem.", {}},
-        // A name 1 or 2 code points after a sentence end begins a sentence; 3 after does not.
-        {U"Potkal Nováka. Konec. Novak", {}},
+        {U"Dobyli pevnost Přemysl. Pak táhli k Přemyšli a pevnost Přemyšl padla.",
+         {{"přemysl / přemyšl", ""}}},
+        // inflections and possessives of one name
+        {U"Přišel Vorel. Viděli jsme Vorla a Vorlovou.", {}},
+        {U"Ptal se Eber, ale Ebra nikdo neviděl.", {}},
+        {U"Přišel Prokůpek. Dali to Prokůpkovi, ne Prokůpka.", {}},
+        {U"Tam stál Carson a Carsonovy děti.", {}},
+        {U"Dům, kde bydlí Loukota. Odešli od Loukotů.", {}},
+        {U"Byla tam Bětka, ale Bětčiny šaty nesla Bětce služka.", {}},
+        {U"Hrad na Turyni, zámek Turyň.", {}},
+        // ordinary words that start sentences are not names
+        {U"Nikam nešel. Někam šel. Sem přišel. Jsem tady. Prodal. Prodělal. Pral.", {}},
+        {U"Veliká voda. Veliký strom.", {}},
+        // different names: another first letter, too far apart, short, or both in the dictionary
+        {U"Pluli po Baltu a Balttimore. Byli na Litaji a Altaji.", {}},
+        {U"Pak přišel Vojtěch a potom Vojta.", {}},
+        {U"Psa Tyrla volali Tyť.", {}},
+        {U"Přišla Mařenka a Madlenka. Pak Jeník a Jiřík.", {}},
+        // a name also written in lower case is a word the text uses as a word
+        {U"Šel Novak. Šel novak a pak Novák.", {}},
+        // capitals throughout are chapter numbers or shouting, not names
+        {U"Kapitola XXXVII. Pak kapitola XXXVI a kapitola XXXVIII.", {}},
+        // a name one or two code points after a sentence end begins a sentence
         {U"Potkal Nováka. Konec. „Novak", {}},
         {U"Potkal Nováka. Konec.\n\n„Novak", {{"novák / novak", ""}}},
-        {U"Novak potkal Nováka.", {}},
-        // The most frequent form stands for its stem; on a tie, the first.
-        {U"Viděl Nováka, Nováka, Novák, Novákem a pak Novaka a Novak.",
-         {{"novák / novak",
-           "Možné nekonzistentní psaní téhož jména/místa: \"Nováka\" (4×), \"Novaka\" (2×)."}}},
-        // Upper-case is the Uppercase property: a capital Roman numeral counts, a titlecase
-        // letter does not.
-        {U"Viděl \u216Babcde a \u216Babcdx.", {{"\u217Babcd / \u217Babcdx", ""}}},
-        {U"Viděl \u01C5abcde a \u01C5abcdx.", {}},
-        {U"Já a On, Ty a My.", {}},
     };
     for (const auto& c : cases) {
-        auto got = detect_name_consistency(c.text);
+        auto got = detect_name_consistency(c.text, dictionary);
         ASSERT_EQ(got.size(), c.want.size()) << to_utf8(c.text);
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].category, "konzistence_jmen");
@@ -70,8 +85,10 @@ TEST(StyleNames, Clusters) {
             EXPECT_EQ(got[i].context, "");
         }
     }
-    // The threshold is a parameter.
-    EXPECT_EQ(detect_name_consistency(U"Viděl Petra a Pertem.", 75).size(), 1u);
+}
+
+TEST(StyleNames, NothingWithoutTheDictionary) {
+    EXPECT_TRUE(detect_name_consistency(U"Přišel pan Novák a potom pan Novak.", nullptr).empty());
 }
 
 TEST(Indel, DistanceAndRatio) {

@@ -3,6 +3,7 @@
 #include "core/unicode.hpp"
 #include "analysis/finding_keys.hpp"
 #include "analysis/style_service.hpp"
+#include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
@@ -29,7 +30,7 @@ std::u32string long_sentence() {
 
 // One text that gives at least one finding of every kind.
 const std::u32string BUSY =
-    U"Stará lampa svítila. Stará lampa zhasla. Prostě zavrtěl hlavou. Řekla smutně. "
+    U"Stará lampa svítila. Stará lampa zhasla. Prostě zavrtěl hlavou. „Ano,“ řekla smutně. "
     U"Dům byl postaven.\n\n"
     U"Ten dům, ta žena a ten muž. Krásný zelený a červený strom byl.\n\n"
     U"Jedna dvě tři čtyři pět šest. Jedna dvě tři čtyři pět šest. Jedna dvě tři čtyři pět "
@@ -52,7 +53,7 @@ TEST(StyleReport, EmptyText) {
 }
 
 TEST(StyleReport, KeysAndFieldsInOrder) {
-    StyleResults r = analyze_style(BUSY);
+    StyleResults r = analyze_style(BUSY, {}, {}, test_support::czech_dictionary());
     Json j = to_json(r);
     EXPECT_EQ(keys_of(j), KEYS);
     for (const auto& key : KEYS) {
@@ -106,7 +107,7 @@ TEST(FindingKeys, MakeKey) {
 }
 
 TEST(FindingKeys, DismissalsDropFindingsAndKeyTheRest) {
-    StyleResults r = analyze_style(BUSY);
+    StyleResults r = analyze_style(BUSY, {}, {}, test_support::czech_dictionary());
     const Finding lampa = r.repetitions[0];
     const Finding spike = r.being_verb.spikes[0];
     const long count = r.being_verb.overall_count;
@@ -153,7 +154,7 @@ TEST(StyleReport, FindingsOnTheNovelPointAtTheirText) {
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) bytes.append(buf, n);
     std::fclose(file);
     const std::u32string text = from_utf8(bytes);
-    const StyleResults r = analyze_style(text);
+    const StyleResults r = analyze_style(text, {}, {}, test_support::czech_dictionary());
     const ParagraphIndex index(text);
 
     auto check = [&](const std::vector<Finding>& list, size_t radius, size_t cut) {

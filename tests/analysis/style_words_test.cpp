@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "analysis/style_service.hpp"
+#include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
@@ -192,78 +190,85 @@ TEST(StyleWordLists, Cliches) {
     }
 }
 
-TEST(StylePatterns, DialogueTagsAndPassive) {
-    struct Case {
-        std::u32string text;
-        std::vector<Want> tags;
-        std::vector<Want> passive;
-    };
-    const std::vector<Case> cases = {
-        {U"Řekla smutně.", {{"Řekla smutně", 0, 12, ""}}, {}},
-        {U"řekl tiše", {}, {}},
-        {U"zeptal se", {}, {}},
-        {U"ŘEKL SMUTNĚ", {{"ŘEKL SMUTNĚ", 0, 11, ""}}, {}},
-        {U"řekl\u00A0smutně", {{"řekl\u00A0smutně", 0, 11, ""}}, {}},
-        {U"řekl\u001Csmutně", {{"řekl\u001Csmutně", 0, 11, ""}}, {}},
-        {U"řekl\u200Bsmutně", {}, {}},
-        {U"neřekl smutně, řekl smutněji, řekl ě", {}, {}},
-        {U"Dům byl postaven.", {}, {{"byl postaven", 4, 16, ""}}},
-        {U"Je to pravda.", {}, {{"Je to", 0, 5, ""}}},
-        {U"byl ten", {}, {{"byl ten", 0, 7, ""}}},
-        {U"je tovární", {}, {}},
-        {U"neje to", {}, {}},
-        {U"BYLA ZAVŘENA a bude t", {}, {{"BYLA ZAVŘENA", 0, 12, ""}, {"bude t", 15, 21, ""}}},
-        // Matches do not overlap: the second verb lies inside the first match.
-        {U"je je to", {}, {{"je to", 3, 8, ""}}},
-    };
-    for (const auto& c : cases) {
-        expect_findings(detect_dialogue_tags(c.text), c.tags, c.text);
-        expect_findings(detect_passive_voice(c.text), c.passive, c.text);
-    }
-    auto tag = detect_dialogue_tags(U"Řekla smutně.");
-    EXPECT_EQ(tag[0].note,
-              "Návyková dialogová značka (řekl/pravil + příslovce) – zvaž show-vs-tell.");
-    EXPECT_EQ(tag[0].category, "dialogova_znacka");
-    auto passive = detect_passive_voice(U"Dům byl postaven.");
-    EXPECT_EQ(passive[0].note, "Možná trpná konstrukce (heuristika, ověř ručně).");
-    EXPECT_EQ(passive[0].category, "trpny_rod");
+namespace {
+
+using StyleWithDictionary = test_support::WithCzechDictionary;
+
+std::vector<std::string> texts_of(const std::vector<Finding>& findings) {
+    std::vector<std::string> out;
+    for (const auto& f : findings) out.push_back(f.text);
+    return out;
 }
 
-// The hand-written scanners must find exactly what the reference patterns find.
-TEST(StylePatterns, ScannersAgreeWithThePatterns) {
-    const Regex tag_re(DIALOGUE_TAG_RE, Regex::kIgnoreCase);
-    const Regex passive_re(PASSIVE_PATTERN, Regex::kIgnoreCase);
-    // Words and separators alternate, so that verbs often meet a following word.
-    const std::vector<std::u32string> words = {
-        U"řekl", U"Řekla", U"ŘEKLI", U"zašeptala", U"je", U"byl", U"BYLY", U"budeš",
-        U"smutně", U"Tiše", U"ě", U"Ě", U"to", U"t", U"ána", U"dáno", U"postaven", U"zavřeny",
-        U"ěni", U"tovární", U"a", U"_", U"2", U"²", U"řekl\u030C", U"smutně2", U"x_ě"};
-    const std::vector<std::u32string> separators = {
-        U" ", U"  ", U"\u00A0", U"\u001C", U"\u200B", U".", U"\n\n", U"-", U"", U" "};
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<size_t> pick_word(0, words.size() - 1);
-    std::uniform_int_distribution<size_t> pick_sep(0, separators.size() - 1);
-    size_t tags = 0, passives = 0;
-    for (int round = 0; round < 4000; ++round) {
+}  // namespace
+
+TEST_F(StyleWithDictionary, PassiveNeedsBeingAndAParticiple) {
+    struct Case {
         std::u32string text;
-        for (int k = 0; k < 8; ++k) text += words[pick_word(rng)] + separators[pick_sep(rng)];
-        auto spans = [](const std::vector<Finding>& fs) {
-            std::vector<std::pair<long, long>> out;
-            for (const auto& f : fs) out.emplace_back(*f.start, *f.end);
-            return out;
-        };
-        auto regex_spans = [&](const Regex& re) {
-            std::vector<std::pair<long, long>> out;
-            for (const auto& m : re.find_all(text))
-                out.emplace_back(static_cast<long>(m.start), static_cast<long>(m.end));
-            return out;
-        };
-        auto want_tags = regex_spans(tag_re), want_passive = regex_spans(passive_re);
-        ASSERT_EQ(spans(detect_dialogue_tags(text)), want_tags) << to_utf8(text);
-        ASSERT_EQ(spans(detect_passive_voice(text)), want_passive) << to_utf8(text);
-        tags += want_tags.size();
-        passives += want_passive.size();
-    }
-    EXPECT_GT(tags, 100u);  // the comparison is only worth something if matches occur
-    EXPECT_GT(passives, 100u);
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        // real passives, also with clitics and adverbs between and in capitals
+        {U"Všechno bylo vyplněno.", {"bylo vyplněno"}},
+        {U"Je vyřízen a bude spraveno.", {"Je vyřízen", "bude spraveno"}},
+        {U"Dopis byl psán v noci.", {"byl psán"}},
+        {U"Bylo to již pečlivě uschováno.", {"Bylo to již pečlivě uschováno"}},
+        {U"Dům nebyl postaven.", {"nebyl postaven"}},
+        {U"BYLA ZAVŘENA.", {"BYLA ZAVŘENA"}},
+        // what the old pattern took for passives
+        {U"Je to ten pán, je to pravda.", {}},
+        {U"Bylo slyšet zvony a bylo vidět les.", {}},
+        {U"Budete mít čas? Budu psát.", {}},
+        {U"Nevím, jak je luštit.", {}},
+        {U"Byl opět sám. Je ti zima?", {}},
+        {U"Byl roztržit. Je povinen a schopen.", {}},
+        {U"Byl jeden den a bylo ráno.", {}},
+        // participles that name a state, not an action
+        {U"Byl spokojen a byla zamyšlena.", {}},
+        // a comma or a paragraph break ends the construction
+        {U"Bylo, vyplněno.", {}},
+        {U"Bylo\n\nvyplněno.", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texts_of(detect_passive_voice(c.text, dictionary)), c.want) << to_utf8(c.text);
+    auto found = detect_passive_voice(U"Dům byl postaven.", dictionary);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].category, "trpny_rod");
+    EXPECT_EQ(*found[0].start, 4);
+    EXPECT_EQ(*found[0].end, 16);
+    // Without the dictionary nothing tells a participle from an adjective: nothing is reported.
+    EXPECT_TRUE(detect_passive_voice(U"Všechno bylo vyplněno.").empty());
+}
+
+TEST_F(StyleWithDictionary, DialogueTagsNeedSpeechAndAMannerAdverb) {
+    struct Case {
+        std::u32string text;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {U"„Pojď sem,“ řekla smutně.", {"řekla smutně"}},
+        {U"„Ticho!“ zašeptal tiše.", {"zašeptal tiše"}},
+        {U"Řekl rychle: „Jdeme.“", {"Řekl rychle"}},
+        {U"– Ano, – odpověděl klidně.", {"odpověděl klidně"}},
+        {U"„Ano,“ ŘEKL SMUTNĚ.", {"ŘEKL SMUTNĚ"}},
+        // time and degree words are not manner
+        {U"„Pojď,“ zašeptal konečně.", {}},
+        {U"„Tak,“ zvolal posledně.", {}},
+        {U"„Ne,“ řekl úplně klidně.", {}},
+        {U"„Ne,“ řekla znovu.", {}},
+        // reported speech and nouns after the verb
+        {U"Pravil mně, že přijde.", {}},
+        {U"Řekla smutně, že nepřijde.", {}},
+        {U"„Jdi,“ řekla matce.", {}},
+        {U"„Jdi,“ řekla ženě.", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texts_of(detect_dialogue_tags(c.text, dictionary)), c.want) << to_utf8(c.text);
+    auto tag = detect_dialogue_tags(U"„Ano,“ řekla smutně.", dictionary);
+    ASSERT_EQ(tag.size(), 1u);
+    EXPECT_EQ(tag[0].category, "dialogova_znacka");
+    EXPECT_EQ(*tag[0].start, 7);
+    // Without the dictionary only adverbs in -ě are taken, still only tagging speech.
+    EXPECT_EQ(texts_of(detect_dialogue_tags(U"„Ano,“ řekla smutně. „Ne,“ řekl tiše.")),
+              std::vector<std::string>{"řekla smutně"});
 }
