@@ -28,8 +28,8 @@ TEST(StyleDensity, SpikeAgainstTheWholeText) {
     EXPECT_EQ(s.text, "To je ten dům. Ta žena a ten muž.");
     EXPECT_EQ(s.context, s.text);
     EXPECT_EQ(s.note,
-              "Nadprůměrná hustota ukazovacích zájmen (hustota 44.4% v tomto odstavci vs. průměr "
-              "40.0%).");
+              "Nadprůměrná hustota ukazovacích zájmen (hustota 44,4\u00A0% v tomto odstavci oproti "
+              "průměru 40,0\u00A0%).");
     const std::string head = R"({"overall_count":4,"overall_density_per_1000_words":400.0,"spikes":[)";
     EXPECT_EQ(to_json(r).dump().substr(0, head.size()), head);
 }

@@ -37,7 +37,7 @@ TEST(StyleNames, Clusters) {
         {U"Ráno přišel pan Novák. Potkal jsem pana Nováka u domu. Mluvil jsem s panem Novákem. "
          U"Večer dorazil pan Novak.",
          {{"novák / novak",
-           "Možné nekonzistentní psaní téhož jména/místa: \"Novák\" (3×), \"Novak\" (1×)."}}},
+           "Možné nekonzistentní psaní téhož jména či místa: „Novák“ (3×), „Novak“ (1×)."}}},
         // Later stems are compared with the seed only.
         {U"Přišel Mirek, pak Mírek a nakonec Mírak.", {{"mirek / mírek", ""}}},
         {U"Přišel Mírek, pak Mirek a nakonec Mírak.", {{"mírek / mirek / mírak", ""}}},
@@ -50,7 +50,7 @@ TEST(StyleNames, Clusters) {
         // The most frequent form stands for its stem; on a tie, the first.
         {U"Viděl Nováka, Nováka, Novák, Novákem a pak Novaka a Novak.",
          {{"novák / novak",
-           "Možné nekonzistentní psaní téhož jména/místa: \"Nováka\" (4×), \"Novaka\" (2×)."}}},
+           "Možné nekonzistentní psaní téhož jména či místa: „Nováka“ (4×), „Novaka“ (2×)."}}},
         // Upper-case is the Uppercase property: a capital Roman numeral counts, a titlecase
         // letter does not.
         {U"Viděl \u216Babcde a \u216Babcdx.", {{"\u217Babcd / \u217Babcdx", ""}}},
