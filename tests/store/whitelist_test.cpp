@@ -45,6 +45,20 @@ TEST_F(Whitelist, TrimmedWordDropsOnlyTheSameFormInAnyCase) {
     EXPECT_EQ(texts(filter_spelling_findings({spelling("ŽÁBA")}, 1)), std::vector<std::string>{});
 }
 
+TEST_F(Whitelist, AForeignPassageGoesOnceAllItsWordsAreWhitelisted) {
+    Finding passage = spelling("Thank you, Sir");
+    passage.category = spellcheck_service::FOREIGN_RUN_CATEGORY;
+    add_word("thank", 1);
+    add_word("you", std::nullopt);
+    EXPECT_EQ(texts(filter_spelling_findings({passage, spelling("Sir")}, 1)),
+              (std::vector<std::string>{"Thank you, Sir", "Sir"}));
+    add_word("Sir", 1);
+    EXPECT_EQ(texts(filter_spelling_findings({passage, spelling("Sir")}, 1)),
+              std::vector<std::string>{});
+    EXPECT_EQ(texts(filter_spelling_findings({passage}, 2)),
+              std::vector<std::string>{"Thank you, Sir"});
+}
+
 TEST_F(Whitelist, ScopeOfGlobalAndManuscriptEntries) {
     add_word("Oskar", std::nullopt);
     add_word("Viktorka", 1);
