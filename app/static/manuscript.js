@@ -806,25 +806,29 @@
     if (window.Skribon) window.Skribon.react("whitelist");
   }
 
+  // The pop-over's menu: add to this manuscript's dictionary or to all, or close.
+  function whitelistMenu(verb, add) {
+    const menu = document.createElement("div");
+    menu.className = "menu";
+    const adding = (scope) => () => {
+      closePopover(false);
+      add(scope);
+    };
+    menu.append(
+      menuButton(`${verb} do slovníku tohoto rukopisu`, adding("manuscript")),
+      menuButton(`${verb} do slovníku všech rukopisů`, adding("global")),
+      menuButton("Zavřít", () => closePopover(true))
+    );
+    return menu;
+  }
+
   function openPassagePopover(mark) {
     const pop = $("#spell-popover");
     popMark = mark;
     pop.textContent = "";
     const h = document.createElement("h3");
     h.textContent = `Cizojazyčný úsek „${mark.dataset.word || mark.textContent}“`;
-    const menu = document.createElement("div");
-    menu.className = "menu";
-    menu.append(
-      menuButton("Přidat jeho slova do slovníku tohoto rukopisu", () => {
-        closePopover(false);
-        addPassageToWhitelist(mark, "manuscript");
-      }),
-      menuButton("Přidat jeho slova do slovníku všech rukopisů", () => {
-        closePopover(false);
-        addPassageToWhitelist(mark, "global");
-      }),
-      menuButton("Zavřít", () => closePopover(true))
-    );
+    const menu = whitelistMenu("Přidat jeho slova", (scope) => addPassageToWhitelist(mark, scope));
     pop.append(h, menu);
     showPopoverAt(pop, mark);
     menu.querySelector("button").focus();
@@ -841,19 +845,7 @@
     const sugg = document.createElement("div");
     sugg.className = "sugg";
     sugg.textContent = "Hledám…";
-    const menu = document.createElement("div");
-    menu.className = "menu";
-    menu.append(
-      menuButton("Přidat do slovníku tohoto rukopisu", () => {
-        closePopover(false);
-        addToWhitelist(word, "manuscript");
-      }),
-      menuButton("Přidat do slovníku všech rukopisů", () => {
-        closePopover(false);
-        addToWhitelist(word, "global");
-      }),
-      menuButton("Zavřít", () => closePopover(true))
-    );
+    const menu = whitelistMenu("Přidat", (scope) => addToWhitelist(word, scope));
     pop.append(h, sugg, menu);
     showPopoverAt(pop, mark);
     menu.querySelector("button").focus();
