@@ -163,8 +163,9 @@ std::vector<bool> accepted_by_any(const std::vector<Dictionary*>& dictionaries,
 }
 
 // The foreign passages as [first, last] token indexes: at least FOREIGN_RUN_MIN_WORDS words the
-// Czech dictionary rejects and a foreign one accepts, within one line; a word both know ("a",
-// "to", "in") carries a passage on, any other word ends it.
+// Czech dictionary rejects and a foreign one accepts, within one line. A word both know ("a",
+// "to", "in") carries a passage on, and so does one word no dictionary knows (an old spelling
+// such as "daß", a typo in the quotation); any other word ends it.
 std::vector<std::pair<size_t, size_t>> foreign_runs(
     std::u32string_view text, const std::vector<style_service::WordToken>& tokens,
     const std::vector<char>& unknown, const std::vector<Dictionary*>& foreign) {
@@ -185,11 +186,12 @@ std::vector<std::pair<size_t, size_t>> foreign_runs(
         return it->second;
     };
     std::vector<std::pair<size_t, size_t>> out;
-    size_t first = SIZE_MAX, last = 0, words = 0;
+    size_t first = SIZE_MAX, last = 0, words = 0, strangers = 0;
     auto close = [&] {
         if (words >= FOREIGN_RUN_MIN_WORDS) out.emplace_back(first, last);
         first = SIZE_MAX;
         words = 0;
+        strangers = 0;
     };
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (first != SIZE_MAX &&
@@ -200,10 +202,11 @@ std::vector<std::pair<size_t, size_t>> foreign_runs(
             if (first == SIZE_MAX) first = i;
             last = i;
             ++words;
+            strangers = 0;
             continue;
         }
         if (first == SIZE_MAX) continue;
-        if (!unknown[i] && carries_on(tokens[i].word)) continue;
+        if (unknown[i] ? ++strangers <= 1 : carries_on(tokens[i].word)) continue;
         close();
     }
     close();

@@ -159,6 +159,14 @@ TEST_F(SpellcheckWithForeignDictionaries, ChapterNumbersAndForeignPassages) {
         // two foreign words, or one, stay words of their own
         {U"Řekl jen: keine Ahnung.", {{word, "keine"}, {word, "Ahnung"}}},
         {U"Dear Anno, psal.", {{word, "Dear"}}},
+        // one word no dictionary knows stays inside a passage, two in a row end it
+        {U"Thank you xqzt very good.", {{passage, "Thank you xqzt very good"}}},
+        {U"Thank you xqzt qxzw very good bye",
+         {{word, "Thank"},
+          {word, "you"},
+          {word, "xqzt"},
+          {word, "qxzw"},
+          {passage, "very good bye"}}},
         // a passage stays within its line
         {U"Thank you\nvery good", {{word, "Thank"}, {word, "you"}, {word, "very"}, {word, "good"}}},
         // dialect and slang are the author's choice and stay findings, one per word
