@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/feedback_support.hpp"
+#include "analysis/spellcheck_service.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "store/whitelist_service.hpp"
 
