@@ -176,8 +176,10 @@ void one_per_place(style_service::StyleResults& style, std::vector<Finding>& gra
     for (size_t g = 0; g < lists.size(); ++g) drop[g].assign(lists[g]->size(), 0);
     std::vector<const Placed*> hide_too;
     for (const Placed& p : placed) {
+        // Only a higher tier covers: grammar and spelling, then phrases, then single words.
+        const int tier_start = p.rank < 2 ? 0 : p.rank < groups ? 2 : groups;
         const Placed* cover = nullptr;
-        for (int r = 0; r < p.rank && !cover; ++r) {
+        for (int r = 0; r < tier_start && !cover; ++r) {
             const Placed* f = furthest[static_cast<size_t>(r)];
             if (f && f->group != p.group && f->end >= p.end) cover = f;
         }
@@ -197,7 +199,10 @@ void one_per_place(style_service::StyleResults& style, std::vector<Finding>& gra
         auto& list = *editable[g];
         size_t kept = 0;
         for (size_t i = 0; i < list.size(); ++i)
-            if (!drop[g][i]) list[kept++] = std::move(list[i]);
+            if (!drop[g][i]) {
+                if (kept != i) list[kept] = std::move(list[i]);
+                ++kept;
+            }
         list.resize(kept);
     }
 }

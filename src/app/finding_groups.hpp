@@ -46,9 +46,10 @@ void apply_profile(const rule_profile::Profile& profile, int64_t manuscript_id,
 
 // One place, one finding: where two groups report the same words, the place is shown once, by
 // the group that says most about it. Grammar and spelling come before style; among the style
-// checks about words a phrase comes before a single word, and equals keep the table's order. A
-// finding whose words lie within a finding of a group before it is taken out; sentence, run
-// and paragraph findings are about more than words and stay. When a finding taken out was
+// checks about words a phrase comes before a single word. A finding whose words lie within a
+// finding of a tier before it is taken out; two style findings of one tier both stay (a word
+// both repeated and a crutch word), and sentence, run and paragraph findings are about more
+// than words and stay. When a finding taken out was
 // dismissed, the one that covers it is taken out too, so a place dismissed under either group
 // stays hidden. Run before the dismissals themselves are applied (they drop the rest).
 void one_per_place(style_service::StyleResults& style, std::vector<Finding>& grammar,

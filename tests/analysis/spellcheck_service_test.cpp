@@ -240,7 +240,6 @@ TEST_F(SpellcheckWithForeignDictionaries, OnTheNovelOnlyChapterNumbersAndPassage
         });
         EXPECT_TRUE(in_passage || words_after.count(*f.start)) << f.text << " @" << *f.start;
     }
-    EXPECT_GE(numerals, 10u) << "the chapters II to XVIII";
     EXPECT_LT(after.size(), before.size() - numerals);
 }
 

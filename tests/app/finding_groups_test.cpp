@@ -85,8 +85,11 @@ TEST(OnePlacePerFinding, TheGroupThatSaysMostKeepsAPlace) {
         cases.push_back(c);
     }
     {
-        Case c{
-            "one word under two checks: the table's order", {}, {}, {}, {"repetitions: prostě@0"}};
+        Case c{"one word under two style checks: both",
+               {},
+               {},
+               {},
+               {"repetitions: prostě@0", "crutch_words: prostě@0"}};
         c.style.repetitions = {at("opakovani", "prostě", 0, 6)};
         c.style.crutch_words = {at("berlickove_slovo", "prostě", 0, 6)};
         cases.push_back(c);

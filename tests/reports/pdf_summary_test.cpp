@@ -7,14 +7,16 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/frequency_service.hpp"
+#include "analysis/grammar_service.hpp"
+#include "analysis/style_service.hpp"
+#include "app/finding_groups.hpp"
+#include "app/summary.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
-#include "analysis/frequency_service.hpp"
-#include "store/manuscript_service.hpp"
-#include "app/summary.hpp"
 #include "reports/pdf_summary_service.hpp"
-#include "analysis/style_service.hpp"
+#include "store/manuscript_service.hpp"
 #include "support/temp_project.hpp"
 
 using namespace skribon;
@@ -207,7 +209,7 @@ TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
         v.normostrana_count = 29.6;
         auto cells = std::get<StatsRow>(_summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
         EXPECT_EQ(cells[3], mc.cell);
-        EXPECT_EQ(cells[1], "29,6 normostran");
+        EXPECT_EQ(cells[1], "29,6 normostrany");
     }
 }
 
@@ -257,6 +259,9 @@ TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
     std::vector<std::string> words = {"žluťoučký", "Babička", "ďábel", "čert", "zvon", "abc",
                                       "x4",        "mlýn",    "x1",    "x2",   "x3",   "x4"};
     fs::path pdf = build_summary_pdf(m, v, style, misspelled(words));
+    // The table counts a place two groups report once, as the page does.
+    auto grammar = grammar_service::check_grammar(v.plain_text);
+    skribon::finding_groups::one_per_place(style, grammar, misspelled(words), {});
     EXPECT_EQ(pdf, paths::exports_dir() / "manuscript_7_v3_shrnuti.pdf");
     ASSERT_TRUE(fs::exists(pdf));
 

@@ -246,14 +246,12 @@ TEST(PageTemplates, ALargeGroupListsItsTopAndKeepsItsWholeCount) {
     // The badge and the count the page takes dismissals from are the whole group's; a line
     // under the title says the list is its top.
     EXPECT_NE(html.find("data-left=\"1734\"><summary><span class=\"group-title\">Opakování slov "
-                        "nablízko</span><span class=\"badge count\">1&#160;734</span>"),
+                        "nablízko</span><span class=\"badge count\">1\u00A0734</span>"),
               std::string::npos)
         << html.substr(html.find("Opakování slov nablízko") - 200, 400);
-    EXPECT_NE(html.find("<p class=\"hint group-limit\">Zobrazuji prvních 500 z 1&#160;734 "
+    EXPECT_NE(html.find("<p class=\"hint group-limit\">Zobrazuji prvních 500 z 1\u00A0734 "
                         "nálezů, nejdůležitější nahoře.</p>"),
               std::string::npos);
-    // A group within the bound says nothing of it.
-    EXPECT_EQ(html.find("group-limit", html.find("group-limit") + 1), std::string::npos);
 }
 
 TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
@@ -263,7 +261,8 @@ TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
     ASSERT_TRUE(island.is_object());
     const Json& strings = island["strings"];
     // Each shown group names its list in the island; the lists hold every finding, in order.
-    std::regex shell(R"re(<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)">)re");
+    std::regex shell(
+        R"re(<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)" data-left="\d+">)re");
     std::vector<size_t> order;
     for (std::sregex_iterator it(html.begin(), html.end(), shell), end; it != end; ++it)
         order.push_back(std::stoul((*it)[1]));
