@@ -7,11 +7,14 @@ shift || true
 
 bash "$root/scripts/install-deps.sh"
 
-# The spelling dictionary is read from runtime/hunspell beside the data; it comes from Debian's hunspell-cs.
+# The spelling dictionaries are read from runtime/hunspell beside the data; they come from Debian's
+# hunspell-cs, and hunspell-en-us and hunspell-de-de, which only tell quoted foreign passages apart.
 mkdir -p "$root/runtime/hunspell"
-for ext in aff dic; do
-  src=$(readlink -f "/usr/share/hunspell/cs_CZ.$ext")
-  cmp -s "$src" "$root/runtime/hunspell/cs_CZ.$ext" || cp "$src" "$root/runtime/hunspell/cs_CZ.$ext"
+for lang in cs_CZ en_US de_DE; do
+  for ext in aff dic; do
+    src=$(readlink -f "/usr/share/hunspell/$lang.$ext")
+    cmp -s "$src" "$root/runtime/hunspell/$lang.$ext" || cp "$src" "$root/runtime/hunspell/$lang.$ext"
+  done
 done
 
 # A program run straight from the build directory finds the dictionary there too.

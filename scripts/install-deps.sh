@@ -14,8 +14,9 @@ PACKAGES=(
   libicu-dev libpcre2-dev libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev libhunspell-dev
   libpoppler-cpp-dev libcairo2-dev libpango1.0-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
-  # run time: dictionary, thesaurus, fonts, DOC conversion
-  hunspell hunspell-cs mythes-cs fonts-liberation2 libreoffice-writer-nogui
+  # run time: dictionaries (English and German ones recognise quoted foreign passages), thesaurus,
+  # fonts, DOC conversion
+  hunspell hunspell-cs hunspell-en-us hunspell-de-de mythes-cs fonts-liberation2 libreoffice-writer-nogui
   # tests: PDF inspection, browser, virtual display, screenshots
   poppler-utils sqlite3 chromium xvfb x11-utils xdotool imagemagick curl
   # build-time front-end assets: the mascot's SVG drawings rendered to PNG, synthesised typewriter clicks

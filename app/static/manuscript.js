@@ -756,7 +756,86 @@
     return b;
   }
 
+  // The words of a foreign passage as the whitelist takes them: each once, two letters or more.
+  function passageWords(text) {
+    const seen = new Set();
+    const out = [];
+    for (const w of text.match(/[\p{L}\p{M}\p{N}'’-]+/gu) || []) {
+      const key = w.toLowerCase();
+      if ([...w].length < 2 || seen.has(key)) continue;
+      seen.add(key);
+      out.push(w);
+    }
+    return out;
+  }
+
+  // Opens the pop-over under its mark, kept inside the window.
+  function showPopoverAt(pop, mark) {
+    const r = mark.getBoundingClientRect();
+    pop.style.left = Math.max(8, Math.min(window.scrollX + r.left, window.scrollX + document.documentElement.clientWidth - 330)) + "px";
+    pop.style.top = window.scrollY + r.bottom + 6 + "px";
+    pop.hidden = false;
+  }
+
+  // A foreign passage: all its words go to the whitelist with one click.
+  async function addPassageToWhitelist(mark, scope) {
+    const words = passageWords(mark.dataset.word || mark.textContent);
+    let added = 0;
+    for (const word of words) {
+      try {
+        await App.post(`/manuscripts/${id}/whitelist`, { word, scope });
+        added++;
+      } catch (e) {
+        App.toast("Slovo „" + word + "“ se nepodařilo přidat: " + e.message, true);
+        return;
+      }
+    }
+    let removed = 0;
+    if (mark.isConnected) {
+      mark.replaceWith(document.createTextNode(mark.textContent));
+      removed++;
+    }
+    for (const word of words) removed += unwrapMarks(word);
+    editor.normalize();
+    const stat = $("#stat-spelling");
+    const current = App.parseNumber(stat && stat.textContent);
+    if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - removed));
+    const n = added;
+    const noun = App.plural(n, "slovo", "slova", "slov");
+    App.toast(`${App.formatNumber(n)} ${noun} úseku jsem přidal do slovníku${scope === "global" ? " všech rukopisů" : ""}; jeho seznam uvidíte po obnovení stránky.`);
+    if (window.Skribon) window.Skribon.react("whitelist");
+  }
+
+  // The pop-over's menu: add to this manuscript's dictionary or to all, or close.
+  function whitelistMenu(verb, add) {
+    const menu = document.createElement("div");
+    menu.className = "menu";
+    const adding = (scope) => () => {
+      closePopover(false);
+      add(scope);
+    };
+    menu.append(
+      menuButton(`${verb} do slovníku tohoto rukopisu`, adding("manuscript")),
+      menuButton(`${verb} do slovníku všech rukopisů`, adding("global")),
+      menuButton("Zavřít", () => closePopover(true))
+    );
+    return menu;
+  }
+
+  function openPassagePopover(mark) {
+    const pop = $("#spell-popover");
+    popMark = mark;
+    pop.textContent = "";
+    const h = document.createElement("h3");
+    h.textContent = `Cizojazyčný úsek „${mark.dataset.word || mark.textContent}“`;
+    const menu = whitelistMenu("Přidat jeho slova", (scope) => addPassageToWhitelist(mark, scope));
+    pop.append(h, menu);
+    showPopoverAt(pop, mark);
+    menu.querySelector("button").focus();
+  }
+
   async function openPopover(mark) {
+    if (mark.classList.contains("spell-foreign")) return openPassagePopover(mark);
     const pop = $("#spell-popover");
     popMark = mark;
     const word = mark.dataset.word || mark.textContent;
@@ -766,24 +845,9 @@
     const sugg = document.createElement("div");
     sugg.className = "sugg";
     sugg.textContent = "Hledám…";
-    const menu = document.createElement("div");
-    menu.className = "menu";
-    menu.append(
-      menuButton("Přidat do slovníku tohoto rukopisu", () => {
-        closePopover(false);
-        addToWhitelist(word, "manuscript");
-      }),
-      menuButton("Přidat do slovníku všech rukopisů", () => {
-        closePopover(false);
-        addToWhitelist(word, "global");
-      }),
-      menuButton("Zavřít", () => closePopover(true))
-    );
+    const menu = whitelistMenu("Přidat", (scope) => addToWhitelist(word, scope));
     pop.append(h, sugg, menu);
-    const r = mark.getBoundingClientRect();
-    pop.style.left = Math.max(8, Math.min(window.scrollX + r.left, window.scrollX + document.documentElement.clientWidth - 330)) + "px";
-    pop.style.top = window.scrollY + r.bottom + 6 + "px";
-    pop.hidden = false;
+    showPopoverAt(pop, mark);
     menu.querySelector("button").focus();
     try {
       const res = await fetch("/spellcheck/suggest?word=" + encodeURIComponent(word), { headers: { Accept: "application/json" } });

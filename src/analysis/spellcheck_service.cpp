@@ -12,6 +12,7 @@
 
 #include "analysis/text_model.hpp"
 #include "core/error.hpp"
+#include "core/numbers.hpp"
 #include "core/unicode.hpp"
 
 namespace skribon::spellcheck_service {
@@ -150,6 +151,81 @@ private:
     std::mutex mutex_;
 };
 
+namespace {
+
+// Whether each word is accepted by any of the dictionaries.
+std::vector<bool> accepted_by_any(const std::vector<Dictionary*>& dictionaries,
+                                  const std::vector<std::u32string_view>& words) {
+    std::vector<bool> out(words.size(), false);
+    for (Dictionary* d : dictionaries) {
+        std::vector<size_t> pending;
+        std::vector<std::u32string_view> ask;
+        for (size_t i = 0; i < words.size(); ++i)
+            if (!out[i]) {
+                pending.push_back(i);
+                ask.push_back(words[i]);
+            }
+        if (ask.empty()) break;
+        auto got = d->lookup(ask);
+        for (size_t k = 0; k < got.size(); ++k)
+            if (got[k]) out[pending[k]] = true;
+    }
+    return out;
+}
+
+// The foreign passages as [first, last] token indexes: at least FOREIGN_RUN_MIN_WORDS words the
+// Czech dictionary rejects and a foreign one accepts, within one line. A word both know ("a",
+// "to", "in") carries a passage on, and so does one word no dictionary knows (an old spelling
+// such as "daß", a typo in the quotation); any other word ends it.
+std::vector<std::pair<size_t, size_t>> foreign_runs(
+    std::u32string_view text, const std::vector<style_service::WordToken>& tokens,
+    const std::vector<char>& unknown, const std::vector<Dictionary*>& foreign) {
+    std::unordered_map<std::u32string_view, size_t> index;
+    std::vector<std::u32string_view> distinct;
+    std::vector<size_t> word_of(tokens.size(), SIZE_MAX);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!unknown[i]) continue;
+        auto [it, inserted] = index.try_emplace(tokens[i].word, distinct.size());
+        if (inserted) distinct.push_back(tokens[i].word);
+        word_of[i] = it->second;
+    }
+    const std::vector<bool> known_abroad = accepted_by_any(foreign, distinct);
+    std::unordered_map<std::u32string_view, bool> carries;
+    auto carries_on = [&](std::u32string_view w) {
+        auto it = carries.find(w);
+        if (it == carries.end()) it = carries.emplace(w, accepted_by_any(foreign, {w})[0]).first;
+        return it->second;
+    };
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t first = SIZE_MAX, last = 0, words = 0, strangers = 0;
+    auto close = [&] {
+        if (words >= FOREIGN_RUN_MIN_WORDS) out.emplace_back(first, last);
+        first = SIZE_MAX;
+        words = 0;
+        strangers = 0;
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (first != SIZE_MAX &&
+            text.substr(tokens[i - 1].end, tokens[i].start - tokens[i - 1].end).find(U'\n') !=
+                std::u32string_view::npos)
+            close();
+        if (unknown[i] && known_abroad[word_of[i]]) {
+            if (first == SIZE_MAX) first = i;
+            last = i;
+            ++words;
+            strangers = 0;
+            continue;
+        }
+        if (first == SIZE_MAX) continue;
+        if (unknown[i] ? ++strangers <= 1 : carries_on(tokens[i].word)) continue;
+        close();
+    }
+    close();
+    return out;
+}
+
+}  // namespace
+
 SpellChecker::SpellChecker(fs::path prefix)
     : prefix_source_([p = std::move(prefix)] { return p; }) {}
 SpellChecker::SpellChecker(std::function<fs::path()> prefix_source)
@@ -175,9 +251,65 @@ Dictionary& SpellChecker::_get_dictionary() {
     return *owned_;
 }
 
+std::vector<Dictionary*> SpellChecker::_foreign_dictionaries() {
+    std::lock_guard lock(foreign_lock_);
+    if (!foreign_loaded_) {
+        // Loaded once, those that are there: without them no passage is told apart.
+        fs::path dir = prefix().parent_path();
+        for (const char* name : FOREIGN_DICTIONARIES) {
+            fs::path p = dir / name;
+            std::error_code ec;
+            if (!fs::exists(with_suffix(p, ".aff"), ec) || !fs::exists(with_suffix(p, ".dic"), ec))
+                continue;
+            try {
+                foreign_.push_back(std::make_unique<Dictionary>(p));
+            } catch (const std::exception&) {
+                // Unreadable is as good as absent.
+            }
+        }
+        foreign_loaded_ = true;
+    }
+    std::vector<Dictionary*> out;
+    for (auto& d : foreign_) out.push_back(d.get());
+    return out;
+}
+
+bool is_roman_numeral(std::u32string_view word) {
+    // Thousands, hundreds, tens and units, each in its own canonical form.
+    static const std::array<std::array<std::u32string_view, 10>, 3> DIGITS{{
+        {U"", U"C", U"CC", U"CCC", U"CD", U"D", U"DC", U"DCC", U"DCCC", U"CM"},
+        {U"", U"X", U"XX", U"XXX", U"XL", U"L", U"LX", U"LXX", U"LXXX", U"XC"},
+        {U"", U"I", U"II", U"III", U"IV", U"V", U"VI", U"VII", U"VIII", U"IX"},
+    }};
+    if (word.empty()) return false;
+    size_t at = 0;
+    while (at < word.size() && at < 4 && word[at] == U'M') ++at;
+    for (const auto& place : DIGITS) {
+        size_t best = 0;
+        for (const auto& d : place)
+            if (d.size() > best && word.substr(at, d.size()) == d) best = d.size();
+        at += best;
+    }
+    return at == word.size();
+}
+
+std::vector<std::u32string> run_words(std::u32string_view run) {
+    std::vector<std::u32string> out;
+    for (const auto& t : style_service::tokenize_words(run))
+        if (t.word.size() >= MIN_WORD_LENGTH) out.emplace_back(t.word);
+    return out;
+}
+
+std::string foreign_run_note(size_t words) {
+    return "Cizojazyčný úsek – " +
+           count_cs(static_cast<long long>(words), "slovo", "slova", "slov") +
+           " za sebou český slovník nezná, anglický nebo německý ano. Jsou-li správně, přidejte "
+           "je jedním klepnutím do slovníku.";
+}
+
 std::string spelling_note(std::string_view word) {
-    return "Hunspell nezná slovo \"" + std::string(word) +
-           "\" - možný překlep, nebo vlastní jméno/neologismus.";
+    return "Slovník nezná slovo „" + std::string(word) +
+           "“ – možný překlep, nebo vlastní jméno či nové slovo.";
 }
 
 std::vector<Finding> SpellChecker::check_spelling(std::u32string_view original) {
@@ -228,20 +360,51 @@ std::vector<Finding> SpellChecker::check_spelling(std::u32string_view original) 
     std::vector<bool> dotted_accepted =
         dictionary.lookup(std::vector<std::u32string_view>(dotted.begin(), dotted.end()));
 
-    std::vector<Finding> out;
+    // The words the dictionary rejects; chapter numbers in Roman numerals are no typos.
+    std::vector<char> unknown(tokens.size(), 0);
+    size_t unknown_count = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (token_word[i] == SIZE_MAX || accepted[token_word[i]]) continue;
         if (token_dotted[i] != SIZE_MAX && dotted_accepted[token_dotted[i]]) continue;
-        const auto& t = tokens[i];
-        size_t start = origin.empty() ? t.start : origin[t.start];
-        size_t end = origin.empty() ? t.end : origin[t.end - 1] + 1;
+        if (is_roman_numeral(tokens[i].word)) continue;
+        unknown[i] = 1;
+        ++unknown_count;
+    }
+    std::vector<std::pair<size_t, size_t>> runs;
+    if (unknown_count >= FOREIGN_RUN_MIN_WORDS)
+        runs = foreign_runs(text, tokens, unknown, _foreign_dictionaries());
+
+    auto finding = [&](size_t first, size_t last) {
+        size_t start = origin.empty() ? tokens[first].start : origin[tokens[first].start];
+        size_t end = origin.empty() ? tokens[last].end : origin[tokens[last].end - 1] + 1;
         Finding f;
         f.shape = Finding::Shape::kSpelling;
-        f.category = "pravopis";
-        f.text = to_utf8(t.word);
         f.start = static_cast<long>(start);
         f.end = static_cast<long>(end);
         f.context = to_utf8(style_service::_context_snippet(original, start, end));
+        return f;
+    };
+    std::vector<Finding> out;
+    size_t next_run = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (next_run < runs.size() && runs[next_run].first == i) {
+            // One finding for the passage, its text as written.
+            auto [first, last] = runs[next_run++];
+            Finding f = finding(first, last);
+            f.category = FOREIGN_RUN_CATEGORY;
+            f.text = to_utf8(original.substr(static_cast<size_t>(*f.start),
+                                             static_cast<size_t>(*f.end - *f.start)));
+            size_t words = 0;
+            for (size_t k = first; k <= last; ++k) words += unknown[k];
+            f.note = foreign_run_note(words);
+            out.push_back(std::move(f));
+            i = last;
+            continue;
+        }
+        if (!unknown[i]) continue;
+        Finding f = finding(i, i);
+        f.category = "pravopis";
+        f.text = to_utf8(tokens[i].word);
         f.note = spelling_note(f.text);
         out.push_back(std::move(f));
     }

@@ -20,6 +20,17 @@ namespace fs = std::filesystem;
 
 inline constexpr size_t MIN_WORD_LENGTH = 2;
 inline constexpr size_t SUGGESTION_LIMIT = 5;
+// A passage in English or German: this many consecutive words the Czech dictionary rejects and
+// a foreign one accepts are one finding, not one per word.
+inline constexpr size_t FOREIGN_RUN_MIN_WORDS = 3;
+inline constexpr const char* FOREIGN_RUN_CATEGORY = "cizi_jazyk";
+// The foreign dictionaries, looked for beside the Czech one (same directory, these names).
+inline constexpr std::array<const char*, 2> FOREIGN_DICTIONARIES{"en_US", "de_DE"};
+
+// An upper-case Roman numeral as chapters are numbered: "IV", "XXXVII", "MCMXIV".
+bool is_roman_numeral(std::u32string_view word);
+// The words of a foreign passage's finding that the whitelist takes one by one.
+std::vector<std::u32string> run_words(std::u32string_view run);
 
 // A whitelisted word and the dictionary word whose endings it takes; an empty model: the word
 // does not inflect.
@@ -90,6 +101,9 @@ public:
 
     // Loads on first use (double-checked); a failed load leaves it absent for the next call.
     Dictionary& _get_dictionary();
+    // The foreign dictionaries found beside the Czech one, loaded on first use; none without
+    // their files.
+    std::vector<Dictionary*> _foreign_dictionaries();
 
     // For tests and measurements: how often the dictionary was loaded and suggestions searched.
     size_t load_count() const { return loads_.load(); }
@@ -111,12 +125,17 @@ private:
     // Small dictionaries by their word list, the most recently used last.
     std::vector<std::pair<std::string, std::shared_ptr<Dictionary>>> small_dictionaries_;
     std::mutex small_lock_;
+    std::vector<std::unique_ptr<Dictionary>> foreign_;
+    bool foreign_loaded_ = false;
+    std::mutex foreign_lock_;
     std::atomic<size_t> loads_{0};
     std::atomic<size_t> searches_{0};
 };
 
 // The note shown with a spelling finding.
 std::string spelling_note(std::string_view word);
+// The note of a foreign passage's finding.
+std::string foreign_run_note(size_t words);
 
 Json to_json(const std::vector<Finding>& findings);
 

@@ -47,8 +47,8 @@ DensityReport density(const detail::TextFacts& f, const Counter& count,
         s.text = to_utf8(detail::truncated(seg.text, 80));
         s.para = static_cast<long>(c.segment);
         s.context = to_utf8(seg.text);
-        s.note = prefix + " (hustota " + format_percent(c.density) + " v tomto odstavci vs. průměr " +
-                 format_percent(overall) + ").";
+        s.note = prefix + " (hustota " + format_cs_percent(c.density) +
+                 " v tomto odstavci oproti průměru " + format_cs_percent(overall) + ").";
         r.spikes.push_back(std::move(s));
     }
     return r;

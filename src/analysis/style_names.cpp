@@ -138,13 +138,13 @@ std::vector<Finding> name_consistency(const TextFacts& f, SpellChecker* dictiona
                 if (forms[k].count > forms[best].count) best = k;
             }
             if (!parts.empty()) parts += ", ";
-            parts += "\"" + to_utf8(forms[best].written) + "\" (" + std::to_string(total) + "×)";
+            parts += "„" + to_utf8(forms[best].written) + "“ (" + std::to_string(total) + "×)";
         }
         Finding finding;
         finding.category = "konzistence_jmen";
         finding.text = to_utf8(stems);
         finding.context = "";
-        finding.note = "Možné nekonzistentní psaní téhož jména/místa: " + parts + ".";
+        finding.note = "Možné nekonzistentní psaní téhož jména či místa: " + parts + ".";
         out.push_back(std::move(finding));
     }
     return out;

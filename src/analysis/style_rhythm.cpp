@@ -84,11 +84,15 @@ void monotony_in(std::u32string_view text, const Locator& locate,
         size_t len = j - i;
         if (len >= MONOTONY_RUN_LENGTH && sum >= MONOTONY_MIN_AVG_WORDS * len) {
             long average = round_whole(static_cast<double>(sum) / static_cast<double>(len));
-            out.push_back(stretch_finding(
-                text, locate, "jednotvara_delka_vet", para_start + spans[i].start,
-                para_start + spans[j - 1].end,
-                std::to_string(len) + " vět za sebou má hodně podobnou délku (kolem " +
-                    std::to_string(average) + " slov) – zkus délku vět víc prostřídat."));
+            out.push_back(
+                stretch_finding(text, locate, "jednotvara_delka_vet", para_start + spans[i].start,
+                                para_start + spans[j - 1].end,
+                                std::to_string(len) + " " +
+                                    plural_cs(static_cast<long long>(len), "věta", "věty", "vět") +
+                                    (len >= 2 && len <= 4 ? " za sebou mají" : " za sebou má") +
+                                    " hodně podobnou délku (kolem " + std::to_string(average) +
+                                    " " + plural_cs(average, "slova", "slov", "slov") +
+                                    ") – zkus délku vět víc prostřídat."));
             i = j;
             maxq.clear();
             minq.clear();
@@ -108,8 +112,9 @@ void long_in(std::u32string_view text, const Locator& locate,
         if (s.word_count > LONG_SENTENCE_WORD_THRESHOLD)
             out.push_back(stretch_finding(
                 text, locate, "dlouha_veta", para_start + s.start, para_start + s.end,
-                "Věta má " + std::to_string(s.word_count) +
-                    " slov – subjektivní dojem, zvaž rozdělení na kratší celky."));
+                "Věta má " + std::to_string(s.word_count) + " " +
+                    plural_cs(static_cast<long long>(s.word_count), "slovo", "slova", "slov") +
+                    " – subjektivní dojem, zvaž rozdělení na kratší celky."));
 }
 
 const std::vector<SentenceSpan>& segment_spans(const detail::TextFacts& f, size_t k) {

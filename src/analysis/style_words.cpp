@@ -8,6 +8,7 @@
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
 #include "analysis/word_classes.hpp"
+#include "core/numbers.hpp"
 #include "core/unicode.hpp"
 
 namespace skribon::style_service {
@@ -19,8 +20,15 @@ namespace {
 const std::string CRUTCH_NOTE = "Berličkové slovo.";
 const std::string CLICHE_NOTE = "Otřepané spojení.";
 const std::string DIALOGUE_NOTE =
-    "Návyková dialogová značka (řekl/pravil + příslovce) – zvaž show-vs-tell.";
+    "Návyková dialogová značka (řekl/pravil + příslovce) – zvaž, zda to, jak postava mluví, "
+    "neukázat raději v ději.";
 const std::string PASSIVE_NOTE = "Možná trpná konstrukce (heuristika, ověř ručně).";
+
+// "po 1 slově", "po 3 slovech": the distance of a repetition as its note says it.
+std::string after_words(size_t distance) {
+    auto n = static_cast<long long>(distance);
+    return "po " + std::to_string(n) + " " + plural_cs(n, "slově", "slovech", "slovech");
+}
 
 Finding repetition_finding(const TextFacts& f, std::string category, size_t start, size_t end,
                            size_t prev_start, size_t prev_end, std::string note) {
@@ -69,8 +77,7 @@ std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_l
             size_t distance = i - prev.number;
             out.push_back(repetition_finding(
                 f, "opakovani", t.start, t.end, prev.start, prev.end,
-                "Slovo \"" + to_utf8(t.word) + "\" se opakuje po " + std::to_string(distance) +
-                    " slovech."));
+                "Slovo „" + to_utf8(t.word) + "“ se opakuje " + after_words(distance) + "."));
         }
         prev = {i, t.start, t.end, true};
     }
@@ -104,10 +111,9 @@ std::vector<Finding> scan_phrases(const TextFacts& f, size_t length, size_t wind
         if (!fresh && i - it->second.i <= window) {
             size_t distance = i - it->second.i;
             std::u32string_view shown = f.text.substr(start, end - start);
-            out.push_back(repetition_finding(f, "opakovani_fraze", start, end, it->second.start,
-                                             it->second.end,
-                                             "Fráze \"" + to_utf8(shown) + "\" se opakuje po " +
-                                                 std::to_string(distance) + " slovech."));
+            out.push_back(repetition_finding(
+                f, "opakovani_fraze", start, end, it->second.start, it->second.end,
+                "Fráze „" + to_utf8(shown) + "“ se opakuje " + after_words(distance) + "."));
             it->second = {i, start, end};
             i += length;  // the phrase beginning at this one's second word is not examined
             continue;

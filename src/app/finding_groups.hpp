@@ -44,4 +44,29 @@ void apply_profile(const rule_profile::Profile& profile, int64_t manuscript_id,
                    std::vector<typography_service::TypographyFinding>* typography,
                    std::vector<Finding>* grammar);
 
+// One place, one finding: where two groups report the same words, the place is shown once, by
+// the group that says most about it. Grammar and spelling come before style; among the style
+// checks about words a phrase comes before a single word. A finding whose words lie within a
+// finding of a tier before it is taken out; two style findings of one tier both stay (a word
+// both repeated and a crutch word), and sentence, run and paragraph findings are about more
+// than words and stay. When a finding taken out was
+// dismissed, the one that covers it is taken out too, so a place dismissed under either group
+// stays hidden. Run before the dismissals themselves are applied (they drop the rest).
+void one_per_place(style_service::StyleResults& style, std::vector<Finding>& grammar,
+                   const std::vector<Finding>& spelling, const std::set<std::string>& dismissed);
+
+// Most telling first: the one order of a group's findings wherever a group is listed. Repeated
+// words and phrases: the closest repetition first, then the most frequent word; long sentences
+// and runs of monotonous sentences: the longest first; crutch words and clichés: the most used
+// first; the rest in the text's order. Ties keep the text's order.
+void order_most_telling(std::string_view key, std::vector<Finding>& findings);
+// Every group of a view that lists findings, in place.
+void order_most_telling(style_service::StyleResults& style, std::vector<Finding>& grammar);
+
+// How many findings of one group the manuscript page lists at most: a group of thousands is read
+// from its top, and its count stays the whole group's.
+inline constexpr size_t PAGE_LIST_LIMIT = 500;
+// The page's line under a group it lists only in part; empty when it lists the whole group.
+std::string page_limit_note(size_t count);
+
 }  // namespace skribon::finding_groups

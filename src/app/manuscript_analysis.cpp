@@ -1,10 +1,12 @@
 #include "app/manuscript_analysis.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "analysis/finding_keys.hpp"
 #include "analysis/grammar_service.hpp"
 #include "analysis/style_facts.hpp"
+#include "app/finding_groups.hpp"
 #include "app/spelling.hpp"
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
@@ -39,16 +41,27 @@ style_service::StyleResults style_with_feedback(std::u32string_view text, int64_
     return results;
 }
 
-StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_t manuscript_id) {
+StyleAndGrammar style_and_grammar(std::u32string_view text) {
     const auto words = custom_words();
     const style_service::detail::TextFacts facts(text);
     StyleAndGrammar out;
     out.style = style_service::analyze_style(facts, words.crutch, words.cliches,
                                              spelling::dictionary_if_available());
     out.grammar = grammar_service::check_grammar(facts);
+    return out;
+}
+
+void apply_feedback(StyleAndGrammar& results, const std::vector<Finding>& spelling,
+                    int64_t manuscript_id) {
     const auto dismissed = dismiss_service::get_dismissed_keys(manuscript_id);
-    dismiss_service::apply_dismissals(out.style, dismissed);
-    dismiss_service::apply_dismissals(out.grammar, dismissed);
+    finding_groups::one_per_place(results.style, results.grammar, spelling, dismissed);
+    dismiss_service::apply_dismissals(results.style, dismissed);
+    dismiss_service::apply_dismissals(results.grammar, dismissed);
+}
+
+StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_t manuscript_id) {
+    auto out = style_and_grammar(text);
+    apply_feedback(out, {}, manuscript_id);
     return out;
 }
 
@@ -81,22 +94,43 @@ std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
     if (entries.empty()) return findings;
     std::set<std::string> words;
     for (const auto& e : entries) words.insert(to_lower_utf8(e.word));
-    std::erase_if(findings,
-                  [&](const Finding& f) { return words.count(to_lower_utf8(f.text)) > 0; });
-    if (findings.empty()) return findings;
+    // A foreign passage goes once every one of its words is whitelisted.
+    auto words_of = [](const Finding& f) {
+        std::vector<std::string> out;
+        if (f.category != spellcheck_service::FOREIGN_RUN_CATEGORY) {
+            out.push_back(f.text);
+        } else {
+            for (const auto& w : spellcheck_service::run_words(from_utf8_lossy(f.text)))
+                out.push_back(to_utf8(w));
+        }
+        return out;
+    };
+    std::vector<std::vector<std::string>> unknown;
+    for (const auto& f : findings) {
+        auto list = words_of(f);
+        std::erase_if(list,
+                      [&](const std::string& w) { return words.count(to_lower_utf8(w)) > 0; });
+        unknown.push_back(std::move(list));
+    }
 
     // The inflected forms ("Carsona", "Carsonem") through a small dictionary of the whitelist.
     std::vector<spellcheck_service::InflectedWord> inflected;
     for (const auto& e : entries) inflected.push_back({e.word, effective_model(e)});
     std::map<std::string, size_t> index;
     std::vector<std::u32string> distinct;
-    for (const auto& f : findings)
-        if (index.try_emplace(f.text, distinct.size()).second)
-            distinct.push_back(from_utf8_lossy(f.text));
+    for (const auto& list : unknown)
+        for (const auto& w : list)
+            if (index.try_emplace(w, distinct.size()).second)
+                distinct.push_back(from_utf8_lossy(w));
     std::vector<bool> accepted =
-        spelling::default_checker().accepted_by_whitelist(distinct, inflected);
-    std::erase_if(findings, [&](const Finding& f) { return accepted[index.at(f.text)]; });
-    return findings;
+        distinct.empty() ? std::vector<bool>()
+                         : spelling::default_checker().accepted_by_whitelist(distinct, inflected);
+    std::vector<Finding> kept;
+    for (size_t i = 0; i < findings.size(); ++i)
+        if (!std::all_of(unknown[i].begin(), unknown[i].end(),
+                         [&](const std::string& w) { return accepted[index.at(w)]; }))
+            kept.push_back(std::move(findings[i]));
+    return kept;
 }
 
 }  // namespace skribon::manuscript_analysis

@@ -24,6 +24,12 @@ struct StyleAndGrammar {
     std::vector<Finding> grammar;
 };
 StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_t manuscript_id);
+// The same in two steps, so the spelling findings can be made meanwhile: the analyses with the
+// writer's words, then one finding per place (against the spelling findings too) and the
+// dismissals.
+StyleAndGrammar style_and_grammar(std::u32string_view text);
+void apply_feedback(StyleAndGrammar& results, const std::vector<Finding>& spelling,
+                    int64_t manuscript_id);
 
 // Gives every finding of the twelve lists its key and drops the manuscript's dismissed ones.
 style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,

@@ -53,9 +53,7 @@ std::optional<ManuscriptView> compose(int64_t id) {
     // core while this thread does the rest.
     auto spelling_job = std::async(
         std::launch::async, [&] { return manuscript_analysis::spelling_with_whitelist(text, id); });
-    auto style_and_grammar = manuscript_analysis::style_and_grammar_with_feedback(text, id);
-    v.style = std::move(style_and_grammar.style);
-    v.grammar = std::move(style_and_grammar.grammar);
+    auto style_and_grammar = manuscript_analysis::style_and_grammar(text);
     v.typography = typography_service::find_typography_issues(text);
     v.editable = editor_service::is_editable(latest.file_type);
     std::vector<editor_service::RichParagraph> paragraphs;
@@ -80,6 +78,9 @@ std::optional<ManuscriptView> compose(int64_t id) {
         v.chapter_diversity = std::move(diversity.parts);
     }
     v.spelling = spelling_job.get();
+    manuscript_analysis::apply_feedback(style_and_grammar, v.spelling, id);
+    v.style = std::move(style_and_grammar.style);
+    v.grammar = std::move(style_and_grammar.grammar);
     // The writer's switched-off groups and rules never reach the page, its marks included.
     auto profile = rule_profile::load();
     v.hidden_groups = finding_groups::hidden_groups(profile, id);

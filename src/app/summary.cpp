@@ -22,7 +22,8 @@ pdf_summary_service::SummaryInput summary_input(const manuscript_service::Manusc
 std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
                                         const manuscript_service::VersionRecord& latest_version,
                                         const style_service::StyleResults& style_results,
-                                        const std::vector<Finding>& spelling_findings) {
+                                        const std::vector<Finding>& spelling_findings,
+                                        const std::vector<Finding>* grammar_findings) {
     // Fonts first: without them nothing touches the disk.
     pdf_summary_service::_register_fonts();
     auto input = summary_input(manuscript, latest_version);
@@ -31,7 +32,14 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
     input.hidden_groups = finding_groups::hidden_groups(profile, manuscript.id);
     auto style = style_results;
     auto spelling = spelling_findings;
-    auto grammar = manuscript_analysis::grammar_with_feedback(latest_version.plain_text, manuscript.id);
+    std::vector<Finding> grammar;
+    if (grammar_findings) {
+        grammar = *grammar_findings;
+    } else {
+        grammar =
+            manuscript_analysis::grammar_with_feedback(latest_version.plain_text, manuscript.id);
+        finding_groups::one_per_place(style, grammar, spelling, {});
+    }
     finding_groups::apply_profile(profile, manuscript.id, &style, &spelling, nullptr, &grammar);
     input.grammar_count = static_cast<long>(grammar.size());
     return pdf_summary_service::build_summary_pdf(

@@ -14,9 +14,11 @@ pdf_summary_service::SummaryInput summary_input(
     const manuscript_service::VersionRecord& version);
 
 // Writes manuscript_{id}_v{version}_shrnuti.pdf into the exports directory and returns its path.
+// The grammar findings, when not given, are found here; a place two groups report counts once.
 std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
                                         const manuscript_service::VersionRecord& latest_version,
                                         const style_service::StyleResults& style_results,
-                                        const std::vector<Finding>& spelling_findings);
+                                        const std::vector<Finding>& spelling_findings,
+                                        const std::vector<Finding>* grammar_findings = nullptr);
 
 }  // namespace skribon::summary

@@ -2,15 +2,16 @@
 // of manuscript 1 named after the file, written to a chosen place.
 #include <iostream>
 
-#include "store/paths.hpp"
+#include "analysis/style_service.hpp"
+#include "app/finding_groups.hpp"
+#include "app/spelling.hpp"
+#include "app/summary.hpp"
 #include "cli/command.hpp"
 #include "cli/version_file.hpp"
 #include "core/error.hpp"
-#include "store/manuscript_service.hpp"
 #include "reports/pdf_summary_service.hpp"
-#include "app/spelling.hpp"
-#include "app/summary.hpp"
-#include "analysis/style_service.hpp"
+#include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::cli {
 namespace {
@@ -52,6 +53,8 @@ int run(const Invocation& inv) {
     auto style =
         style_service::analyze_style(v.plain_text, {}, {}, spelling::dictionary_if_available());
     auto spelling = spelling::check_spelling(std::u32string_view(v.plain_text));
+    std::vector<Finding> no_grammar;  // the summary of a file counts no grammar row
+    finding_groups::one_per_place(style, no_grammar, spelling, {});
     pdf::_write_pdf(pdf::_summary_content(summary::summary_input(m, v), style, spelling), out);
     std::cout << utf8(out) << "\n";
     return 0;

@@ -87,4 +87,15 @@ std::string format_cs_percent(double fraction) {
     return format_cs_fixed(fraction * 100.0, 1) + NBSP + "%";
 }
 
+const char* plural_cs(long long n, const char* one, const char* few, const char* many) {
+    unsigned long long size = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : n;
+    if (size == 1) return one;
+    if (size >= 2 && size <= 4) return few;
+    return many;
+}
+
+std::string count_cs(long long n, const char* one, const char* few, const char* many) {
+    return format_cs_int(n) + " " + plural_cs(n, one, few, many);
+}
+
 }  // namespace skribon

@@ -33,4 +33,12 @@ std::string format_cs_real(double x);
 // fraction × 100 with one decimal, a no-break space and "%": 0.594 -> "59,4 %".
 std::string format_cs_percent(double fraction);
 
+// The Czech form of a noun after a count: `one` for 1, `few` for 2–4, `many` for 0, 5 and more
+// (21 slov, 22 slov: a counted noun follows the whole number, not its last digit) and for
+// negative counts as their size. plural_cs(2, "slovo", "slova", "slov") -> "slova".
+const char* plural_cs(long long n, const char* one, const char* few, const char* many);
+// The count as the writer reads it, grouped, then a space and its noun: (1795, "nález", "nálezy",
+// "nálezů") -> "1 795 nálezů".
+std::string count_cs(long long n, const char* one, const char* few, const char* many);
+
 }  // namespace skribon

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/finding.hpp"
+#include "analysis/spellcheck_service.hpp"
 #include "analysis/typography_service.hpp"
 #include "core/unicode.hpp"
 #include "html/escape.hpp"
@@ -74,7 +75,13 @@ std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::v
     std::vector<Mark> marks;
     if (spelling)
         for (const auto& f : *spelling)
-            if (f.start) marks.push_back({*f.start, f.end.value_or(*f.start), "spell-error", {}});
+            if (f.start) {
+                // A foreign passage is one mark the page offers to whitelist word by word.
+                bool passage = f.category == spellcheck_service::FOREIGN_RUN_CATEGORY;
+                marks.push_back({*f.start, f.end.value_or(*f.start),
+                                 passage ? "spell-error spell-foreign" : "spell-error",
+                                 passage ? "Cizojazyčný úsek" : ""});
+            }
     if (typo)
         for (const auto& t : *typo)
             marks.push_back({static_cast<long>(t.start), static_cast<long>(t.end), "typo-warning",

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "analysis/frequency_service.hpp"
+#include "analysis/spellcheck_service.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
-#include "analysis/frequency_service.hpp"
 
 namespace skribon::pdf_summary_service {
 
@@ -33,11 +34,18 @@ std::string density_text(const style_service::DensityReport& r) {
 }
 
 Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
-    if (findings.empty()) return {"empty", "Žádné nálezy Hunspellu."};
+    if (findings.empty()) return {"empty", "Slovník zná všechna slova."};
     // Distinct exactly as written; listed by their lower-case form in code-point order (UTF-8
     // byte order is code-point order).
+    // Foreign passages are counted as such; the examples are words.
     std::set<std::string> distinct;
-    for (const auto& f : findings) distinct.insert(f.text);
+    long long passages = 0;
+    for (const auto& f : findings) {
+        if (f.category == spellcheck_service::FOREIGN_RUN_CATEGORY)
+            ++passages;
+        else
+            distinct.insert(f.text);
+    }
     std::vector<std::pair<std::string, std::string>> keyed;
     for (const auto& w : distinct) keyed.emplace_back(to_lower_utf8(w), w);
     std::stable_sort(keyed.begin(), keyed.end(),
@@ -45,13 +53,21 @@ Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
     std::string examples;
     for (size_t i = 0; i < keyed.size() && i < SPELLING_EXAMPLES_LIMIT; ++i)
         examples += (i ? ", " : "") + _escape(keyed[i].second);
-    if (keyed.size() > SPELLING_EXAMPLES_LIMIT)
-        examples += " a dalších " +
-                    format_cs_int(static_cast<long long>(keyed.size() - SPELLING_EXAMPLES_LIMIT));
-    return {"body", "<b>" + format_cs_int(static_cast<long long>(findings.size())) +
-                        "</b> nález(ů), <b>" +
-                        format_cs_int(static_cast<long long>(distinct.size())) +
-                        "</b> unikátních slov: " + examples + "."};
+    if (keyed.size() > SPELLING_EXAMPLES_LIMIT) {
+        auto more = static_cast<long long>(keyed.size() - SPELLING_EXAMPLES_LIMIT);
+        examples += " a " + count_cs(more, "další", "další", "dalších");
+    }
+    auto found = static_cast<long long>(findings.size());
+    auto words = static_cast<long long>(distinct.size());
+    std::string line = "<b>" + format_cs_int(found) + "</b> " +
+                       plural_cs(found, "nález", "nálezy", "nálezů") + ", <b>" +
+                       format_cs_int(words) + "</b> " +
+                       plural_cs(words, "různé slovo", "různá slova", "různých slov") +
+                       (examples.empty() ? "" : ": " + examples);
+    if (passages > 0)
+        line += "; <b>" + format_cs_int(passages) + "</b> " +
+                plural_cs(passages, "cizojazyčný úsek", "cizojazyčné úseky", "cizojazyčných úseků");
+    return {"body", line + "."};
 }
 
 Paragraph terms_paragraph(std::u32string_view text) {
@@ -77,9 +93,10 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
                                           _escape(v.original_filename) + ") · vygenerováno " +
                                           v.created_at.substr(0, 10)});
     b.push_back(StatsRow{
-        {format_cs_int(v.stats.word_count) + " slov",
-         format_cs_real(v.stats.normostrana_count) + " normostran",
-         format_cs_int(v.stats.char_count) + " znaků",
+        {count_cs(v.stats.word_count, "slovo", "slova", "slov"),
+         // A number with decimals takes the genitive singular: 1,5 normostrany.
+         format_cs_real(v.stats.normostrana_count) + " normostrany",
+         count_cs(v.stats.char_count, "znak", "znaky", "znaků"),
          "~" + format_cs_int(round_whole(static_cast<double>(v.stats.word_count) / 200.0)) +
              " min. čtení"}});
     auto shown = [&](std::string_view key) { return !v.hidden_groups.count(std::string(key)); };
@@ -112,7 +129,7 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
     b.push_back(terms_paragraph(v.plain_text));
     b.push_back(Paragraph{"small",
                           "Jde o zjednodušený náhled (nejčastější slova mimo běžná spojovací) – "
-                          "plný interaktivní přehled s trendem výskytu je v appce v záložce "
+                          "plný interaktivní přehled s trendem výskytu je v programu v záložce "
                           "„Přehled“."});
     return c;
 }

@@ -161,16 +161,19 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     Json data_groups = Json::array();
     auto add_group = [&](Json& shells, const Json& title, const Json& findings, const char* dom_id,
                          const char* empty, bool grammar) {
+        // The findings come most telling first; a large group sends only its top.
         Json rows = Json::array();
-        if (findings.is_array())
-            for (const auto& f : findings) {
-                rows.push_back(compact_finding(f, strings));
-                if (rebuilder) rows.back()[2] = rebuilder->encode(f);
-            }
+        size_t count = findings.is_array() ? findings.size() : 0;
+        for (size_t i = 0; i < count && i < finding_groups::PAGE_LIST_LIMIT; ++i) {
+            const Json& f = findings[i];
+            rows.push_back(compact_finding(f, strings));
+            if (rebuilder) rows.back()[2] = rebuilder->encode(f);
+        }
         Json shell = {{"title", title},
-                      {"count", rows.size()},
-                      {"count_cs", format_cs_int(static_cast<long long>(rows.size()))},
-                      {"has_findings", !rows.empty()},
+                      {"count", count},
+                      {"count_cs", format_cs_int(static_cast<long long>(count))},
+                      {"limit_note", finding_groups::page_limit_note(count)},
+                      {"has_findings", count > 0},
                       {"index", data_groups.size()},
                       {"dom_id", dom_id ? Json(dom_id) : Json(false)},
                       {"empty", empty}};
@@ -252,6 +255,7 @@ Json version_view(const ms::VersionRecord& v) {
     j["is_typography"] = exports::is_typography_name(v.original_filename);
     // The same figures as the page prints them (the raw ones stay for scripts and data-*).
     j["word_count_cs"] = format_cs_int(v.word_count);
+    j["word_noun"] = plural_cs(v.word_count, "slovo", "slova", "slov");
     j["char_count_cs"] = format_cs_int(v.char_count);
     j["normostrana_count_cs"] = format_cs_real(v.normostrana_count);
     return j;
@@ -272,7 +276,11 @@ Json library_page(const std::vector<ms::ManuscriptSummary>& manuscripts,
     Json list = Json::array();
     for (const auto& m : manuscripts) {
         Json j = ms::to_json(m);
-        if (m.latest_word_count) j["latest_word_count_cs"] = format_cs_int(*m.latest_word_count);
+        if (m.latest_word_count) {
+            j["latest_word_count_cs"] = format_cs_int(*m.latest_word_count);
+            j["latest_word_noun"] = plural_cs(*m.latest_word_count, "slovo", "slova", "slov");
+        }
+        j["version_noun"] = plural_cs(m.version_count, "verze", "verze", "verzí");
         list.push_back(std::move(j));
     }
     Json ctx;
@@ -326,6 +334,7 @@ Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
                             {"para", r.para},
                             {"start", r.start},
                             {"word_count", r.stats.word_count},
+                            {"word_noun", plural_cs(r.stats.word_count, "slovo", "slova", "slov")},
                             {"normostrana_count", r.stats.normostrana_count},
                             {"findings", r.findings},
                             {"findings_per_normostrana", r.findings_per_normostrana},
@@ -351,6 +360,7 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     ctx["hidden"] = hidden;
     ctx["manuscript"] = manuscript_view(view.manuscript);
     ctx["latest_version"] = version_view(view.latest());
+    finding_groups::order_most_telling(view.style, view.grammar);
     ctx["style"] = style_service::to_json(view.style);
     ctx["spelling_count"] = view.spelling.size();
     ctx["spelling_count_cs"] = format_cs_int(static_cast<long long>(view.spelling.size()));

@@ -189,9 +189,11 @@ void manuscript_summary_pdf(const httplib::Request& req, httplib::Response& res)
     auto spelling_job = std::async(std::launch::async, [&] {
         return manuscript_analysis::spelling_with_whitelist(latest.plain_text, id);
     });
-    auto style = manuscript_analysis::style_with_feedback(latest.plain_text, id);
+    auto found = manuscript_analysis::style_and_grammar(latest.plain_text);
     auto spelling = spelling_job.get();
-    fs::path pdf = summary::build_summary_pdf(*manuscript, latest, style, spelling);
+    manuscript_analysis::apply_feedback(found, spelling, id);
+    fs::path pdf =
+        summary::build_summary_pdf(*manuscript, latest, found.style, spelling, &found.grammar);
     std::ifstream in(pdf, std::ios::binary);
     if (!in) throw SkribonError("Shrnutí v PDF se nepodařilo přečíst.");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -236,6 +238,7 @@ void add_edit_context(Json& ctx, const ms::VersionRecord& latest) {
                               {"created_at", s.created_at},
                               {"word_count", s.word_count},
                               {"word_count_cs", format_cs_int(s.word_count)},
+                              {"word_noun", plural_cs(s.word_count, "slovo", "slova", "slov")},
                               {"is_original", s.is_original}});
     ctx["save_history"] = states;
     ctx["has_save_history"] = !states.empty();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -77,10 +79,11 @@ TEST_F(SpellcheckWithDictionary, FindingCarriesSpanContextAndNote) {
     EXPECT_EQ(*found[1].start, 38);
     EXPECT_EQ(*found[1].end, 44);
     auto j = skribon::to_json(found[1]);
-    EXPECT_EQ(j.dump(),
-              R"({"category":"pravopis","text":"babčka","start":38,"end":44,)"
-              R"("context":"Dobrý den, babčka přišla.  A pak zase babčka.",)"
-              R"("note":"Hunspell nezná slovo \"babčka\" - možný překlep, nebo vlastní jméno/neologismus."})");
+    EXPECT_EQ(
+        j.dump(),
+        R"({"category":"pravopis","text":"babčka","start":38,"end":44,)"
+        R"("context":"Dobrý den, babčka přišla.  A pak zase babčka.",)"
+        R"("note":"Slovník nezná slovo „babčka“ – možný překlep, nebo vlastní jméno či nové slovo."})");
 }
 
 TEST_F(SpellcheckWithDictionary, AbbreviationsAndSoftHyphensRaiseNoFalseAlarm) {
@@ -112,6 +115,132 @@ TEST_F(SpellcheckWithDictionary, AbbreviationsAndSoftHyphensRaiseNoFalseAlarm) {
             EXPECT_EQ(*found[i].end, c.want[i].end) << c.want[i].text;
         }
     }
+}
+
+TEST(Spellcheck, RomanNumeralsInTheirCanonicalForm) {
+    for (std::u32string_view yes : {U"I", U"IV", U"IX", U"XL", U"XC", U"CD", U"CM", U"XXXVII",
+                                    U"MCMXIV", U"MMXXVI", U"MMMM", U"LXXXVIII"})
+        EXPECT_TRUE(is_roman_numeral(yes)) << skribon::to_utf8(yes);
+    for (std::u32string_view no : {U"", U"IIII", U"IIV", U"VX", U"IC", U"XM", U"VV", U"Iv", U"xiv",
+                                   U"MMMMM", U"XIXI", U"DIVA"})
+        EXPECT_FALSE(is_roman_numeral(no)) << skribon::to_utf8(no);
+}
+
+class SpellcheckWithForeignDictionaries : public SpellcheckWithDictionary {
+  protected:
+    void SetUp() override {
+        SpellcheckWithDictionary::SetUp();
+        if (IsSkipped()) return;
+        for (const char* name : FOREIGN_DICTIONARIES)
+            if (!fs::exists(DICTIONARY_DIR / (std::string(name) + ".dic")))
+                GTEST_SKIP() << name << " missing: run scripts/build.sh";
+    }
+};
+
+TEST_F(SpellcheckWithForeignDictionaries, ChapterNumbersAndForeignPassages) {
+    struct Want {
+        std::string category, text;
+    };
+    struct Case {
+        std::u32string text;
+        std::vector<Want> want;
+    };
+    const std::string word = "pravopis", passage = FOREIGN_RUN_CATEGORY;
+    const std::vector<Case> cases = {
+        // chapter numbers are no typos, a broken numeral is
+        {U"KAPITOLA XXXVII.\n\nIV. díl, rok MCMXIV", {}},
+        {U"Kapitola XIIII", {{word, "XIIII"}}},
+        // three and more English or German words in a row: one finding for the passage, words
+        // both languages know ("much", "I", "to") inside it
+        {U"Řekl: Thank you very much, good bye. A odešel.",
+         {{passage, "Thank you very much, good bye"}}},
+        {U"Na dveřích stálo: Streng verboten ist das Rauchen!",
+         {{passage, "Streng verboten ist das Rauchen"}}},
+        // two foreign words, or one, stay words of their own
+        {U"Řekl jen: keine Ahnung.", {{word, "keine"}, {word, "Ahnung"}}},
+        {U"Dear Anno, psal.", {{word, "Dear"}}},
+        // one word no dictionary knows stays inside a passage, two in a row end it
+        {U"Thank you xqzt very good.", {{passage, "Thank you xqzt very good"}}},
+        {U"Thank you xqzt qxzw very good bye",
+         {{word, "Thank"},
+          {word, "you"},
+          {word, "xqzt"},
+          {word, "qxzw"},
+          {passage, "very good bye"}}},
+        // a passage stays within its line
+        {U"Thank you\nvery good", {{word, "Thank"}, {word, "you"}, {word, "very"}, {word, "good"}}},
+        // dialect and slang are the author's choice and stay findings, one per word
+        {U"Dyť vo tom nevim, kerej to byl.",
+         {{word, "Dyť"}, {word, "vo"}, {word, "nevim"}, {word, "kerej"}}},
+        // a passage among unknown words: it ends with its last word only a foreign dictionary
+        // knows
+        {U"babčka Thank you very much, babčka",
+         {{word, "babčka"}, {passage, "Thank you very"}, {word, "babčka"}}},
+    };
+    for (const auto& c : cases) {
+        auto found = checker.check_spelling(c.text);
+        std::vector<std::pair<std::string, std::string>> got, want;
+        for (const auto& f : found) got.emplace_back(f.category, f.text);
+        for (const auto& w : c.want) want.emplace_back(w.category, w.text);
+        EXPECT_EQ(got, want) << skribon::to_utf8(c.text);
+    }
+    // The passage's finding covers it as written and says what it is.
+    std::u32string text = U"Řekl: Thank you very much, good bye.";
+    auto found = checker.check_spelling(text);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(*found[0].start, 6);
+    EXPECT_EQ(*found[0].end, 35);
+    EXPECT_EQ(found[0].note,
+              "Cizojazyčný úsek – 5 slov za sebou český slovník nezná, anglický nebo německý ano. "
+              "Jsou-li správně, přidejte je jedním klepnutím do slovníku.");
+    EXPECT_EQ(run_words(U"Thank you very much, good bye, I"),
+              (std::vector<std::u32string>{U"Thank", U"you", U"very", U"much", U"good", U"bye"}));
+}
+
+TEST_F(SpellcheckWithForeignDictionaries, OnTheNovelOnlyChapterNumbersAndPassagesChange) {
+    std::ifstream in(std::string(SKRIBON_CORPUS_DIR) + "/babicka.txt", std::ios::binary);
+    std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(utf8.empty());
+    std::u32string text = skribon::from_utf8(utf8);
+    // The same Czech dictionary without foreign ones beside it: every word as before.
+    TempDir alone;
+    fs::copy_file(DICTIONARY_DIR / "cs_CZ.aff", alone.path / "cs_CZ.aff");
+    fs::copy_file(DICTIONARY_DIR / "cs_CZ.dic", alone.path / "cs_CZ.dic");
+    SpellChecker czech_only(alone.path / "cs_CZ");
+    auto before = czech_only.check_spelling(text);
+    auto after = checker.check_spelling(text);
+
+    std::vector<std::pair<long, long>> passages;
+    std::set<long> words_after;
+    for (const auto& f : after) {
+        if (f.category == FOREIGN_RUN_CATEGORY)
+            passages.emplace_back(*f.start, *f.end);
+        else
+            words_after.insert(*f.start);
+    }
+    // The German epigraph is reported as passages, not word by word; "Guten Morgen" and
+    // "Bon jour" are two words each and stay.
+    ASSERT_FALSE(passages.empty());
+    EXPECT_EQ(passages.front().first, 0);
+    EXPECT_EQ(after.front().text.substr(0, 16), "Daraus siehst du");
+    for (const char* kept : {"Guten", "Morgen"})
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                                [&](const auto& f) { return f.text == kept; }))
+            << kept;
+    // Nothing else is lost: each earlier finding is a chapter number, in a passage, or still
+    // there.
+    size_t numerals = 0;
+    for (const auto& f : before) {
+        if (is_roman_numeral(skribon::from_utf8(f.text))) {
+            ++numerals;
+            continue;
+        }
+        bool in_passage = std::any_of(passages.begin(), passages.end(), [&](const auto& p) {
+            return p.first <= *f.start && *f.end <= p.second;
+        });
+        EXPECT_TRUE(in_passage || words_after.count(*f.start)) << f.text << " @" << *f.start;
+    }
+    EXPECT_LT(after.size(), before.size() - numerals);
 }
 
 TEST_F(SpellcheckWithDictionary, WhitelistedWordsAcceptTheirModelsEndings) {

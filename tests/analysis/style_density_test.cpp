@@ -28,8 +28,8 @@ TEST(StyleDensity, SpikeAgainstTheWholeText) {
     EXPECT_EQ(s.text, "To je ten dům. Ta žena a ten muž.");
     EXPECT_EQ(s.context, s.text);
     EXPECT_EQ(s.note,
-              "Nadprůměrná hustota ukazovacích zájmen (hustota 44.4% v tomto odstavci vs. průměr "
-              "40.0%).");
+              "Nadprůměrná hustota ukazovacích zájmen (hustota 44,4\u00A0% v tomto odstavci oproti "
+              "průměru 40,0\u00A0%).");
     const std::string head = R"({"overall_count":4,"overall_density_per_1000_words":400.0,"spikes":[)";
     EXPECT_EQ(to_json(r).dump().substr(0, head.size()), head);
 }
@@ -79,8 +79,8 @@ TEST(StyleDensity, AdjectivesAndBeingVerb) {
     ASSERT_EQ(adj.spikes.size(), 1u);
     EXPECT_EQ(adj.spikes[0].category, "hustota_adjektiv");
     EXPECT_EQ(adj.spikes[0].note,
-              "Nadprůměrná hustota přídavných jmen (hustota 60.0% v tomto odstavci vs. průměr "
-              "60.0%).");
+              "Nadprůměrná hustota přídavných jmen (hustota 60,0\u00A0% v tomto odstavci oproti "
+              "průměru 60,0\u00A0%).");
 
     auto byt = detect_being_verb(U"Byl jsem tam a bylo mi tam dobře. Jsou pryč.");
     EXPECT_EQ(byt.overall_count, 4);
@@ -88,7 +88,8 @@ TEST(StyleDensity, AdjectivesAndBeingVerb) {
     ASSERT_EQ(byt.spikes.size(), 1u);
     EXPECT_EQ(byt.spikes[0].category, "sloveso_byt");
     EXPECT_EQ(byt.spikes[0].note,
-              "Nadprůměrná hustota slovesa být (hustota 40.0% v tomto odstavci vs. průměr 40.0%).");
+              "Nadprůměrná hustota slovesa být (hustota 40,0\u00A0% v tomto odstavci oproti "
+              "průměru 40,0\u00A0%).");
 }
 
 // The adjective count is the number of matches of the reference pattern, paragraph by paragraph.

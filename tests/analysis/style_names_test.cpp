@@ -45,7 +45,7 @@ TEST_F(NamesWithDictionary, Clusters) {
         {U"Ráno přišel pan Novák. Potkal jsem pana Nováka u domu. Mluvil jsem s panem Novákem. "
          U"Večer dorazil pan Novak.",
          {{"novák / novak",
-           "Možné nekonzistentní psaní téhož jména/místa: \"Novák\" (3×), \"Novak\" (1×)."}}},
+           "Možné nekonzistentní psaní téhož jména či místa: „Novák“ (3×), „Novak“ (1×)."}}},
         {U"Dobyli pevnost Přemysl. Pak táhli k Přemyšli a pevnost Přemyšl padla.",
          {{"přemysl / přemyšl", ""}}},
         // inflections and possessives of one name

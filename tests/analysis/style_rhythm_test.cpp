@@ -63,16 +63,20 @@ TEST(StyleRhythm, MonotonousRuns) {
     const std::string tail = " slov) – zkus délku vět víc prostřídat.";
     const std::vector<Case> cases = {
         // The run from the first sentence is too short on average; the next one qualifies.
-        {{3, 6, 6, 6, 6}, {{1, 4, "4 vět za sebou má hodně podobnou délku (kolem 6" + tail}}},
+        {{3, 6, 6, 6, 6}, {{1, 4, "4 věty za sebou mají hodně podobnou délku (kolem 6" + tail}}},
         // Spread exactly 3 is allowed; the mean 7.5 rounds to 8; the scan goes on after it.
-        {{6, 7, 8, 9, 10, 11}, {{0, 3, "4 vět za sebou má hodně podobnou délku (kolem 8" + tail}}},
-        {{6, 6, 7, 7}, {{0, 3, "4 vět za sebou má hodně podobnou délku (kolem 6" + tail}}},
+        {{6, 7, 8, 9, 10, 11},
+         {{0, 3, "4 věty za sebou mají hodně podobnou délku (kolem 8" + tail}}},
+        {{6, 6, 7, 7}, {{0, 3, "4 věty za sebou mají hodně podobnou délku (kolem 6" + tail}}},
         {{6, 6, 6, 10}, {}},
-        {{8, 8, 8, 8, 8, 8, 8, 8}, {{0, 7, "8 vět za sebou má hodně podobnou délku (kolem 8" + tail}}},
+        {{8, 8, 8, 8, 8, 8, 8, 8},
+         {{0, 7, "8 vět za sebou má hodně podobnou délku (kolem 8" + tail}}},
         {{2, 3, 2, 3, 2, 3}, {}},
         // A rejected run leaves room for a shorter one inside it.
-        {{2, 5, 5, 5, 8, 8, 8, 8}, {{1, 7, "7 vět za sebou má hodně podobnou délku (kolem 7" + tail}}},
-        {{2, 5, 5, 5, 9, 9, 9, 9}, {{4, 7, "4 vět za sebou má hodně podobnou délku (kolem 9" + tail}}},
+        {{2, 5, 5, 5, 8, 8, 8, 8},
+         {{1, 7, "7 vět za sebou má hodně podobnou délku (kolem 7" + tail}}},
+        {{2, 5, 5, 5, 9, 9, 9, 9},
+         {{4, 7, "4 věty za sebou mají hodně podobnou délku (kolem 9" + tail}}},
         {{6, 6, 6, 6, 2, 7, 7, 7, 7}, {{0, 3, ""}, {5, 8, ""}}},
     };
     for (const auto& c : cases) {

@@ -44,25 +44,25 @@ TEST(StyleRepetitions, WordsRepeatedWithinTheWindow) {
     };
     const std::vector<Case> cases = {
         {U"Stará lampa svítila a lampa zhasla.",
-         {{"lampa", 22, 27, "Slovo \"lampa\" se opakuje po 3 slovech."}}},
+         {{"lampa", 22, 27, "Slovo „lampa“ se opakuje po 3 slovech."}}},
         {U"Stará lampa svítila. Stará lampa zhasla.",
-         {{"Stará", 21, 26, "Slovo \"Stará\" se opakuje po 3 slovech."},
-          {"lampa", 27, 32, "Slovo \"lampa\" se opakuje po 3 slovech."}}},
+         {{"Stará", 21, 26, "Slovo „Stará“ se opakuje po 3 slovech."},
+          {"lampa", 27, 32, "Slovo „lampa“ se opakuje po 3 slovech."}}},
         // Each finding measures from the occurrence just before it.
         {U"lampa lampa lampa",
-         {{"lampa", 6, 11, "Slovo \"lampa\" se opakuje po 1 slovech."},
-          {"lampa", 12, 17, "Slovo \"lampa\" se opakuje po 1 slovech."}}},
+         {{"lampa", 6, 11, "Slovo „lampa“ se opakuje po 1 slově."},
+          {"lampa", 12, 17, "Slovo „lampa“ se opakuje po 1 slově."}}},
         // Short words and stopwords are neither reported nor recorded.
         {U"dům dům", {}},
         {U"jsem tady jsem", {}},
         {U"která která", {}},
         // A no-break space separates words; the later form is quoted as written.
-        {U"LAMPA\u00A0lampa", {{"lampa", 6, 11, "Slovo \"lampa\" se opakuje po 1 slovech."}}},
+        {U"LAMPA\u00A0lampa", {{"lampa", 6, 11, "Slovo „lampa“ se opakuje po 1 slově."}}},
         // A combining caron splits the word, so the two spellings are different words.
         {U"Čtení C\u030Ctení", {}},
         // Short words still count in the distance: 25 is reported, 26 is not.
         {U"lampa " + repeat_words(U"a", 24) + U"lampa",
-         {{"lampa", 54, 59, "Slovo \"lampa\" se opakuje po 25 slovech."}}},
+         {{"lampa", 54, 59, "Slovo „lampa“ se opakuje po 25 slovech."}}},
         {U"lampa " + repeat_words(U"a", 25) + U"lampa", {}},
     };
     for (const auto& c : cases) expect_findings(detect_repetitions(c.text), c.want, c.text);
@@ -91,10 +91,10 @@ TEST(StyleRepetitions, PhrasesRepeatedWithinTheWindow) {
     };
     const std::vector<Case> cases = {
         {U"Stará lampa svítila. Stará lampa zhasla.",
-         {{"Stará lampa", 21, 32, "Fráze \"Stará lampa\" se opakuje po 3 slovech."}}},
+         {{"Stará lampa", 21, 32, "Fráze „Stará lampa“ se opakuje po 3 slovech."}}},
         // The key ignores what stands between the words and the case.
         {U"Starý kocour spal. Pak starý. Kocour",
-         {{"starý. Kocour", 23, 36, "Fráze \"starý. Kocour\" se opakuje po 4 slovech."}}},
+         {{"starý. Kocour", 23, 36, "Fráze „starý. Kocour“ se opakuje po 4 slovech."}}},
         {U"lampa lampa lampa", {{"lampa lampa", 6, 17, ""}}},
         // After a hit the scan skips the phrase at the hit's second word.
         {U"velmi velmi velmi velmi", {{"velmi velmi", 6, 17, ""}}},
@@ -111,7 +111,7 @@ TEST(StyleRepetitions, PhrasesRepeatedWithinTheWindow) {
     std::u32string far = U"stará lampa " + repeat_words(U"a", 59) + U"stará lampa";
     auto hit = detect_phrase_repetitions(near);
     ASSERT_EQ(hit.size(), 1u);
-    EXPECT_EQ(hit[0].note, "Fráze \"stará lampa\" se opakuje po 60 slovech.");
+    EXPECT_EQ(hit[0].note, "Fráze „stará lampa“ se opakuje po 60 slovech.");
     EXPECT_EQ(hit[0].prev_len, 11);
     EXPECT_TRUE(detect_phrase_repetitions(far).empty());
 }

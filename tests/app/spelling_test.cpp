@@ -29,8 +29,9 @@ TEST(Spellcheck, ProgramDictionaryLivesUnderTheProjectDirectory) {
     EXPECT_TRUE(spelling::is_available());
     auto found = spelling::check_spelling(std::string_view("Kde je babčka?"));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(skribon::spellcheck_service::to_json(found).dump(),
-              R"([{"category":"pravopis","text":"babčka","start":7,"end":13,)"
-              R"("context":"Kde je babčka?",)"
-              R"("note":"Hunspell nezná slovo \"babčka\" - možný překlep, nebo vlastní jméno/neologismus."}])");
+    EXPECT_EQ(
+        skribon::spellcheck_service::to_json(found).dump(),
+        R"([{"category":"pravopis","text":"babčka","start":7,"end":13,)"
+        R"("context":"Kde je babčka?",)"
+        R"("note":"Slovník nezná slovo „babčka“ – možný překlep, nebo vlastní jméno či nové slovo."}])");
 }

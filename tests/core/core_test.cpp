@@ -85,6 +85,28 @@ TEST(Numbers, CzechPrintingGroupsThousandsAndUsesADecimalComma) {
     EXPECT_EQ(format_cs_real(std::numeric_limits<double>::infinity()), "inf");
 }
 
+TEST(Numbers, CzechPluralFollowsTheWholeCount) {
+    struct Case {
+        long long n;
+        const char* word;
+    };
+    for (auto c : std::vector<Case>{{0, "slov"},
+                                    {1, "slovo"},
+                                    {2, "slova"},
+                                    {4, "slova"},
+                                    {5, "slov"},
+                                    {11, "slov"},
+                                    {21, "slov"},
+                                    {22, "slov"},
+                                    {25, "slov"},
+                                    {101, "slov"},
+                                    {-1, "slovo"},
+                                    {-3, "slova"}})
+        EXPECT_STREQ(plural_cs(c.n, "slovo", "slova", "slov"), c.word) << c.n;
+    EXPECT_EQ(count_cs(1795, "nález", "nálezy", "nálezů"), "1" + std::string(NBSP) + "795 nálezů");
+    EXPECT_EQ(count_cs(3, "věta", "věty", "vět"), "3 věty");
+}
+
 TEST(Numbers, NeumaierKeepsWhatNaiveSummationLoses) {
     EXPECT_EQ(neumaier_sum({1.0, 1e100, 1.0, -1e100}), 2.0);
     EXPECT_EQ(neumaier_sum({}), 0.0);

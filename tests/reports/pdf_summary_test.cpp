@@ -7,14 +7,16 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/frequency_service.hpp"
+#include "analysis/grammar_service.hpp"
+#include "analysis/style_service.hpp"
+#include "app/finding_groups.hpp"
+#include "app/summary.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
-#include "analysis/frequency_service.hpp"
-#include "store/manuscript_service.hpp"
-#include "app/summary.hpp"
 #include "reports/pdf_summary_service.hpp"
-#include "analysis/style_service.hpp"
+#include "store/manuscript_service.hpp"
 #include "support/temp_project.hpp"
 
 using namespace skribon;
@@ -138,19 +140,21 @@ TEST(PdfSummaryContent, SpellingParagraph) {
         Paragraph want;
     };
     const std::vector<Case> cases = {
-        {{}, {"empty", "Žádné nálezy Hunspellu."}},
+        {{}, {"empty", "Slovník zná všechna slova."}},
         {{"slovo", "slovo", "slovo", "slovo"},
-         {"body", "<b>4</b> nález(ů), <b>1</b> unikátních slov: slovo."}},
+         {"body", "<b>4</b> nálezy, <b>1</b> různé slovo: slovo."}},
         // Code-point order of the lower-cased words, not Czech alphabetical order.
         {{"ženich", "čert", "zvon", "Adam"},
-         {"body", "<b>4</b> nález(ů), <b>4</b> unikátních slov: Adam, zvon, čert, ženich."}},
+         {"body", "<b>4</b> nálezy, <b>4</b> různá slova: Adam, zvon, čert, ženich."}},
         {{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b0"},
-         {"body", "<b>10</b> nález(ů), <b>10</b> unikátních slov: a1, a2, a3, a4, a5, a6, a7, "
-                  "a8, a9, b0."}},
+         {"body",
+          "<b>10</b> nálezů, <b>10</b> různých slov: a1, a2, a3, a4, a5, a6, a7, "
+          "a8, a9, b0."}},
         {{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b0", "b1", "b1"},
-         {"body", "<b>12</b> nález(ů), <b>11</b> unikátních slov: a1, a2, a3, a4, a5, a6, a7, "
-                  "a8, a9, b0 a dalších 1."}},
-        {{"R&D", "<x>"}, {"body", "<b>2</b> nález(ů), <b>2</b> unikátních slov: &lt;x&gt;, R&amp;D."}},
+         {"body",
+          "<b>12</b> nálezů, <b>11</b> různých slov: a1, a2, a3, a4, a5, a6, a7, "
+          "a8, a9, b0 a 1 další."}},
+        {{"R&D", "<x>"}, {"body", "<b>2</b> nálezy, <b>2</b> různá slova: &lt;x&gt;, R&amp;D."}},
     };
     auto m = manuscript_named("Román");
     auto v = version_of(U"");
@@ -164,7 +168,7 @@ TEST(PdfSummaryContent, SpellingParagraph) {
     EXPECT_TRUE(p.markup.find("Praha, praha, zlato.") != std::string::npos ||
                 p.markup.find("praha, Praha, zlato.") != std::string::npos)
         << p.markup;
-    EXPECT_NE(p.markup.find("<b>3</b> unikátních"), std::string::npos);
+    EXPECT_NE(p.markup.find("<b>3</b> různá slova"), std::string::npos);
 }
 
 TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
@@ -178,7 +182,7 @@ TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
               (Paragraph{"subtitle", "Tom &amp; &lt;Jerry&gt; · verze 1 (Román.docx) · "
                                      "vygenerováno 2024-03-05"}));
     EXPECT_EQ(std::get<StatsRow>(c.blocks[2]).cells,
-              (std::vector<std::string>{"0 slov", "0,0 normostran", "0 znaků", "~0 min. čtení"}));
+              (std::vector<std::string>{"0 slov", "0,0 normostrany", "0 znaků", "~0 min. čtení"}));
     const std::string zero =
         "Ukazovací zájmena: <b>0</b>/1\u00A0000 slov · Sloveso „být“: <b>0</b>/1\u00A0000 slov · "
         "Přídavná jména (odhad): <b>0</b>/1\u00A0000 slov";
@@ -205,7 +209,7 @@ TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
         v.normostrana_count = 29.6;
         auto cells = std::get<StatsRow>(_summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
         EXPECT_EQ(cells[3], mc.cell);
-        EXPECT_EQ(cells[1], "29,6 normostran");
+        EXPECT_EQ(cells[1], "29,6 normostrany");
     }
 }
 
@@ -255,6 +259,9 @@ TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
     std::vector<std::string> words = {"žluťoučký", "Babička", "ďábel", "čert", "zvon", "abc",
                                       "x4",        "mlýn",    "x1",    "x2",   "x3",   "x4"};
     fs::path pdf = build_summary_pdf(m, v, style, misspelled(words));
+    // The table counts a place two groups report once, as the page does.
+    auto grammar = grammar_service::check_grammar(v.plain_text);
+    skribon::finding_groups::one_per_place(style, grammar, misspelled(words), {});
     EXPECT_EQ(pdf, paths::exports_dir() / "manuscript_7_v3_shrnuti.pdf");
     ASSERT_TRUE(fs::exists(pdf));
 
@@ -274,12 +281,12 @@ TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
              "Beta Skribon – shrnutí rukopisu",
              "Babička & <vnoučata> · verze 3 (Román.docx) · vygenerováno 2024-03-05",
              format_cs_int(stats.word_count) + " slov",
-             format_cs_real(stats.normostrana_count) + " normostran",
+             format_cs_real(stats.normostrana_count) + " normostrany",
              format_cs_int(stats.char_count) + " znaků",
              "~" + std::to_string(round_whole(stats.word_count / 200.0)) + " min. čtení",
              "Pravopis",
-             "12 nález(ů), 11 unikátních slov: abc, Babička, mlýn, x1, x2, x3, x4, zvon, čert, "
-             "ďábel a dalších 1.",
+             "12 nálezů, 11 různých slov: abc, Babička, mlýn, x1, x2, x3, x4, zvon, čert, "
+             "ďábel a 1 další.",
              "Styl a kompozice",
              "Ukazovací zájmena: " +
                  format_cs_real(style.demonstrative_pronouns.overall_density_per_1000_words) +
@@ -321,8 +328,8 @@ TEST_F(PdfSummaryFile, EmptyTextSummary) {
                                                           "LiberationSans-Italic"}));
     std::string text = page_text(pdf);
     for (const std::string& want : std::vector<std::string>{
-             "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov", "0,0 normostran",
-             "0 znaků", "~0 min. čtení", "Žádné nálezy Hunspellu.",
+             "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov",
+             "0,0 normostrany", "0 znaků", "~0 min. čtení", "Slovník zná všechna slova.",
              "Ukazovací zájmena: 0/1000 slov · Sloveso „být“: 0/1000 slov · Přídavná jména "
              "(odhad): 0/1000 slov",
              "Rukopis je na frekvenční přehled příliš krátký."})

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/feedback_support.hpp"
+#include "analysis/spellcheck_service.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "store/whitelist_service.hpp"
 
@@ -43,6 +44,20 @@ TEST_F(Whitelist, TrimmedWordDropsOnlyTheSameFormInAnyCase) {
     EXPECT_EQ(texts(kept), (std::vector<std::string>{"Janě", "Jana ", "ŽÁBA"}));
     add_word("žába", 1);
     EXPECT_EQ(texts(filter_spelling_findings({spelling("ŽÁBA")}, 1)), std::vector<std::string>{});
+}
+
+TEST_F(Whitelist, AForeignPassageGoesOnceAllItsWordsAreWhitelisted) {
+    Finding passage = spelling("Thank you, Sir");
+    passage.category = spellcheck_service::FOREIGN_RUN_CATEGORY;
+    add_word("thank", 1);
+    add_word("you", std::nullopt);
+    EXPECT_EQ(texts(filter_spelling_findings({passage, spelling("Sir")}, 1)),
+              (std::vector<std::string>{"Thank you, Sir", "Sir"}));
+    add_word("Sir", 1);
+    EXPECT_EQ(texts(filter_spelling_findings({passage, spelling("Sir")}, 1)),
+              std::vector<std::string>{});
+    EXPECT_EQ(texts(filter_spelling_findings({passage}, 2)),
+              std::vector<std::string>{"Thank you, Sir"});
 }
 
 TEST_F(Whitelist, ScopeOfGlobalAndManuscriptEntries) {

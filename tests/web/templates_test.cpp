@@ -1,19 +1,20 @@
+#include "web/templates.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "analysis/text_model.hpp"
+#include "app/finding_groups.hpp"
+#include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "html/escape.hpp"
 #include "web/page_views.hpp"
-#include "web/templates.hpp"
-#include "core/error.hpp"
 
 namespace fs = std::filesystem;
 using skribon::Json;
@@ -223,6 +224,36 @@ TEST(PageTemplates, FindingGroupsKeepTheServersOrderAndCounts) {
     EXPECT_EQ(shown[12].second, "1");
 }
 
+TEST(PageTemplates, ALargeGroupListsItsTopAndKeepsItsWholeCount) {
+    Json ctx = fixture("manuscript");
+    Json many = Json::array();
+    const size_t total = skribon::finding_groups::PAGE_LIST_LIMIT + 1234;
+    for (size_t i = 0; i < total; ++i)
+        many.push_back({{"category", "opakovani"},
+                        {"text", "lampa"},
+                        {"para", 0},
+                        {"para_offset", i},
+                        {"start", i},
+                        {"end", i + 5},
+                        {"context", ""},
+                        {"note", ""}});
+    ctx["accordions"] = Json::array({Json::array({"Opakování slov nablízko", many})});
+    std::string html = page("manuscript.html", ctx);
+    Json island = findings_island(html);
+    const Json& rows = island["groups"][0]["rows"];
+    ASSERT_EQ(rows.size(), skribon::finding_groups::PAGE_LIST_LIMIT);
+    EXPECT_EQ(rows.back()[5], skribon::finding_groups::PAGE_LIST_LIMIT - 1) << "the first ones";
+    // The badge and the count the page takes dismissals from are the whole group's; a line
+    // under the title says the list is its top.
+    EXPECT_NE(html.find("data-left=\"1734\"><summary><span class=\"group-title\">Opakování slov "
+                        "nablízko</span><span class=\"badge count\">1\u00A0734</span>"),
+              std::string::npos)
+        << html.substr(html.find("Opakování slov nablízko") - 200, 400);
+    EXPECT_NE(html.find("<p class=\"hint group-limit\">Zobrazuji prvních 500 z 1\u00A0734 "
+                        "nálezů, nejdůležitější nahoře.</p>"),
+              std::string::npos);
+}
+
 TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
     Json ctx = fixture("manuscript");
     std::string html = page("manuscript.html", ctx);
@@ -230,7 +261,8 @@ TEST(PageTemplates, FindingsCarryTheirAddressForThePageScript) {
     ASSERT_TRUE(island.is_object());
     const Json& strings = island["strings"];
     // Each shown group names its list in the island; the lists hold every finding, in order.
-    std::regex shell(R"re(<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)">)re");
+    std::regex shell(
+        R"re(<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)" data-left="\d+">)re");
     std::vector<size_t> order;
     for (std::sregex_iterator it(html.begin(), html.end(), shell), end; it != end; ++it)
         order.push_back(std::stoul((*it)[1]));
