@@ -85,19 +85,24 @@ std::vector<Finding> name_consistency(const TextFacts& f, SpellChecker* dictiona
     std::vector<std::u32string> stems;
     for (const auto& n : forms) stems.push_back(_name_stem(n.lower));
     auto near = [&](std::u32string_view x, std::u32string_view y) {
-        const size_t limit = std::min(x.size(), y.size()) < NAME_LONG ? 1 : NAME_MAX_EDITS;
-        return word_classes::edit_distance(x, y, limit) <= limit;
+        return word_classes::edit_distance(x, y, NAME_MAX_EDITS) <= NAME_MAX_EDITS;
+    };
+    auto total = [&](const Group& g) {
+        size_t n = 0;
+        for (size_t k : g.forms) n += forms[k].count;
+        return n;
     };
     auto close = [&](const Group& a, const Group& b) {
         if (forms[a.forms[0]].lower[0] != forms[b.forms[0]].lower[0]) return false;
+        const bool rare = std::min(total(a), total(b)) <= NAME_SLIP_MAX;
         for (size_t x : a.forms)
             for (size_t y : b.forms) {
-                // Two names the dictionary knows are two names, unless only accents differ.
-                if (a.known && b.known) {
-                    if (without_accents(stems[x]) == without_accents(stems[y])) return true;
-                    continue;
-                }
-                if (near(forms[x].lower, forms[y].lower) || near(stems[x], stems[y])) return true;
+                // Only accents apart: one name, whether the dictionary knows it or not.
+                if (without_accents(stems[x]) == without_accents(stems[y])) return true;
+                // Two names the dictionary knows are two names.
+                if (a.known && b.known) continue;
+                if (rare && (near(forms[x].lower, forms[y].lower) || near(stems[x], stems[y])))
+                    return true;
             }
         return false;
     };

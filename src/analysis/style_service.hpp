@@ -206,11 +206,13 @@ inline const std::vector<std::u32string> NAME_CASE_SUFFIXES = {
     U"ě", U"a", U"e", U"i", U"o", U"u", U"y",
 };
 
-// Two names at most this many edits apart, beginning with the same letter, are one name.
-inline constexpr size_t NAME_MAX_EDITS = 2;
-// Names shorter than this many letters are one name at one edit only: two edits turn "Tyrl"
-// into "Tyť".
-inline constexpr size_t NAME_LONG = 6;
+// Two names at most this many edits apart, beginning with the same letter, may be one name.
+// Two edits already join pet forms and different people ("Adlinka", "Anina"; "Mariánce",
+// "Martinec"), a slip of the pen is one letter.
+inline constexpr size_t NAME_MAX_EDITS = 1;
+// A slip is rare: when both spellings occur more often than this, they are two names ("Barta",
+// "Barla"), unless they differ only in accents ("Novák", "Novak"), which is a habit, not a name.
+inline constexpr size_t NAME_SLIP_MAX = 2;
 
 std::u32string _strip_case_suffix(std::u32string_view word, size_t min_stem_len = 3);
 std::u32string _name_stem(std::u32string_view word);
