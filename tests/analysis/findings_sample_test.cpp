@@ -1,4 +1,4 @@
-// The findings of the passive, dialogue-tag and name checks as an editor judges them: a labelled
+// The findings of the passive, dialogue-tag, name and spelling checks as an editor judges them: a labelled
 // sample from the corpus novel and written sentences (tests/fixtures/findings/sample.tsv), and
 // real passives and misspelt names injected into the novel, which must still be found.
 #include <gtest/gtest.h>
@@ -63,6 +63,7 @@ std::vector<Finding> run_check(const std::string& check, std::u32string_view tex
                                SpellChecker* dictionary) {
     if (check == "passive") return detect_passive_voice(text, dictionary);
     if (check == "dialogue") return detect_dialogue_tags(text, dictionary);
+    if (check == "spelling") return dictionary->check_spelling(text);
     return detect_name_consistency(text, dictionary);
 }
 
@@ -72,7 +73,7 @@ std::vector<Finding> run_check(const std::string& check, std::u32string_view tex
 // finding labelled right is still reported.
 TEST_F(FindingsSample, PrecisionAndNothingRightLost) {
     const auto sample = read_sample();
-    for (const std::string check : {"passive", "dialogue", "names"}) {
+    for (const std::string check : {"passive", "dialogue", "names", "spelling"}) {
         SCOPED_TRACE(check);
         // Labels by sample text; a text may hold several findings.
         std::map<std::u32string, std::vector<const Label*>> by_text;

@@ -64,6 +64,13 @@ TEST_F(NamesWithDictionary, Clusters) {
         {U"Pak přišel Vojtěch a potom Vojta.", {}},
         {U"Psa Tyrla volali Tyť.", {}},
         {U"Přišla Mařenka a Madlenka. Pak Jeník a Jiřík.", {}},
+        // a slip is rare: two spellings each used more than twice are two people, unless only
+        // accents tell them apart
+        {U"Přišel Barta. Viděl Bartu. Dal to Bartovi. Přišel Barla. Viděl Barlu. Dal to Barlovi.",
+         {}},
+        {U"Přišel Novák, pak Novák a Novák. Pak přišel Novak, Novak a Novak.",
+         {{"novák / novak", ""}}},
+        {U"Přišel Barta. Viděl Bartu. Dal to Bartovi. Pak přišel Barla.", {{"bart / barl", ""}}},
         // a name also written in lower case is a word the text uses as a word
         {U"Šel Novak. Šel novak a pak Novák.", {}},
         // capitals throughout are chapter numbers or shouting, not names
