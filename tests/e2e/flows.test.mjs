@@ -97,10 +97,10 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
 
   // What the server sent: the groups' headings and counts, every finding, the spelling marks.
   const island = JSON.parse(/<script type="application\/json" id="findings-data">([\s\S]*?)<\/script>/.exec(body)[1]);
-  const shells = [...body.matchAll(/<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)"><summary><span class="group-title">([^<]*)<\/span><span class="badge count">([^<]+)<\/span>/g)]
+  const shells = [...body.matchAll(/<details class="group[^"]*"(?: id="[^"]*")? data-group="(\d+)"[^>]*><summary><span class="group-title">([^<]*)<\/span><span class="badge count">([^<]+)<\/span>/g)]
     .map((m) => ({ index: +m[1], count: number(m[3]) }));
   assert.ok(shells.length >= 12);
-  const sentMarks = (body.match(/<mark class="spell-error"/g) || []).length;
+  const sentMarks = (body.match(/<mark class="spell-error[" ]/g) || []).length;
   assert.ok(sentMarks > 0);
 
   // What the page shows once every list is built.
@@ -124,7 +124,8 @@ test("the manuscript page comes uncompressed and, once ready, shows exactly what
   let all = 0;
   for (const g of shown) {
     const rows = island.groups[g.index].rows;
-    assert.equal(g.count, rows.length);
+    // A group lists at most its first 500 findings; its count stays whole.
+    assert.equal(rows.length, Math.min(g.count, 500));
     assert.equal(g.empty, rows.length === 0);
     const sent = rows.map((r) => {
       const category = island.strings[r[0]];
@@ -245,7 +246,7 @@ test("a dismissed finding is gone, also after a reload", async () => {
 
 test("whitelisting a word removes its marks now and after a reload", async () => {
   await openManuscript();
-  const mark = page.locator("#editor mark.spell-error").first();
+  const mark = page.locator("#editor mark.spell-error:not(.spell-foreign)").first();
   const word = await mark.getAttribute("data-word");
   await mark.click();
   await page.locator("#spell-popover .sugg").waitFor();
@@ -716,7 +717,7 @@ for (const size of [
 test("word lists: removable where they appear, managed on the settings page, checked against the built-in ones", async () => {
   // A word added on the page can be removed there without a reload first.
   await openManuscript();
-  const mark = page.locator("#editor mark.spell-error").first();
+  const mark = page.locator("#editor mark.spell-error:not(.spell-foreign)").first();
   const word = await mark.getAttribute("data-word");
   await mark.click();
   await page.getByRole("button", { name: "Přidat do slovníku tohoto rukopisu" }).click();
