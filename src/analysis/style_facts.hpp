@@ -4,6 +4,7 @@
 // runs of regex word characters, each also indexed by paragraph segment.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,15 @@ std::u32string truncated(std::u32string_view s, size_t limit);
 // Detector bodies over prepared facts; the public functions build the facts and call these.
 std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_len);
 std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window);
+// The same, each finding handed on as it is found: a text of one word repeated has one of
+// these per word, and a caller that writes them out need not hold them all.
+using FindingSink = std::function<void(Finding&&)>;
+void repetitions(const TextFacts& f, size_t window, size_t min_len, const FindingSink& emit);
+void phrase_repetitions(const TextFacts& f, size_t length, size_t window, const FindingSink& emit);
+// Whether the check of the table with this key can hand its findings on one at a time (the
+// checks whose findings grow with the text's words), and running it so, as the table runs it.
+bool can_stream(std::string_view key);
+void stream_check(std::string_view key, const TextFacts& f, const FindingSink& emit);
 std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32string>& extra);
 std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32string>& extra);
 std::vector<Finding> dialogue_tags(const TextFacts& f, SpellChecker* dictionary);

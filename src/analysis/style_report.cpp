@@ -11,6 +11,10 @@ using F = detail::TextFacts;
 using O = StyleOptions;
 using R = StyleResults;
 
+// The repetition checks' table rows and their streamed runs share these.
+constexpr size_t REPETITION_WINDOW = 25;
+constexpr size_t REPETITION_MIN_LENGTH = 4;
+
 Json list_json(const std::vector<Finding>& findings) {
     Json j = Json::array();
     for (const auto& f : findings) j.push_back(to_json(f));
@@ -22,7 +26,9 @@ Json list_json(const std::vector<Finding>& findings) {
 const std::vector<StyleCheck> STYLE_CHECKS = {
     {"repetitions", "Opakování slov nablízko", "Opakování slov nablízko", Kind::kFindings,
      &R::repetitions, nullptr,
-     [](const F& f, const O&, R& r) { r.repetitions = detail::repetitions(f, 25, 4); }},
+     [](const F& f, const O&, R& r) {
+         r.repetitions = detail::repetitions(f, REPETITION_WINDOW, REPETITION_MIN_LENGTH);
+     }},
     {"phrase_repetitions", "Opakování frází", "", Kind::kFindings, &R::phrase_repetitions, nullptr,
      [](const F& f, const O&, R& r) {
          r.phrase_repetitions = detail::phrase_repetitions(f, PHRASE_LENGTH, PHRASE_WINDOW);
@@ -63,6 +69,17 @@ const std::vector<StyleCheck> STYLE_CHECKS = {
          r.name_consistency = detail::name_consistency(f, o.dictionary);
      }},
 };
+
+bool detail::can_stream(std::string_view key) {
+    return key == "repetitions" || key == "phrase_repetitions";
+}
+
+void detail::stream_check(std::string_view key, const TextFacts& f, const FindingSink& emit) {
+    if (key == "repetitions")
+        detail::repetitions(f, REPETITION_WINDOW, REPETITION_MIN_LENGTH, emit);
+    else if (key == "phrase_repetitions")
+        detail::phrase_repetitions(f, PHRASE_LENGTH, PHRASE_WINDOW, emit);
+}
 
 Json to_json(const StyleResults& r) {
     Json j;

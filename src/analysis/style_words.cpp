@@ -61,13 +61,18 @@ bool only_space_between(std::u32string_view text, size_t from, size_t to) {
 }  // namespace
 
 std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_len) {
+    std::vector<Finding> out;
+    repetitions(f, window, min_len, [&](Finding&& finding) { out.push_back(std::move(finding)); });
+    return out;
+}
+
+void repetitions(const TextFacts& f, size_t window, size_t min_len, const FindingSink& emit) {
     std::vector<char> counted = content_words(f, min_len);
     struct Last {
         size_t number = 0, start = 0, end = 0;
         bool seen = false;
     };
     std::vector<Last> last(f.forms.size());
-    std::vector<Finding> out;
     for (size_t i = 0; i < f.tokens.size(); ++i) {
         uint32_t id = f.ids[i];
         if (!counted[id]) continue;
@@ -75,28 +80,26 @@ std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_l
         Last& prev = last[id];
         if (prev.seen && i - prev.number <= window) {
             size_t distance = i - prev.number;
-            out.push_back(repetition_finding(
+            emit(repetition_finding(
                 f, "opakovani", t.start, t.end, prev.start, prev.end,
                 "Slovo „" + to_utf8(t.word) + "“ se opakuje " + after_words(distance) + "."));
         }
         prev = {i, t.start, t.end, true};
     }
-    return out;
 }
 
 namespace {
 
 // The scan over phrases, with a phrase's key made from its words' interned forms by `key_of`.
 template <typename Key, typename KeyOf>
-std::vector<Finding> scan_phrases(const TextFacts& f, size_t length, size_t window,
-                                  KeyOf key_of) {
+void scan_phrases(const TextFacts& f, size_t length, size_t window, KeyOf key_of,
+                  const FindingSink& emit) {
     std::vector<char> content = content_words(f, 4);
     struct Last {
         size_t i, start, end;
     };
     std::unordered_map<Key, Last> last;
     last.reserve(f.tokens.size() / 2);
-    std::vector<Finding> out;
     const size_t n = f.tokens.size();
     size_t i = 0;
     while (length > 0 && i + length <= n) {
@@ -111,7 +114,7 @@ std::vector<Finding> scan_phrases(const TextFacts& f, size_t length, size_t wind
         if (!fresh && i - it->second.i <= window) {
             size_t distance = i - it->second.i;
             std::u32string_view shown = f.text.substr(start, end - start);
-            out.push_back(repetition_finding(
+            emit(repetition_finding(
                 f, "opakovani_fraze", start, end, it->second.start, it->second.end,
                 "Fráze „" + to_utf8(shown) + "“ se opakuje " + after_words(distance) + "."));
             it->second = {i, start, end};
@@ -121,21 +124,30 @@ std::vector<Finding> scan_phrases(const TextFacts& f, size_t length, size_t wind
         it->second = {i, start, end};
         ++i;
     }
-    return out;
 }
 
 }  // namespace
 
 std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_t window) {
+    std::vector<Finding> out;
+    phrase_repetitions(f, length, window,
+                       [&](Finding&& finding) { out.push_back(std::move(finding)); });
+    return out;
+}
+
+void phrase_repetitions(const TextFacts& f, size_t length, size_t window, const FindingSink& emit) {
     if (length == 2)  // the usual length: two form ids make an exact 64-bit key
-        return scan_phrases<uint64_t>(f, length, window, [&](size_t i) {
-            return (uint64_t{f.ids[i]} << 32) | f.ids[i + 1];
-        });
-    return scan_phrases<std::u32string>(f, length, window, [&](size_t i) {
-        std::u32string key;
-        for (size_t k = i; k < i + length; ++k) key.push_back(static_cast<char32_t>(f.ids[k]));
-        return key;
-    });
+        return scan_phrases<uint64_t>(
+            f, length, window, [&](size_t i) { return (uint64_t{f.ids[i]} << 32) | f.ids[i + 1]; },
+            emit);
+    scan_phrases<std::u32string>(
+        f, length, window,
+        [&](size_t i) {
+            std::u32string key;
+            for (size_t k = i; k < i + length; ++k) key.push_back(static_cast<char32_t>(f.ids[k]));
+            return key;
+        },
+        emit);
 }
 
 std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32string>& extra) {

@@ -139,6 +139,27 @@ class Output {
         raw("]");
         std::vector<Finding>().swap(list);
     }
+    // A check's findings written as the check finds them, none of them kept. Each gets its key
+    // as a list's findings do.
+    void streamed(const style_service::StyleCheck& check,
+                  const style_service::detail::TextFacts& facts) {
+        key(std::string(check.key).c_str());
+        raw("[");
+        std::string piece;
+        bool first = true;
+        style_service::detail::stream_check(check.key, facts, [&](Finding&& f) {
+            f.key = dismiss_service::make_key(f);
+            if (!first) piece += ',';
+            first = false;
+            append_json(f, piece);
+            if (piece.size() > (1 << 16)) {
+                raw(piece);
+                piece.clear();
+            }
+        });
+        raw(piece);
+        raw("]");
+    }
     void open() {
         raw("{");
         first_ = true;
@@ -181,6 +202,11 @@ void write_analysis(std::u32string_view text, const Options& opt, Output& out) {
         out.key("style");
         out.open();
         for (const auto& check : style_service::STYLE_CHECKS) {
+            if (check.kind == style_service::StyleCheck::Kind::kFindings &&
+                style_service::detail::can_stream(check.key)) {
+                out.streamed(check, facts);
+                continue;
+            }
             check.run(facts, options, style);
             dismiss_service::apply_dismissals(check.located(style), {});
             if (check.kind == style_service::StyleCheck::Kind::kDensity) {
