@@ -8,21 +8,24 @@
 #include <sstream>
 #include <thread>
 
-#include "store/db.hpp"
-#include "bench_support.hpp"
-#include "web/http_app.hpp"
-#include "store/paths.hpp"
 #include "app/ingest.hpp"
+#include "app/manuscript_page.hpp"
+#include "bench_support.hpp"
+#include "store/db.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
+#include "web/http_app.hpp"
 
 namespace fs = std::filesystem;
 using namespace skribon;
 
 namespace {
 
-double best_get_ms(int port, const std::string& path, int runs, size_t& bytes) {
+// Kept pages are forgotten before each GET unless `kept`: the figure is then the analysis's.
+double best_get_ms(int port, const std::string& path, int runs, size_t& bytes, bool kept = false) {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
+        if (!kept) manuscript_page::clear_cache();
         httplib::Client cli(http_app::HOST, port);
         cli.set_read_timeout(120);
         auto t0 = std::chrono::steady_clock::now();
@@ -69,6 +72,11 @@ int main() {
     double ms4 = best_get_ms(port, "/manuscripts/" + std::to_string(id4), 3, bytes);
     std::printf("manuscript page, 4x: %lld words, %zu bytes of HTML, best of 3: %.1f ms (ratio to 1x: %.2f)\n",
                 static_cast<long long>(words(id4)), bytes, ms4, ms4 / ms1);
+    double kept1 = best_get_ms(port, "/manuscripts/" + std::to_string(id1), 5, bytes, true);
+    std::printf(
+        "manuscript page kept from an earlier view, 1x: best of 5: %.1f ms (ratio to a fresh one: "
+        "%.2f)\n",
+        kept1, kept1 / ms1);
 
     server.stop();
     t.join();

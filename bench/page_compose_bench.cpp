@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/manuscript_page.hpp"
 #include "app/manuscript_view.hpp"
 #include "bench_support.hpp"
 #include "store/paths.hpp"
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
             if (!view) std::exit(1);
             Json editing;
             routes::add_edit_context(editing, view->latest());
-            Json ctx = page_views::manuscript_page(std::move(*view), false);
+            Json ctx =
+                page_views::manuscript_page(manuscript_page::bounded(std::move(*view)), false);
             if (editing.is_object())
                 for (auto& [key, value] : editing.items()) ctx[key] = std::move(value);
             bytes = templates::render("manuscript.html", ctx).size();

@@ -7,6 +7,8 @@
 //   typing   keystroke to next paint in the panel against the floor
 //   click    a finding to its painted highlight, 339,000 words against 11,000 words
 //   save     an edit saved, from the post to ready on the new page, against a page load
+//   reopen   navigation to ready: the first view after the upload and a repeated view (the
+//            server keeps a version's analyses between views) against the floor's
 //   memory   the server's resident size after three novels
 //   analyze  `skribon analyze` peak memory (one word, 117,000 words) and processor time against
 //            `hunspell -l` on the same words, one per line
@@ -299,11 +301,13 @@ async function main() {
         floors.push(f);
         if (i < 2) await f.page.close();
       }
-      // Best of three on both sides of the server's ratio, as page_compose_bench takes its best.
-      const server = Math.min(...runs.map((r) => r.server));
+      // The first view analyses the text, the others are served from the kept page: only the
+      // first is the in-process view's counterpart.
+      const server = runs[0].server;
       const browser = median(runs.map((r) => r.browser));
       const floor = median(floors.map((f) => f.browser + f.server));
-      const wall = median(runs.map((r) => r.wall));
+      const floorWall = median(floors.map((f) => f.wall));
+      const repeated = Math.min(...runs.slice(1).map((r) => r.wall));
       const bytes = runs[runs.length - 1].bytes;
       const page = runs[runs.length - 1].page;
       const keys = await typing(page);
@@ -315,6 +319,8 @@ async function main() {
       console.log(`  server   first byte ${server.toFixed(0)} ms, in-process view ${inproc.toFixed(0)} ms (${(inprocBytes / 1e6).toFixed(2)} MB page): ${ratio(server, inproc)} (goal ≤ 1.2×)`);
       console.log(`  browser  first byte to ready ${browser.toFixed(0)} ms, floor ${floor.toFixed(0)} ms: ${ratio(browser, floor)} (goal ≤ 3×)`);
       console.log(`  weight   ${(bytes / 1e6).toFixed(2)} MB fetched until ready: ${ratio(bytes, textBytes)} the text (goal about 2×)`);
+      if (k === "117k")
+        console.log(`  reopen   first view after upload ${runs[0].wall} ms: ${ratio(runs[0].wall, floorWall)} the floor's ${floorWall} ms (goal ≤ 5×); repeated view ${repeated} ms: ${ratio(repeated, floorWall)} (goal ≤ 2×)`);
       console.log(`  typing   ${KEYS.length} keys to paint ${keys.toFixed(0)} ms, floor ${floorKeys.toFixed(0)} ms: ${ratio(keys, floorKeys)} (goal ≤ 1.5×)`);
       clicks[k] = await clickToHighlight(page);
       console.log(`  click    finding to highlight ${clicks[k].toFixed(1)} ms`);
@@ -336,7 +342,7 @@ async function main() {
         await page.waitForURL(/skribon_event=saved|\/manuscripts\/\d+$/, { timeout: 300000 });
         await page.waitForFunction(() => document.documentElement.dataset.ready === "1", null, { timeout: 300000, polling: 20 });
         const save = Date.now() - t0;
-        console.log(`  save     post to ready ${save} ms, page load ${wall} ms: ${ratio(save, wall)} (goal ≤ 1.5×)`);
+        console.log(`  save     post to ready ${save} ms, first page load ${runs[0].wall} ms: ${ratio(save, runs[0].wall)} (goal ≤ 1.5×); the floor's ${floorWall} ms: ${ratio(save, floorWall)} (goal ≤ 5×)`);
       }
       for (const p of context.pages()) await p.close();
     }

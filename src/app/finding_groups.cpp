@@ -204,6 +204,9 @@ void one_per_place(style_service::StyleResults& style, std::vector<Finding>& gra
                 ++kept;
             }
         list.resize(kept);
+        // A text of one word repeated leaves a few of hundreds of thousands: their room goes
+        // before the steps that follow.
+        if (kept < list.capacity() / 2) list.shrink_to_fit();
     }
 }
 

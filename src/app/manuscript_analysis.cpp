@@ -11,6 +11,7 @@
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
 #include "store/dismiss_service.hpp"
+#include "store/rule_profile.hpp"
 #include "store/whitelist_service.hpp"
 
 namespace skribon::manuscript_analysis {
@@ -22,13 +23,22 @@ struct CustomWords {
     std::vector<std::u32string> cliches;
 };
 
+const char* const CRUTCH_CATEGORY = "berlickove_slovo";
+const char* const CLICHE_CATEGORY = "kliše";
+
 CustomWords custom_words() {
     CustomWords out;
-    for (const auto& w : custom_style_service::get_words("berlickove_slovo"))
+    for (const auto& w : custom_style_service::get_words(CRUTCH_CATEGORY))
         out.crutch.insert(from_utf8_lossy(w));
-    for (const auto& w : custom_style_service::get_words("kliše"))
+    for (const auto& w : custom_style_service::get_words(CLICHE_CATEGORY))
         out.cliches.push_back(from_utf8_lossy(w));
     return out;
+}
+
+// Each part ends with a separator no stored word or key holds, so two lists never read alike.
+void add_part(std::string& out, std::string_view part) {
+    out += part;
+    out += '\x1f';
 }
 
 }  // namespace
@@ -80,6 +90,26 @@ style_service::StyleResults& filter_style_results(style_service::StyleResults& s
     dismiss_service::apply_dismissals(style_results,
                                       dismiss_service::get_dismissed_keys(manuscript_id));
     return style_results;
+}
+
+std::string inputs_fingerprint(int64_t manuscript_id) {
+    std::string out;
+    for (const auto& key : dismiss_service::get_dismissed_keys(manuscript_id)) add_part(out, key);
+    out += '\x1e';
+    for (const auto& e : whitelist_service::list_entries(manuscript_id)) {
+        add_part(out, e.word);
+        add_part(out, e.model);
+    }
+    for (const char* category : {CRUTCH_CATEGORY, CLICHE_CATEGORY}) {
+        out += '\x1e';
+        for (const auto& w : custom_style_service::get_words(category)) add_part(out, w);
+    }
+    out += '\x1e';
+    const auto profile = rule_profile::load();
+    for (const auto& sw : finding_groups::switches())
+        out += profile.is_on(sw.key, manuscript_id) ? '1' : '0';
+    out += spelling::is_available() ? "+dictionary" : "-dictionary";
+    return out;
 }
 
 std::string effective_model(const whitelist_service::WhitelistEntry& entry) {

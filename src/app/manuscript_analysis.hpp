@@ -31,6 +31,12 @@ StyleAndGrammar style_and_grammar(std::u32string_view text);
 void apply_feedback(StyleAndGrammar& results, const std::vector<Finding>& spelling,
                     int64_t manuscript_id);
 
+// Everything besides the text that a manuscript's findings depend on, in one string: the
+// dismissals, the whitelist, the writer's own words, the rule profile's switches for the
+// manuscript and whether the dictionary is at hand. Equal strings (and an equal text) give equal
+// findings, so a kept analysis is reused only while this stays the same.
+std::string inputs_fingerprint(int64_t manuscript_id);
+
 // Gives every finding of the twelve lists its key and drops the manuscript's dismissed ones.
 style_service::StyleResults& filter_style_results(style_service::StyleResults& style_results,
                                                   int64_t manuscript_id);

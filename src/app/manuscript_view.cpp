@@ -44,8 +44,13 @@ std::optional<ManuscriptView> compose(int64_t id) {
     // The page shows the newest version's text; the others only by their numbers and counts.
     auto manuscript = manuscript_service::get_manuscript_with_newest_text(id);
     if (!manuscript || manuscript->versions.empty()) return std::nullopt;
+    return compose(std::move(*manuscript));
+}
+
+ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript) {
+    const int64_t id = manuscript.id;
     ManuscriptView v;
-    v.manuscript = std::move(*manuscript);
+    v.manuscript = std::move(manuscript);
     const auto& latest = v.latest();
     const std::u32string& text = latest.plain_text;
 

@@ -41,5 +41,7 @@ struct ManuscriptView {
 
 // Nothing when no manuscript has the id or it has no version.
 std::optional<ManuscriptView> compose(int64_t manuscript_id);
+// The same for a manuscript already read with its newest text (it has at least one version).
+ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript);
 
 }  // namespace skribon::manuscript_view

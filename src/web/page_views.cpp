@@ -27,22 +27,29 @@ Json findings_json(const std::vector<Finding>& findings) {
     return out;
 }
 
-// The page's finding groups, largest first; equal sizes keep the density groups first, then
-// the others, each in the table's order.
-Json accordions_of(const style_service::StyleResults& s, const std::set<std::string>& hidden) {
+// The page's finding groups, largest first (by their whole counts); equal sizes keep the
+// density groups first, then the others, each in the table's order. Each is [title, findings,
+// count].
+Json accordions_of(const manuscript_page::PageView& page) {
     using style_service::StyleCheck;
-    std::vector<std::pair<std::string_view, const std::vector<Finding>*>> groups;
+    const auto& s = page.view.style;
+    struct Shown {
+        std::string_view title;
+        const std::vector<Finding>* list;
+        size_t count;
+    };
+    std::vector<Shown> groups;
     for (auto kind : {StyleCheck::Kind::kDensity, StyleCheck::Kind::kFindings})
         for (const auto& check : style_service::STYLE_CHECKS)
             if (check.kind == kind && !check.page_title.empty() &&
-                !hidden.count(std::string(check.key)))
-                groups.emplace_back(check.page_title, &check.located(s));
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-        return a.second->size() > b.second->size();
-    });
+                !page.view.hidden_groups.count(std::string(check.key)))
+                groups.push_back(
+                    {check.page_title, &check.located(s), page.count(std::string(check.key))});
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Shown& a, const Shown& b) { return a.count > b.count; });
     Json out = Json::array();
-    for (const auto& [title, list] : groups)
-        out.push_back(Json::array({std::string(title), findings_json(*list)}));
+    for (const auto& g : groups)
+        out.push_back(Json::array({std::string(g.title), findings_json(*g.list), g.count}));
     return out;
 }
 
@@ -159,12 +166,19 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     if (text) rebuilder.emplace(*text);
     StringTable strings;
     Json data_groups = Json::array();
-    auto add_group = [&](Json& shells, const Json& title, const Json& findings, const char* dom_id,
-                         const char* empty, bool grammar) {
+    const Json counts = ctx.contains("group_counts") ? ctx["group_counts"] : Json::object();
+    // The whole group's count: given beside a list already cut to its top, else the list's.
+    auto count_of = [&](const char* key, const Json& findings) {
+        const Json& given = member(counts, key);
+        if (given.is_number_unsigned()) return given.get<size_t>();
+        return findings.is_array() ? findings.size() : size_t{0};
+    };
+    auto add_group = [&](Json& shells, const Json& title, const Json& findings, size_t count,
+                         const char* dom_id, const char* empty, bool grammar) {
         // The findings come most telling first; a large group sends only its top.
         Json rows = Json::array();
-        size_t count = findings.is_array() ? findings.size() : 0;
-        for (size_t i = 0; i < count && i < finding_groups::PAGE_LIST_LIMIT; ++i) {
+        const size_t listed = findings.is_array() ? findings.size() : 0;
+        for (size_t i = 0; i < listed && i < finding_groups::PAGE_LIST_LIMIT; ++i) {
             const Json& f = findings[i];
             rows.push_back(compact_finding(f, strings));
             if (rebuilder) rows.back()[2] = rebuilder->encode(f);
@@ -184,28 +198,34 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     Json groups = Json::array();
     if (ctx.contains("accordions"))
         for (const auto& g : ctx["accordions"])
-            if (g.is_array() && g.size() == 2)
-                add_group(groups, g[0], g[1], nullptr, ALL_FINE, false);
+            if (g.is_array() && (g.size() == 2 || g.size() == 3))
+                add_group(groups, g[0], g[1],
+                          g.size() == 3 && g[2].is_number_unsigned() ? g[2].get<size_t>()
+                                                                     : count_of("", g[1]),
+                          nullptr, ALL_FINE, false);
     // Groups the writer switched off are not listed at all (the accordions come without them).
     const Json hidden = ctx.contains("hidden") ? ctx["hidden"] : Json::object();
     auto shown = [&](const char* key) { return !hidden.contains(key); };
     if (shown("grammar"))
-        add_group(groups, "Mluvnice a interpunkce", member(ctx, "grammar"), "group-grammar",
-                  ALL_FINE, true);
+        add_group(groups, "Mluvnice a interpunkce", member(ctx, "grammar"),
+                  count_of("grammar", member(ctx, "grammar")), "group-grammar", ALL_FINE, true);
     Json style = ctx.contains("style") ? ctx["style"] : Json::object();
     Json more = Json::array();
     if (shown("dialogue_tags"))
         add_group(more, "Uvozovací slovesa s příslovcem", member(style, "dialogue_tags"),
-                  "group-dialogue", ALL_FINE, false);
+                  count_of("dialogue_tags", member(style, "dialogue_tags")), "group-dialogue",
+                  ALL_FINE, false);
     // Only the Czech dictionary tells a participle from an adjective and a name from a word.
     const bool dictionary =
         !ctx.contains("spellcheck_available") || ctx["spellcheck_available"] != Json(false);
     if (shown("passive_voice"))
-        add_group(more, "Možný trpný rod", member(style, "passive_voice"), "group-passive",
+        add_group(more, "Možný trpný rod", member(style, "passive_voice"),
+                  count_of("passive_voice", member(style, "passive_voice")), "group-passive",
                   dictionary ? ALL_FINE : "Český slovník není k dispozici, trpný rod se nehledá.",
                   false);
     if (shown("name_consistency"))
-        add_group(more, "Jednotnost jmen", member(style, "name_consistency"), "group-names",
+        add_group(more, "Jednotnost jmen", member(style, "name_consistency"),
+                  count_of("name_consistency", member(style, "name_consistency")), "group-names",
                   dictionary ? "Jména jsou psaná jednotně."
                              : "Český slovník není k dispozici, jména se nekontrolují.",
                   false);
@@ -221,6 +241,7 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     ctx["style"] = std::move(figures);
     ctx.erase("accordions");
     ctx.erase("grammar");
+    ctx.erase("group_counts");
     ctx["finding_groups"] = std::move(groups);
     ctx["more_groups"] = std::move(more);
 
@@ -349,9 +370,10 @@ Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
                 {"first_title", first}};
 }
 
-Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) {
+Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome) {
+    auto& view = page.view;
     Json ctx;
-    ctx["chapters"] = chapters_view(chapter_view::chapter_rows(view));
+    ctx["chapters"] = chapters_view(page.chapters);
     ctx["editor_groups"] = editor_groups(view.hidden_groups);
     ctx["profile"] = profile_view(rule_profile::load(), view.manuscript.id);
     // "hidden.KEY" for the groups switched off, which the page does not list at all.
@@ -360,14 +382,14 @@ Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome) 
     ctx["hidden"] = hidden;
     ctx["manuscript"] = manuscript_view(view.manuscript);
     ctx["latest_version"] = version_view(view.latest());
-    finding_groups::order_most_telling(view.style, view.grammar);
     ctx["style"] = style_service::to_json(view.style);
-    ctx["spelling_count"] = view.spelling.size();
-    ctx["spelling_count_cs"] = format_cs_int(static_cast<long long>(view.spelling.size()));
+    ctx["spelling_count"] = page.count("spelling");
+    ctx["spelling_count_cs"] = format_cs_int(static_cast<long long>(page.count("spelling")));
     ctx["spelling_html"] = std::move(view.panel_html);
     ctx["spellcheck_available"] = view.spellcheck_available;
     ctx["is_editable"] = view.editable;
-    ctx["accordions"] = accordions_of(view.style, view.hidden_groups);
+    ctx["accordions"] = accordions_of(page);
+    ctx["group_counts"] = page.counts;
     ctx["show_welcome"] = show_welcome;
     ctx["lexical_diversity"] = view.lexical_diversity;
     ctx["lexical_diversity_cs"] = format_cs_real(view.lexical_diversity);

@@ -9,9 +9,10 @@
 #include "analysis/history_service.hpp"
 #include "analysis/word_diff.hpp"
 #include "app/chapter_view.hpp"
+#include "app/manuscript_page.hpp"
 #include "app/manuscript_view.hpp"
-#include "store/rule_profile.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/rule_profile.hpp"
 
 namespace skribon::page_views {
 
@@ -22,13 +23,14 @@ Json manuscript_view(const manuscript_service::ManuscriptRecord& m);
 
 Json library_page(const std::vector<manuscript_service::ManuscriptSummary>& manuscripts,
                   const std::optional<std::string>& error);
-Json manuscript_page(manuscript_view::ManuscriptView&& view, bool show_welcome);
+Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome);
 // Turns a manuscript page context's finding lists (accordions, grammar and the style lists) into
-// what the page sends: each group's title, count and empty text as markup (finding_groups,
-// more_groups) and every finding once, compactly, in findings_data_html, a JSON island the page's
-// script builds the lists from. The density figures of style stay; its lists go. Given the text
-// the findings were made from, a context the script can make again from its paragraph is sent
-// as the window's radius (-1: the whole paragraph).
+// what the page sends (a group's count is its list's length unless the context gives the whole
+// group's: a third member of an accordion, or group_counts by the group's key): each group's title,
+// count and empty text as markup (finding_groups, more_groups) and every finding once, compactly,
+// in findings_data_html, a JSON island the page's script builds the lists from. The density figures
+// of style stay; its lists go. Given the text the findings were made from, a context the script can
+// make again from its paragraph is sent as the window's radius (-1: the whole paragraph).
 void lazy_findings(Json& ctx, std::optional<std::u32string_view> text = std::nullopt);
 // The rule profile's switches with their state: "on" globally, and for a manuscript its own
 // setting ("own": "", "on" or "off") and whether the switch is on there in the end.

@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "analysis/typography_service.hpp"
-#include "app/manuscript_view.hpp"
+#include "app/manuscript_page.hpp"
 #include "documents/intake.hpp"
 #include "store/paths.hpp"
 #include "web/page_views.hpp"
@@ -40,8 +40,9 @@ void add_typography_report(const httplib::Request& req, Json& ctx) {
 }
 
 void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
-    auto view = manuscript_view::compose(path_id(req, 1, "manuscript_id"));
-    if (!view) return redirect(res, "/");
+    auto page = manuscript_page::view(path_id(req, 1, "manuscript_id"));
+    if (!page) return redirect(res, "/");
+    const auto* view = &page->view;
     bool show_welcome = !fs::exists(paths::data_dir() / "welcome_shown.flag");
     Json editing;
     add_edit_context(editing, view->latest());
@@ -52,7 +53,7 @@ void manuscript_detail(const httplib::Request& req, httplib::Response& res) {
         for (auto& state : editing["save_history"])
             state["download_name"] =
                 state_download_name(name, state["created_at"].get<std::string>(), file_type);
-    Json ctx = page_views::manuscript_page(std::move(*view), show_welcome);
+    Json ctx = page_views::manuscript_page(std::move(*page), show_welcome);
     if (req.get_param_value("upozorneni") == "revize") ctx["notice"] = intake::REVISIONS_NOTICE;
     add_typography_report(req, ctx);
     ctx["summary_download_name"] = summary_download_name(name);

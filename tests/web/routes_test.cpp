@@ -6,6 +6,9 @@
 #include <set>
 #include <tuple>
 
+#include "analysis/finding_keys.hpp"
+#include "analysis/style_service.hpp"
+#include "app/manuscript_page.hpp"
 #include "app/spelling.hpp"
 #include "core/unicode.hpp"
 #include "store/exports.hpp"
@@ -707,4 +710,60 @@ TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
             post_form(base + "/whitelist/" + std::to_string(e.id) + "/delete", "");
     EXPECT_EQ(marked().first, Set{"Carsonx"});
     EXPECT_TRUE(spelling::check_spelling(U"Praha, Prahy, Praze").empty());
+}
+
+TEST_F(Routes, AKeptPageRunsNoAnalysisAgainAndEveryChangeOfItsInputsReachesIt) {
+    const fs::path dictionary = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
+    if (!fs::exists(dictionary / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
+    fs::create_directories(root / "runtime");
+    fs::create_directory_symlink(dictionary, root / "runtime" / "hunspell");
+
+    const std::string text = "Prostě šel domů.\n\nVlastně Xyzzyq spal a snil.";
+    int64_t id = create(text);
+    std::string base = "/manuscripts/" + std::to_string(id);
+    // The page, and whether the server analysed the text for it.
+    auto view = [&] {
+        size_t before = manuscript_page::analyses_run();
+        auto res = client().Get(base.c_str());
+        EXPECT_EQ(res->status, 200);
+        return std::make_pair(res->body, manuscript_page::analyses_run() != before);
+    };
+    auto crutch_count = [](const std::string& html) {
+        std::smatch m;
+        std::regex group(R"re(Berličková slova</span><span class="badge count">(\d+)<)re");
+        return std::regex_search(html, m, group) ? std::stoi(m[1].str()) : -1;
+    };
+    const std::string xyzzyq = "<mark class=\"spell-error\" data-word=\"Xyzzyq\"";
+
+    auto [first, analysed] = view();
+    EXPECT_TRUE(analysed);
+    EXPECT_NE(first.find(xyzzyq), std::string::npos);
+    EXPECT_EQ(crutch_count(first), 2);
+    auto [again, analysed_again] = view();
+    EXPECT_FALSE(analysed_again) << "a repeated view is served from the kept page";
+    EXPECT_EQ(again, first);
+
+    post_form(base + "/whitelist", "word=Xyzzyq");
+    auto [whitelisted, after_whitelist] = view();
+    EXPECT_TRUE(after_whitelist);
+    EXPECT_EQ(whitelisted.find(xyzzyq), std::string::npos);
+
+    Finding crutch = style_service::detect_crutch_words(from_utf8(text)).front();
+    post_form(base + "/dismiss",
+              "key=" + httplib::detail::encode_query_param(dismiss_service::make_key(crutch)));
+    auto [dismissed, after_dismissal] = view();
+    EXPECT_TRUE(after_dismissal);
+    EXPECT_EQ(crutch_count(dismissed), 1);
+
+    post_form(base + "/profile", "pravidlo:crutch_words=off");
+    auto [switched_off, after_profile] = view();
+    EXPECT_TRUE(after_profile);
+    EXPECT_EQ(crutch_count(switched_off), -1) << "a switched-off group is not listed";
+    EXPECT_FALSE(view().second);
+
+    // An edit of the text is a new page as well.
+    ASSERT_EQ(
+        save(base, "html=" + httplib::detail::encode_query_param("<p>Prostě spal.</p>"))->status,
+        303);
+    EXPECT_TRUE(view().second);
 }
