@@ -210,8 +210,10 @@ std::optional<PageView> view(int64_t manuscript_id) {
     auto manuscript = manuscript_service::get_manuscript_with_newest_text(manuscript_id);
     if (!manuscript || manuscript->versions.empty()) return std::nullopt;
     Kept kept = cache().get(key_of(*manuscript), [&] {
-        auto page = std::make_shared<PageView>(bounded(manuscript_view::compose(*manuscript)));
+        auto page =
+            std::make_shared<PageView>(bounded(manuscript_view::compose(std::move(*manuscript))));
         // The record is read afresh for every view; kept, it would only double the text.
+        *manuscript = std::move(page->view.manuscript);
         page->view.manuscript = {};
         page->view.whitelist_entries.clear();
         return Kept(std::move(page));
