@@ -8,8 +8,9 @@
 # The libraries are cross-built from Debian's source packages (scripts/windows/recipe.txt: pinned
 # versions and checksums) into a prefix named by the recipe's hash, so a prefix already built for
 # the same recipe is reused: $SKRIBON_WIN_PREFIXES/<hash> (default ../win-prefix/<hash> beside the
-# checkout). Sources and build folders go to $SKRIBON_WIN_WORK (default ../win-src). A library
-# build that fails leaves the ones before it in place; the next run continues after them.
+# checkout), or the folder $SKRIBON_WIN_PREFIX names outright. Sources and build folders go to
+# $SKRIBON_WIN_WORK (default ../win-src). A library build that fails leaves the ones before it in
+# place; the next run continues after them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win=$root/scripts/windows
@@ -37,7 +38,7 @@ fi
 
 bash "$root/scripts/install-windows-deps.sh"
 hash=$(recipe_hash)
-P=$prefixes/$hash
+P=${SKRIBON_WIN_PREFIX:-$prefixes/$hash}
 S=$work/src
 B=$work/build
 export SKRIBON_WIN_PREFIX=$P
@@ -89,7 +90,8 @@ build_prefix() {
     echo "    done in $((SECONDS - start)) s"
     touch "$P/.stamps/$source"
   done <"$win/recipe.txt"
-  touch "$P/.complete"
+  cp "$win/recipe.txt" "$P/recipe.txt"
+  echo "$hash" >"$P/.complete"
   echo "Library prefix complete: $P ($(du -sh "$P" | cut -f1))"
 }
 
@@ -97,6 +99,11 @@ build_prefix
 [ "$mode" = deps ] && exit 0
 
 build=$root/build-win
+# ICU's static libraries carry an "s" before their names, which CMake's module does not look
+# for. The tests run each test program under Wine.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cmake" \
-  -DSKRIBON_WIN_PREFIX="$P" -DSKRIBON_DESKTOP=OFF -DSKRIBON_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+  -DSKRIBON_WIN_PREFIX="$P" -DSKRIBON_DESKTOP=OFF -DSKRIBON_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DICU_INCLUDE_DIR="$P/include" -DICU_UC_LIBRARY_RELEASE="$P/lib/libsicuuc.a" \
+  -DICU_I18N_LIBRARY_RELEASE="$P/lib/libsicuin.a" -DICU_DATA_LIBRARY_RELEASE="$P/lib/libsicudt.a" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
 cmake --build "$build" -j "$J"

@@ -143,8 +143,15 @@ build_libzip() {
 }
 
 build_hunspell() {
+  # Hunspell opens a dictionary by a narrow name, read in the ANSI code page: a folder with Czech
+  # letters would not open. Its wide-name branch for long paths (\\?\ and UTF-8) is kept for its
+  # own compiler only; MinGW's C++ library opens wide names too, so the branch is taken here.
+  local src=$B/hunspell-src
+  rm -rf "$src" && cp -a "$S/hunspell-1.7.1" "$src"
+  sed -i 's/#if defined(_WIN32) \&\& defined(_MSC_VER)/#if defined(_WIN32)/' "$src/src/hunspell/csutil.cxx"
+  grep -q '^#if defined(_WIN32)$' "$src/src/hunspell/csutil.cxx"
   fresh hunspell
-  "$S/hunspell-1.7.1/configure" --host="$HOST" --prefix="$P" --libdir="$P/lib" --enable-static \
+  "$src/configure" --host="$HOST" --prefix="$P" --libdir="$P/lib" --enable-static \
     --disable-shared --disable-nls --without-ui --without-readline
   # Only the library: the command-line tools are not shipped.
   make -j"$J" -C src/hunspell
