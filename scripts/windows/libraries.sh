@@ -114,8 +114,9 @@ EOF
 build_pugixml() { cmake_lib "$S/pugixml-1.13" pugixml -DPUGIXML_BUILD_TESTS=OFF; }
 
 build_pcre2() {
-  # glib needs the 8-bit library, the program the 32-bit one.
-  autotools "$S/pcre2-10.42" pcre2 --enable-pcre2-8 --enable-pcre2-16 --enable-pcre2-32 --enable-jit \
+  # glib needs the 8-bit library, the program the 32-bit one. Static throughout, its own test
+  # programs included.
+  CPPFLAGS="$CPPFLAGS -DPCRE2_STATIC" autotools "$S/pcre2-10.42" pcre2 --enable-pcre2-8 --enable-pcre2-16 --enable-pcre2-32 --enable-jit \
     --disable-pcre2grep-libz --disable-pcre2grep-libbz2 --disable-pcre2test-libreadline
 }
 

@@ -1,8 +1,6 @@
-#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,15 +24,6 @@ extern char** environ;
 namespace skribon::platform {
 
 namespace fs = std::filesystem;
-
-fs::path path_from_utf8(std::string_view utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string path_to_utf8(const fs::path& path) {
-    auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
 
 std::string env_utf8(const char* name) {
     const char* v = std::getenv(name);
@@ -71,17 +60,6 @@ bool copy_file_times(const fs::path& from, const fs::path& to) {
 bool is_disk_full(const std::error_code& ec) {
     int err = ec.default_error_condition().value();
     return err == ENOSPC || err == EDQUOT || err == EFBIG;
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        other.handle_ = INVALID;
-    }
-    return *this;
 }
 
 void FileLock::release() {
@@ -155,26 +133,6 @@ long recv_some(Socket sock, char* data, std::size_t size) {
         ssize_t n = ::recv(static_cast<int>(sock), data, size, 0);
         if (n >= 0 || errno != EINTR) return n;
     }
-}
-
-void socket_address(Socket sock, bool peer, std::string& ip, int& port) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    int fd = static_cast<int>(sock);
-    int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len)
-                  : ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    if (rc != 0) return;
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (addr.ss_family == AF_INET) {
-        auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-        ::inet_ntop(AF_INET, &a->sin_addr, buf, sizeof buf);
-        port = ntohs(a->sin_port);
-    } else if (addr.ss_family == AF_INET6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-        ::inet_ntop(AF_INET6, &a->sin6_addr, buf, sizeof buf);
-        port = ntohs(a->sin6_port);
-    }
-    ip = buf;
 }
 
 void shutdown_and_close(Socket sock) {

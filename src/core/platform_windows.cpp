@@ -20,15 +20,6 @@ namespace skribon::platform {
 
 namespace fs = std::filesystem;
 
-fs::path path_from_utf8(std::string_view utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string path_to_utf8(const fs::path& path) {
-    auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 std::string env_utf8(const char* name) {
     std::wstring wide =
         fs::path(std::u8string(name, name + std::char_traits<char>::length(name))).wstring();
@@ -97,17 +88,6 @@ bool is_disk_full(const std::error_code& ec) {
         return true;
     int err = ec.default_error_condition().value();
     return err == ENOSPC || err == EFBIG;
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = other.handle_;
-        other.handle_ = INVALID;
-    }
-    return *this;
 }
 
 void FileLock::release() {
@@ -211,26 +191,6 @@ long send_some(Socket sock, const char* data, std::size_t size) {
 long recv_some(Socket sock, char* data, std::size_t size) {
     int chunk = size > 0x40000000 ? 0x40000000 : static_cast<int>(size);
     return ::recv(static_cast<SOCKET>(sock), data, chunk, 0);
-}
-
-void socket_address(Socket sock, bool peer, std::string& ip, int& port) {
-    sockaddr_storage addr{};
-    int len = sizeof addr;
-    SOCKET s = static_cast<SOCKET>(sock);
-    int rc = peer ? ::getpeername(s, reinterpret_cast<sockaddr*>(&addr), &len)
-                  : ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    if (rc != 0) return;
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (addr.ss_family == AF_INET) {
-        auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-        ::inet_ntop(AF_INET, &a->sin_addr, buf, sizeof buf);
-        port = ntohs(a->sin_port);
-    } else if (addr.ss_family == AF_INET6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-        ::inet_ntop(AF_INET6, &a->sin6_addr, buf, sizeof buf);
-        port = ntohs(a->sin6_port);
-    }
-    ip = buf;
 }
 
 void shutdown_and_close(Socket sock) {
