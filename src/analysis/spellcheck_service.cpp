@@ -1,7 +1,6 @@
 #include "analysis/spellcheck_service.hpp"
 
 #include <unicode/ucnv.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "analysis/text_model.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 
 namespace skribon::spellcheck_service {
@@ -28,7 +28,18 @@ void require_readable(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in || in.peek() == std::ifstream::traits_type::eof())
         throw SkribonError("Slovník pro kontrolu pravopisu nelze načíst: soubor „" +
-                           file.filename().string() + "“ nelze přečíst.");
+                           platform::path_to_utf8(file.filename()) + "“ nelze přečíst.");
+}
+
+// Hunspell opens files by a narrow name. On Windows that name would be read in the ANSI code
+// page, so a folder with Czech letters is handed over in the long-path form (\\?\ and UTF-8),
+// which its build opens by the wide name.
+std::string hunspell_path(const fs::path& file) {
+#ifdef _WIN32
+    return "\\\\?\\" + platform::path_to_utf8(fs::absolute(file).make_preferred());
+#else
+    return file.string();
+#endif
 }
 
 constexpr char32_t SOFT_HYPHEN = U'\u00AD';
@@ -44,7 +55,7 @@ public:
   Dictionary(const fs::path& aff, const fs::path& dic) {
       require_readable(aff);
       require_readable(dic);
-      hunspell_ = std::make_unique<Hunspell>(aff.string().c_str(), dic.string().c_str());
+      hunspell_ = std::make_unique<Hunspell>(hunspell_path(aff).c_str(), hunspell_path(dic).c_str());
       std::string encoding = hunspell_->get_dic_encoding();
       if (ucnv_compareNames(encoding.c_str(), "UTF-8") != 0) {
           UErrorCode err = U_ZERO_ERROR;
@@ -533,17 +544,15 @@ std::vector<bool> SpellChecker::accepted_by_whitelist(const std::vector<std::u32
             break;
         }
         if (!small) {
-            std::string pattern = (fs::temp_directory_path() / "skribon-whitelist-XXXXXX").string();
-            int fd = mkstemp(pattern.data());
-            if (fd < 0) return out;
-            close(fd);
+            fs::path pattern = platform::make_temp_file("skribon-whitelist-");
+            if (pattern.empty()) return out;
             {
                 std::ofstream dic(pattern, std::ios::binary | std::ios::trunc);
                 dic << key;
             }
             try {
                 small =
-                    std::make_shared<Dictionary>(with_suffix(prefix(), ".aff"), fs::path(pattern));
+                    std::make_shared<Dictionary>(with_suffix(prefix(), ".aff"), pattern);
             } catch (...) {
                 std::error_code ec;
                 fs::remove(pattern, ec);

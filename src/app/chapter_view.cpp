@@ -8,6 +8,7 @@
 #include "analysis/text_model.hpp"
 #include "app/finding_groups.hpp"
 #include "core/numbers.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/docx_outline.hpp"
 
@@ -36,7 +37,7 @@ std::vector<chapters::Heading> headings_of(const manuscript_service::VersionReco
     const auto& text = version.plain_text;
     if (version.file_type == "docx") {
         try {
-            auto found = docx_outline::read_headings(std::filesystem::u8path(version.stored_path));
+            auto found = docx_outline::read_headings(platform::path_from_utf8(version.stored_path));
             // The stored text is the file's; a file changed behind our back is read as text.
             if (!found.empty() && headings_fit(found, text)) return found;
         } catch (const std::exception&) {

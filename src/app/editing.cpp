@@ -6,6 +6,7 @@
 #include "app/dismissal_carry.hpp"
 #include "core/crash_point.hpp"
 #include "core/io_error.hpp"
+#include "core/platform.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/editor_service.hpp"
 #include "store/save_history.hpp"
@@ -15,10 +16,6 @@ namespace skribon::editing {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path path_of(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 // FNV-1a over the file's bytes: equal contents give equal tokens, and any change (in practice)
 // another.
@@ -69,13 +66,14 @@ bool is_editable(const manuscript_service::VersionRecord& version) {
 }
 
 std::string revision_token(const manuscript_service::VersionRecord& version) {
-    return std::to_string(version.id) + "-" + file_hash(path_of(version.stored_path));
+    return std::to_string(version.id) + "-" +
+           file_hash(platform::path_from_utf8(version.stored_path));
 }
 
 std::u32string save(const manuscript_service::VersionRecord& version, const std::string& html,
                     const std::optional<std::string>& revision) {
     check_revision(version, revision);
-    fs::path stored = path_of(version.stored_path);
+    fs::path stored = platform::path_from_utf8(version.stored_path);
     fs::path backup = stored.parent_path() / ("backup_" + stored.filename().string());
     editor_service::_backup_copy(stored, backup);
     fs::path temp = new_file_beside(stored);
@@ -93,10 +91,11 @@ std::u32string restore(const manuscript_service::VersionRecord& version, int64_t
     auto state = save_history::get_state(state_id);
     if (!state || state->version_id != version.id)
         throw SkribonError("Tento dřívější stav rukopisu už neexistuje.");
-    fs::path stored = path_of(version.stored_path);
+    fs::path stored = platform::path_from_utf8(version.stored_path);
     fs::path temp = new_file_beside(stored);
     std::error_code ec;
-    fs::copy_file(path_of(state->stored_path), temp, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(platform::path_from_utf8(state->stored_path), temp,
+                  fs::copy_options::overwrite_existing, ec);
     if (ec) {
         std::string why = describe_io_error(ec);
         fs::remove(temp, ec);  // a half-copied file on a full disk

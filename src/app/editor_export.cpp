@@ -6,6 +6,7 @@
 #include "app/finding_groups.hpp"
 #include "core/error.hpp"
 #include "core/paragraph_alignment.hpp"
+#include "core/platform.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/editor_service.hpp"
 #include "store/exports.hpp"
@@ -52,7 +53,7 @@ fs::path build_editor_docx(const manuscript_view::ManuscriptView& view,
                            const std::set<std::string>& groups) {
     const auto& latest = view.latest();
     fs::path target = exports::editor_docx_path(view.manuscript.id, latest.version_number);
-    fs::path stored = fs::u8path(latest.stored_path);
+    fs::path stored = platform::path_from_utf8(latest.stored_path);
     fs::path source = stored;
     fs::path written_template;
     if (latest.file_type == "txt") {

@@ -1,11 +1,10 @@
 #include "app/export_bridge.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 
 namespace skribon::export_bridge {
 
@@ -19,11 +18,11 @@ std::optional<std::string> file_type_filter(const std::string& file_type) {
 
 fs::path desktop_dir() {
 #ifdef _WIN32
-    const char* home = std::getenv("USERPROFILE");
+    std::string home = platform::env_utf8("USERPROFILE");
 #else
-    const char* home = std::getenv("HOME");
+    std::string home = platform::env_utf8("HOME");
 #endif
-    return fs::path(home && *home ? home : ".") / "Desktop";
+    return platform::path_from_utf8(home.empty() ? "." : home) / "Desktop";
 }
 
 std::string with_extension(const std::string& chosen, const std::string& file_type) {
@@ -100,14 +99,15 @@ void write_whole(const fs::path& target, const std::string& body) {
         if (!out) {
             std::error_code ec;
             fs::remove(tmp, ec);
-            throw SkribonError("Soubor „" + target.string() + "“ se nepodařilo zapsat.");
+            throw SkribonError("Soubor „" + platform::path_to_utf8(target) +
+                               "“ se nepodařilo zapsat.");
         }
     }
     std::error_code ec;
-    fs::rename(tmp, target, ec);
+    platform::rename_over(tmp, target, ec);
     if (ec) {
         fs::remove(tmp, ec);
-        throw SkribonError("Soubor „" + target.string() +
+        throw SkribonError("Soubor „" + platform::path_to_utf8(target) +
                            "“ se nepodařilo uložit: " + ec.message());
     }
 }
@@ -133,7 +133,7 @@ Json save_download(const std::string& server_path, const std::string& proposed_n
         if (d.status != 200)
             return failure("Soubor se nepodařilo připravit (kód " + std::to_string(d.status) +
                            ").");
-        write_whole(fs::u8path(target), d.body);
+        write_whole(platform::path_from_utf8(target), d.body);
         return Json{{"ok", true}, {"path", target}};
     } catch (const std::exception& e) {
         return failure(e.what());

@@ -7,6 +7,7 @@
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
+#include "core/platform.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/intake.hpp"
 #include "documents/typography_files.hpp"
@@ -44,7 +45,7 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     fs::create_directories(paths::upload_staging_dir());
     // The staged copy's name must fit the file system whatever the upload was called.
     fs::path staged = paths::upload_staging_dir() /
-                      fs::u8path(ms::_fit_filename(name, ms::MAX_STORED_NAME_BYTES));
+                      platform::path_from_utf8(ms::_fit_filename(name, ms::MAX_STORED_NAME_BYTES));
     std::ofstream out(staged, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
@@ -130,7 +131,7 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
     auto manuscript = ms::get_manuscript_outline(manuscript_id);
     if (!manuscript || manuscript->versions.empty()) return std::nullopt;
     const auto& newest = manuscript->versions.front();
-    auto c = correct(fs::u8path(newest.stored_path), newest.file_type,
+    auto c = correct(platform::path_from_utf8(newest.stored_path), newest.file_type,
                      static_cast<long>(manuscript_id), static_cast<long>(newest.version_number));
     if (!c) return std::nullopt;
     crash_point("typografie: opravený soubor zapsán");

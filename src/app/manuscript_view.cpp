@@ -7,6 +7,7 @@
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
+#include "core/platform.hpp"
 #include "documents/editor_service.hpp"
 
 namespace skribon::manuscript_view {
@@ -65,8 +66,8 @@ ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript) {
     std::string unreadable;
     if (v.editable) {
         try {
-            paragraphs = editor_service::get_rich_paragraphs(fs::u8path(latest.stored_path),
-                                                             latest.file_type);
+            paragraphs = editor_service::get_rich_paragraphs(
+                platform::path_from_utf8(latest.stored_path), latest.file_type);
         } catch (const std::exception& e) {
             // The stored text still shows, read-only, with what went wrong with the file.
             v.editable = false;

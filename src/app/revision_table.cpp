@@ -15,6 +15,7 @@
 #include "app/manuscript_view.hpp"
 #include "app/spelling.hpp"
 #include "core/numbers.hpp"
+#include "core/platform.hpp"
 #include "documents/document_parser.hpp"
 #include "store/custom_style_service.hpp"
 #include "store/dismiss_service.hpp"
@@ -176,7 +177,7 @@ std::optional<std::u32string> text_of(const RowSource& s, std::string* error) {
         return v.plain_text;
     }
     try {
-        return document_parser::parse(std::filesystem::u8path(s.stored_path), s.file_type);
+        return document_parser::parse(platform::path_from_utf8(s.stored_path), s.file_type);
     } catch (const std::exception&) {
         // The table still shows the other rows; this one says why it has no figures.
         *error = "Uložený stav se nepodařilo přečíst.";

@@ -5,10 +5,11 @@
 
 #include "app/open_file.hpp"
 #include "app/startup.hpp"
-#include "core/error.hpp"
 #include "cli/command.hpp"
 #include "cli/open_request.hpp"
 #include "cli/serve.hpp"
+#include "core/error.hpp"
+#include "core/platform.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/paths.hpp"
 #include "web/http_app.hpp"
@@ -38,7 +39,7 @@ std::string first_page(const std::optional<FileToOpen>& file) {
 std::optional<export_bridge::NewestVersion> newest_version(long manuscript_id) {
     auto m = manuscript_service::get_manuscript(manuscript_id);
     if (!m || m->versions.empty()) return std::nullopt;
-    return export_bridge::NewestVersion{std::filesystem::u8path(m->versions[0].stored_path),
+    return export_bridge::NewestVersion{platform::path_from_utf8(m->versions[0].stored_path),
                                         m->versions[0].file_type};
 }
 

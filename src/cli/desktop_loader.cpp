@@ -1,13 +1,12 @@
 // The program's side of the desktop window: the window's functions, forwarded to the module
 // loaded on first use.
 #ifdef SKRIBON_HAS_DESKTOP
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "app/export_bridge.hpp"
+#include "core/platform.hpp"
 #include "desktop/desktop_module.hpp"
 #include "store/paths.hpp"
 
@@ -21,12 +20,14 @@ const ModuleTable* module() {
         static volatile auto keep = &export_bridge::export_manuscript;
         (void)keep;
         std::filesystem::path file = paths::module_dir() / MODULE_FILE;
-        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        void* handle = platform::load_module(file, error);
         if (!handle) {
-            std::cerr << "Okno nelze otevřít: " << dlerror() << std::endl;
+            std::cerr << "Okno nelze otevřít: " << error << std::endl;
             return nullptr;
         }
-        auto entry = reinterpret_cast<const ModuleTable* (*)()>(dlsym(handle, MODULE_ENTRY));
+        auto entry = reinterpret_cast<const ModuleTable* (*)()>(
+            platform::module_symbol(handle, MODULE_ENTRY));
         if (!entry) {
             std::cerr << "Okno nelze otevřít: modul " << file << " je neúplný." << std::endl;
             return nullptr;

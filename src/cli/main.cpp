@@ -5,6 +5,7 @@
 
 #include "cli/command.hpp"
 #include "core/error.hpp"
+#include "core/platform.hpp"
 
 namespace skribon::cli {
 
@@ -20,7 +21,7 @@ std::map<std::string, Entry>& registry() {
 
 bool names_a_file(const std::string& arg) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::u8path(arg), ec);
+    return std::filesystem::is_regular_file(platform::path_from_utf8(arg), ec);
 }
 
 void print_usage() {

@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/limits.hpp"
+#include "core/platform.hpp"
 #include "web/http_app.hpp"
 
 namespace skribon::cli {
@@ -28,7 +29,7 @@ std::optional<FileToOpen> take_file_argument(Invocation& inv) {
         } else if (file) {
             throw SkribonError("Otevřít lze najednou jen jeden soubor.");
         } else {
-            fs::path path = fs::u8path(a);
+            fs::path path = platform::path_from_utf8(a);
             std::error_code ec;
             auto size = fs::file_size(path, ec);
             if (ec || !fs::is_regular_file(path, ec))

@@ -1,11 +1,10 @@
 #include "core/crash_point.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <string>
+
+#include "core/platform.hpp"
 
 namespace skribon {
 
@@ -27,10 +26,8 @@ void crash_point(const char* step) {
     long at = crash_at();
     if (at <= 0 || reached.fetch_add(1) + 1 != at) return;
     std::string line = std::string("SKRIBON_CRASH ") + step + "\n";
-    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
     // Nothing is flushed or unwound: what is on the disk now is what a crash would leave.
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(137);
+    platform::die_now(line);
 }
 
 }  // namespace skribon

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/docx_package.hpp"
@@ -97,8 +98,7 @@ std::string xml_safe(const std::string& s) {
 
 std::string now_utc() {
     std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    std::tm tm = platform::utc_time(t);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buf;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "documents/xml_stream.hpp"
 
 namespace skribon::docx {
@@ -423,7 +424,7 @@ void Package::save(const std::filesystem::path& path) const {
             cannot_write();
         }
     }
-    std::filesystem::rename(temp, path, ec);
+    platform::rename_over(temp, path, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
         cannot_write();

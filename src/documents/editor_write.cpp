@@ -1,9 +1,5 @@
 // From the edited panel back to a file: HTML to paragraphs, paragraphs to DOCX or TXT, and the
 // save that replaces the stored file safely.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <mutex>
@@ -11,6 +7,7 @@
 #include "analysis/text_model.hpp"
 #include "core/error.hpp"
 #include "core/limits.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/docx_package.hpp"
 #include "documents/editor_service.hpp"
@@ -235,31 +232,26 @@ std::string document_xml(const std::vector<RichParagraph>& paragraphs) {
 }
 
 [[noreturn]] void write_failed(const fs::path& path) {
-    throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
+    throw SkribonError("Soubor „" + platform::path_to_utf8(path.filename()) + "“ nelze zapsat.");
 }
 
 // Flushes a written file to the disk, so that a rename after it cannot expose an empty file.
 void sync_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) write_failed(path);
-    int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0) write_failed(path);
+    if (!platform::sync_file(path)) write_failed(path);
 }
 
 // The copy keeps the original's access and modification times.
 void backup_copy(const fs::path& from, const fs::path& to) {
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw SkribonError("Uložený soubor „" + from.filename().string() +
+    std::error_code exists;
+    if (!fs::is_regular_file(from, exists))
+        throw SkribonError("Uložený soubor „" + platform::path_to_utf8(from.filename()) +
                            "“ nelze zálohovat: neexistuje.");
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
-        throw SkribonError("Záložní kopii souboru „" + from.filename().string() +
+        throw SkribonError("Záložní kopii souboru „" + platform::path_to_utf8(from.filename()) +
                            "“ nelze vytvořit.");
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+    platform::copy_file_times(from, to);
 }
 
 // What a file can hold and give back unchanged: a carriage return would come back as a line
@@ -345,15 +337,19 @@ std::u32string save_edit(const fs::path& stored_path, std::string_view file_type
     // once; the last one still wins.
     static std::mutex saving;
     std::lock_guard<std::mutex> lock(saving);
-    fs::path backup = stored_path.parent_path() / ("backup_" + stored_path.filename().string());
+    fs::path backup =
+        stored_path.parent_path() /
+        platform::path_from_utf8("backup_" + platform::path_to_utf8(stored_path.filename()));
     backup_copy(stored_path, backup);
 
     // Written beside the stored file and renamed over it only when complete, so a failure
     // never leaves a half-written manuscript behind.
-    fs::path temp = stored_path.parent_path() / ("." + stored_path.filename().string() + ".novy");
+    fs::path temp =
+        stored_path.parent_path() /
+        platform::path_from_utf8("." + platform::path_to_utf8(stored_path.filename()) + ".novy");
     std::u32string text = write_edit(stored_path, file_type, edited_html, temp);
     std::error_code ec;
-    fs::rename(temp, stored_path, ec);
+    platform::rename_over(temp, stored_path, ec);
     if (ec) {
         fs::remove(temp, ec);
         write_failed(stored_path);

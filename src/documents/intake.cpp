@@ -1,14 +1,10 @@
 #include "documents/intake.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "core/error.hpp"
 #include "core/limits.hpp"
+#include "core/platform.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/legacy_converter.hpp"
 
@@ -16,34 +12,28 @@ namespace skribon::intake {
 
 namespace {
 
-std::string utf8(const fs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
 constexpr const char* WORK_DIR_PREFIX = "skribon-version-";
 // Held locked while the directory is in use: a directory whose lock can be taken belongs to a
 // process that has ended.
 constexpr const char* LOCK_NAME = ".pouziva-se";
 
 std::shared_ptr<const fs::path> make_work_dir() {
-    std::string pattern =
-        (fs::temp_directory_path() / (std::string(WORK_DIR_PREFIX) + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
-    int lock = ::open((fs::path(pattern) / LOCK_NAME).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (lock >= 0) ::flock(lock, LOCK_EX);
-    return std::shared_ptr<const fs::path>(new fs::path(pattern), [lock](const fs::path* p) {
+    fs::path dir = platform::make_temp_dir(WORK_DIR_PREFIX);
+    if (dir.empty()) throw SkribonError("Nelze vytvořit dočasný adresář pro převod dokumentu.");
+    auto lock =
+        std::make_shared<platform::FileLock>(platform::FileLock::create_and_wait(dir / LOCK_NAME));
+    return std::shared_ptr<const fs::path>(new fs::path(dir), [lock](const fs::path* p) {
+        // Unlocked first: Windows keeps a folder with an open file in it.
+        lock->release();
         std::error_code ec;
         fs::remove_all(*p, ec);
-        if (lock >= 0) ::close(lock);
         delete p;
     });
 }
 
 [[noreturn]] void text_too_long(const fs::path& file) {
-    throw TooLargeError("Text souboru „" + utf8(file.filename()) + "“ je delší než " +
-                        limits::grouped(limits::MAX_TEXT_CHARS) +
+    throw TooLargeError("Text souboru „" + platform::path_to_utf8(file.filename()) +
+                        "“ je delší než " + limits::grouped(limits::MAX_TEXT_CHARS) +
                         " znaků, což je víc, než program zpracuje (běžný román má kolem "
                         "500 000 znaků). Rozdělte jej prosím na menší části.");
 }
@@ -81,7 +71,7 @@ Document read_document(const fs::path& file, const std::string& type) {
     Document d;
     std::error_code ec;
     auto size = fs::file_size(file, ec);
-    if (!ec) check_upload_size(size, utf8(file.filename()));
+    if (!ec) check_upload_size(size, platform::path_to_utf8(file.filename()));
     if (type != "pdf") document_parser::check_signature(file, type);
     try {
         if (type != "doc" && type != "odt") {
@@ -114,13 +104,12 @@ int remove_stale_work_dirs() {
     int removed = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-        std::string name = entry.path().filename().string();
+        std::string name = platform::path_to_utf8(entry.path().filename());
         if (name.rfind(WORK_DIR_PREFIX, 0) != 0 || !entry.is_directory(ec)) continue;
-        int lock = ::open((entry.path() / LOCK_NAME).c_str(), O_RDWR | O_CLOEXEC);
+        auto probe = platform::FileLock::probe(entry.path() / LOCK_NAME);
         bool stale;
-        if (lock >= 0) {
-            stale = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-            ::close(lock);
+        if (probe != platform::FileLock::Probe::kCannotOpen) {
+            stale = probe == platform::FileLock::Probe::kFree;
         } else {
             // Killed between creating the directory and locking it: old enough is stale.
             auto age = fs::file_time_type::clock::now() - fs::last_write_time(entry.path(), ec);
@@ -134,10 +123,11 @@ int remove_stale_work_dirs() {
 Document read_file(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
-        throw SkribonError("Soubor „" + utf8(file) + "“ neexistuje nebo to není soubor.");
-    auto type = document_parser::detect_file_type(utf8(file));
+        throw SkribonError("Soubor „" + platform::path_to_utf8(file) +
+                           "“ neexistuje nebo to není soubor.");
+    auto type = document_parser::detect_file_type(platform::path_to_utf8(file));
     if (!type)
-        throw SkribonError("Nepodporovaný formát souboru: „" + utf8(file) +
+        throw SkribonError("Nepodporovaný formát souboru: „" + platform::path_to_utf8(file) +
                            "“ (podporované jsou docx, txt, doc a odt).");
     return read_document(file, *type);
 }

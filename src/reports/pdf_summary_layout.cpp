@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "reports/pdf_summary_service.hpp"
 
 namespace skribon::pdf_summary_service {
@@ -24,7 +25,6 @@ std::string utf8(const fs::path& p) {
     auto u = p.u8string();
     return std::string(u.begin(), u.end());
 }
-fs::path from_utf8_name(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 // ---- Fonts ---------------------------------------------------------------------------------
 
@@ -53,7 +53,7 @@ void register_locked() {
     const char* names[] = {"Arial", "Arial-Bold", "Arial-Italic"};
     const std::string* files[] = {&g_settings.regular, &g_settings.bold, &g_settings.italic};
     for (int i = 0; i < 3; ++i) {
-        fs::path file = g_settings.dir / from_utf8_name(*files[i]);
+        fs::path file = g_settings.dir / platform::path_from_utf8(*files[i]);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec))
             fail("Chybí písmo " + std::string(names[i]) + " pro PDF shrnutí: " + utf8(file));
@@ -63,8 +63,7 @@ void register_locked() {
         FcBool ok = FcConfigAppFontAddFile(cfg, reinterpret_cast<const FcChar8*>(name.c_str()));
         FcFontSet* after = FcConfigGetFonts(cfg, FcSetApplication);
         if (!ok || !after || after->nfont <= count)
-            fail("Písmo " + std::string(names[i]) + " pro PDF shrnutí nelze načíst: " +
-                 utf8(file));
+            fail("Písmo " + std::string(names[i]) + " pro PDF shrnutí nelze načíst: " + utf8(file));
     }
     PangoFontMap* fm = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!fm) fail("Písma pro PDF shrnutí nelze připravit.");
@@ -156,7 +155,7 @@ Styled parse_markup(std::string_view m) {
 // ---- Drawing -------------------------------------------------------------------------------
 
 class Page {
-public:
+  public:
     Page(cairo_t* cr, PangoContext* ctx) : cr_(cr), ctx_(ctx) {}
 
     // A wrapped text block of a given width, ready to measure and draw.
@@ -233,7 +232,7 @@ public:
 
     void next_page() { cairo_show_page(cr_); }
 
-private:
+  private:
     void set_colour(Rgb c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
     cairo_t* cr_;
     PangoContext* ctx_;
@@ -242,7 +241,7 @@ private:
 // Flows the blocks down the frame; a block that does not fit below others starts a new page,
 // so nothing is ever cut off.
 class Flow {
-public:
+  public:
     explicit Flow(Page& page) : page_(page) {}
 
     void paragraph(const Paragraph& p) {
@@ -311,7 +310,7 @@ public:
         at_top_ = false;
     }
 
-private:
+  private:
     void make_room(double needed) {
         if (!at_top_ && y_ + needed > PAGE_HEIGHT - BOTTOM) {
             page_.next_page();
@@ -345,7 +344,8 @@ struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
 void unref_context(PangoContext* c) { g_object_unref(c); }
-using SurfacePtr = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using SurfacePtr =
+    std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
 using CairoPtr = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using ContextPtr = std::unique_ptr<PangoContext, Deleter<PangoContext, unref_context>>;
 
@@ -430,10 +430,9 @@ void _write_pdf(const SummaryContent& content, const fs::path& path) {
             if (!out) throw SkribonError("PDF shrnutí nelze zapsat: " + utf8(path));
         }
         std::error_code ec;
-        fs::rename(tmp, path, ec);
+        platform::rename_over(tmp, path, ec);
         if (ec)
-            throw SkribonError("PDF shrnutí nelze uložit jako " + utf8(path) + ": " +
-                               ec.message());
+            throw SkribonError("PDF shrnutí nelze uložit jako " + utf8(path) + ": " + ec.message());
     } catch (...) {
         std::error_code ignored;
         fs::remove(tmp, ignored);

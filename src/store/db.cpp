@@ -2,9 +2,10 @@
 
 #include <ctime>
 
-#include "store/paths.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
+#include "core/platform.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::db {
 
@@ -64,14 +65,17 @@ CREATE TABLE IF NOT EXISTS custom_style_word (
 std::string reason(sqlite3* db, const char* message) {
     if (db) {
         int code = sqlite3_errcode(db) & 0xff;
-        if (code == SQLITE_FULL || (code == SQLITE_IOERR && is_disk_full(sqlite3_system_errno(db))))
+        if (code == SQLITE_FULL ||
+            (code == SQLITE_IOERR &&
+             is_disk_full(std::error_code(sqlite3_system_errno(db), std::system_category()))))
             return describe_io_error(ENOSPC);
     }
     return message ? message : "?";
 }
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw SkribonError("Chyba databáze (" + what + "): " + reason(db, db ? sqlite3_errmsg(db) : nullptr));
+    throw SkribonError("Chyba databáze (" + what +
+                       "): " + reason(db, db ? sqlite3_errmsg(db) : nullptr));
 }
 
 }  // namespace
@@ -137,8 +141,8 @@ Statement& Statement::bind(int index, const Value& v) {
         rc = sqlite3_bind_double(stmt_, index, *d);
     else {
         const auto& s = std::get<std::string>(v);
-        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()),
-                               SQLITE_TRANSIENT);
+        rc =
+            sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK) fail(db_, "vazba hodnoty");
     return *this;
@@ -200,12 +204,7 @@ void init_db() {
 
 std::string now_timestamp() {
     std::time_t t = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
+    std::tm tm = platform::local_time(t);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
     return buf;

@@ -6,6 +6,7 @@
 #include "core/error.hpp"
 #include "core/io_error.hpp"
 #include "core/numbers.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
@@ -17,10 +18,6 @@ namespace {
 std::string utf8(const fs::path& p) {
     auto u8 = p.u8string();
     return std::string(u8.begin(), u8.end());
-}
-
-fs::path path_from_utf8(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
 }
 
 fs::path manuscript_dir(int64_t manuscript_id) {
@@ -224,7 +221,7 @@ int64_t create_manuscript(const std::string& name, const NewVersion& ex,
         crash_point("nový rukopis: řádek rukopisu vložen");
         dir = manuscript_dir(id);
         created_dir = fs::create_directories(dir);
-        stored = dir / path_from_utf8("v1_" + stored_name);
+        stored = dir / platform::path_from_utf8("v1_" + stored_name);
         store_copy(ex.file, stored);
         crash_point("nový rukopis: soubor uložen");
 
@@ -272,7 +269,7 @@ int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
             if (st.step() && !st.is_null("top")) number = st.get_int("top") + 1;
         }
         created_dir = fs::create_directories(dir);
-        stored = dir / path_from_utf8("v" + std::to_string(number) + "_" + stored_name);
+        stored = dir / platform::path_from_utf8("v" + std::to_string(number) + "_" + stored_name);
         store_copy(ex.file, stored);
         crash_point("nová verze: soubor uložen");
 
@@ -415,7 +412,7 @@ bool remove_newest_version(int64_t manuscript_id, int64_t version_number) {
     }
     // The row is gone first: a file left behind by a failure is only litter, never a version
     // pointing at nothing.
-    remove_quietly(path_from_utf8(stored_path));
+    remove_quietly(platform::path_from_utf8(stored_path));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #endif
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 
 namespace skribon::paths {
 
@@ -25,10 +26,7 @@ bool has_resources(const fs::path& dir) {
            fs::is_directory(dir / "app" / "static", ec);
 }
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+std::string env(const char* name) { return platform::env_utf8(name); }
 
 std::string home_dir() {
     std::string home = env("HOME");
@@ -43,13 +41,15 @@ std::string home_dir() {
 // The writer's own data folder of an installed copy; empty when the environment names none.
 fs::path user_data_dir(const Situation& s) {
     if (s.platform == Platform::kWindows)
-        return s.local_app_data.empty() ? fs::path() : fs::path(s.local_app_data) / "Beta Skribon";
+        return s.local_app_data.empty()
+                   ? fs::path()
+                   : platform::path_from_utf8(s.local_app_data) / "Beta Skribon";
     // XDG_DATA_HOME counts only as an absolute path (the freedesktop.org rule).
     if (!s.xdg_data_home.empty() && fs::path(s.xdg_data_home).is_absolute())
-        return fs::path(s.xdg_data_home) / "beta-skribon";
+        return platform::path_from_utf8(s.xdg_data_home) / "beta-skribon";
     // Relative data would land wherever the program happened to be started.
     if (s.home.empty() || !fs::path(s.home).is_absolute()) return {};
-    return fs::path(s.home) / ".local" / "share" / "beta-skribon";
+    return platform::path_from_utf8(s.home) / ".local" / "share" / "beta-skribon";
 }
 }  // namespace
 

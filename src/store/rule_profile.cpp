@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/platform.hpp"
 #include "store/paths.hpp"
 
 namespace skribon::rule_profile {
@@ -66,7 +67,7 @@ void write_unlocked(const Profile& p) {
         if (!out) throw SkribonError("Nastavení pravidel se nepodařilo uložit.");
     }
     std::error_code ec;
-    fs::rename(tmp, target, ec);
+    platform::rename_over(tmp, target, ec);
     if (ec) throw SkribonError("Nastavení pravidel se nepodařilo uložit: " + ec.message());
 }
 

@@ -1,8 +1,5 @@
 #include "store/save_history.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -12,6 +9,7 @@
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/io_error.hpp"
+#include "core/platform.hpp"
 #include "core/text_stats.hpp"
 #include "core/unicode.hpp"
 #include "store/paths.hpp"
@@ -24,24 +22,6 @@ namespace {
 
 constexpr const char* JOURNAL = ".ukladani";
 constexpr const char* HISTORY_DIR = "historie";
-
-std::string utf8(const fs::path& p) {
-    auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-fs::path from_utf8_path(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
-// Flushes a file or directory to the disk; false when that fails.
-bool sync_path(const fs::path& p, bool directory) {
-    int fd = ::open(p.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
@@ -57,7 +37,7 @@ void remove_quietly(const fs::path& p) {
 void durable_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    int err = ec ? ec.value() : sync_path(to, false) ? 0 : errno;
+    int err = ec ? ec.default_error_condition().value() : platform::sync_file(to) ? 0 : errno;
     if (err) {
         remove_quietly(to);
         not_saved("kopii dosavadního stavu nelze zapsat: " + describe_io_error(err));
@@ -68,7 +48,9 @@ void write_journal(const fs::path& journal, int64_t state_id, const fs::path& st
                    const fs::path& copy) {
     {
         std::ofstream out(journal, std::ios::binary | std::ios::trunc);
-        out << state_id << '\n' << utf8(stored) << '\n' << utf8(copy) << '\n';
+        out << state_id << '\n'
+            << platform::path_to_utf8(stored) << '\n'
+            << platform::path_to_utf8(copy) << '\n';
         out.close();
         if (!out) {
             int err = errno;
@@ -76,7 +58,7 @@ void write_journal(const fs::path& journal, int64_t state_id, const fs::path& st
             not_saved("záznam o ukládání nelze zapsat: " + describe_io_error(err));
         }
     }
-    if (!sync_path(journal, false) || !sync_path(journal.parent_path(), true)) {
+    if (!platform::sync_file(journal) || !platform::sync_directory(journal.parent_path())) {
         int err = errno;
         remove_quietly(journal);
         not_saved("záznam o ukládání nelze zapsat: " + describe_io_error(err));
@@ -108,19 +90,21 @@ std::mutex& saving() {
 
 // Puts the copy back over the stored file (through a file beside it, renamed when complete).
 bool put_back(const fs::path& copy, const fs::path& stored) {
-    fs::path temp = stored.parent_path() / ("." + utf8(stored.filename()) + ".zpet");
+    fs::path temp =
+        stored.parent_path() /
+        platform::path_from_utf8("." + platform::path_to_utf8(stored.filename()) + ".zpet");
     std::error_code ec;
     fs::copy_file(copy, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec || !sync_path(temp, false)) {
+    if (ec || !platform::sync_file(temp)) {
         remove_quietly(temp);
         return false;
     }
-    fs::rename(temp, stored, ec);
+    platform::rename_over(temp, stored, ec);
     if (ec) {
         remove_quietly(temp);
         return false;
     }
-    sync_path(stored.parent_path(), true);
+    platform::sync_directory(stored.parent_path());
     return true;
 }
 
@@ -130,7 +114,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
                           std::u32string_view new_text,
                           const std::function<void(db::Connection&)>& in_transaction) {
     std::lock_guard<std::mutex> lock(saving());
-    fs::path stored = from_utf8_path(version.stored_path);
+    fs::path stored = platform::path_from_utf8(version.stored_path);
     fs::path dir = stored.parent_path();
     fs::path journal = dir / JOURNAL;
     fs::path copy;
@@ -185,7 +169,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
         copy = dir / HISTORY_DIR / ("s" + std::to_string(state_id) + stored.extension().string());
         {
             db::Statement up(conn, "UPDATE version_state SET stored_path = ? WHERE id = ?");
-            up.bind(1, utf8(copy)).bind(2, state_id).run();
+            up.bind(1, platform::path_to_utf8(copy)).bind(2, state_id).run();
         }
         durable_copy(stored, copy);
         crash_point("ukládání: kopie dosavadního stavu zapsána");
@@ -213,7 +197,7 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
             std::vector<int64_t> ids;
             while (old.step()) {
                 ids.push_back(old.get_int("id"));
-                thinned.push_back(from_utf8_path(old.get_text("stored_path")));
+                thinned.push_back(platform::path_from_utf8(old.get_text("stored_path")));
             }
             for (int64_t id : ids) {
                 db::Statement del(conn, "DELETE FROM version_state WHERE id = ?");
@@ -224,12 +208,12 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
         crash_point("ukládání: staré stavy prořezány");
         write_journal(journal, state_id, stored, copy);
         crash_point("ukládání: záznam o ukládání zapsán");
-        fs::rename(new_file, stored, ec);
+        platform::rename_over(new_file, stored, ec);
         if (ec)
             not_saved("nový soubor nelze přesunout na místo uloženého: " + describe_io_error(ec));
         renamed = true;
         crash_point("ukládání: nový soubor přejmenován");
-        sync_path(dir, true);
+        platform::sync_directory(dir);
         crash_point("ukládání: adresář zapsán na disk");
         conn.commit();
         crash_point("ukládání: transakce potvrzena");
@@ -291,11 +275,11 @@ void recover_interrupted_saves() {
             auto id = parse_id(id_line);
             bool complete = id && !copy_line.empty();
             if (complete) {
-                fs::path copy = from_utf8_path(copy_line);
+                fs::path copy = platform::path_from_utf8(copy_line);
                 // Without its row the save was never committed: the row holds the earlier text,
                 // so the earlier file goes back.
                 if (!state_exists(*id) && fs::exists(copy, ec)) {
-                    if (put_back(copy, from_utf8_path(stored_line)))
+                    if (put_back(copy, platform::path_from_utf8(stored_line)))
                         remove_quietly(copy);
                     else
                         complete = false;  // tried again at the next start

@@ -1,20 +1,14 @@
 #include "web/connections.hpp"
 
-#include <arpa/inet.h>
-#include <malloc.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/platform.hpp"
 
 namespace skribon::http_app {
 
@@ -25,34 +19,14 @@ using std::chrono::milliseconds;
 
 thread_local bool t_close_after = false;
 
-// Waits until `sock` is ready for `events`, at most `limit`; false on timeout or error.
-bool wait_for(socket_t sock, short events, milliseconds limit) {
-    if (limit.count() <= 0) return false;
-    pollfd p{sock, events, 0};
-    for (;;) {
-        int r = ::poll(&p, 1, static_cast<int>(limit.count()));
-        if (r > 0) return true;
-        if (r == 0 || errno != EINTR) return false;
-    }
+// Waits until `sock` is ready to read or write, at most `limit`; false on timeout or error.
+bool wait_for(socket_t sock, platform::Ready what, milliseconds limit) {
+    return platform::wait_ready(static_cast<platform::Socket>(sock), what,
+                                static_cast<int>(limit.count()));
 }
 
 void address_of(socket_t sock, bool peer, std::string& ip, int& port) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    int rc = peer ? ::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len)
-                  : ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
-    if (rc != 0) return;
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (addr.ss_family == AF_INET) {
-        auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-        ::inet_ntop(AF_INET, &a->sin_addr, buf, sizeof buf);
-        port = ntohs(a->sin_port);
-    } else if (addr.ss_family == AF_INET6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-        ::inet_ntop(AF_INET6, &a->sin6_addr, buf, sizeof buf);
-        port = ntohs(a->sin6_port);
-    }
-    ip = buf;
+    platform::socket_address(static_cast<platform::Socket>(sock), peer, ip, port);
 }
 
 // A socket read through a buffer, every read bounded by the request's deadline.
@@ -64,13 +38,15 @@ class DeadlineStream : public httplib::Stream {
     bool has_buffered() const { return pos_ < end_; }
 
     bool is_readable() const override {
-        return has_buffered() || wait_for(sock_, POLLIN, allowed());
+        return has_buffered() || wait_for(sock_, platform::Ready::kRead, allowed());
     }
-    bool is_writable() const override { return wait_for(sock_, POLLOUT, limits_.write_idle); }
+    bool is_writable() const override {
+        return wait_for(sock_, platform::Ready::kWrite, limits_.write_idle);
+    }
 
     ssize_t read(char* ptr, size_t size) override {
         if (!has_buffered()) {
-            if (!wait_for(sock_, POLLIN, allowed())) return -1;
+            if (!wait_for(sock_, platform::Ready::kRead, allowed())) return -1;
             ssize_t n = recv_some(buffer_, sizeof buffer_);
             if (n <= 0) return n;
             pos_ = 0;
@@ -83,11 +59,8 @@ class DeadlineStream : public httplib::Stream {
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (!wait_for(sock_, POLLOUT, limits_.write_idle)) return -1;
-        for (;;) {
-            ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-            if (n >= 0 || errno != EINTR) return n;
-        }
+        if (!wait_for(sock_, platform::Ready::kWrite, limits_.write_idle)) return -1;
+        return platform::send_some(static_cast<platform::Socket>(sock_), ptr, size);
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -106,10 +79,7 @@ class DeadlineStream : public httplib::Stream {
     }
 
     ssize_t recv_some(char* buf, size_t size) {
-        for (;;) {
-            ssize_t n = ::recv(sock_, buf, size, 0);
-            if (n >= 0 || errno != EINTR) return n;
-        }
+        return platform::recv_some(static_cast<platform::Socket>(sock_), buf, size);
     }
 
     socket_t sock_;
@@ -191,7 +161,7 @@ class ElasticPool : public httplib::TaskQueue {
             if (woken) continue;  // more work came; wait for its end
             trimmed_at = seen;
             lock.unlock();
-            ::malloc_trim(0);
+            platform::return_free_memory();
             lock.lock();
         }
     }
@@ -210,16 +180,7 @@ class ElasticPool : public httplib::TaskQueue {
 }  // namespace
 
 Server::Server(ConnectionLimits limits) : limits_(limits) {
-    // Two heaps for all workers, not one per thread: each thread's own would keep a page's
-    // working memory apiece until the trim, and a request landing on another worker would
-    // start cold. Not one either: a page's spelling runs beside the rest of its analyses, and
-    // two threads sharing one heap wait on its lock (about a sixth of the page's time).
-    ::mallopt(M_ARENA_MAX, 2);
-    // Freed memory stays with the process between requests (the idle trim hands it back):
-    // with the allocator's own thresholds a novel's page gave back and faulted in again some
-    // 15,000 pages per request, a fifth of its time in the kernel.
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    platform::tune_allocator_for_server();
     new_task_queue = [this] {
         return new ElasticPool(limits_.min_workers, limits_.max_workers, limits_.trim_after);
     };
@@ -235,15 +196,14 @@ bool Server::process_and_close_socket(socket_t sock) {
         // that stays quiet is closed soon.
         milliseconds wait = left == limits_.requests_per_connection ? limits_.request_deadline
                                                                     : limits_.keep_alive_idle;
-        if (!stream.has_buffered() && !wait_for(sock, POLLIN, wait)) break;
+        if (!stream.has_buffered() && !wait_for(sock, platform::Ready::kRead, wait)) break;
         stream.start_request();
         t_close_after = false;
         bool closed = false;
         ok = process_request(stream, left == 1, closed, [](httplib::Request&) {});
         if (!ok || closed || t_close_after) break;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+    platform::shutdown_and_close(static_cast<platform::Socket>(sock));
     return ok;
 }
 

@@ -1,7 +1,6 @@
 #include "web/http_app.hpp"
 
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <regex>
@@ -9,6 +8,7 @@
 #include "app/startup.hpp"
 #include "core/error.hpp"
 #include "core/limits.hpp"
+#include "core/platform.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 #include "store/save_history.hpp"
@@ -240,12 +240,7 @@ bool start_server(int port, const std::function<void()>& on_listening) {
     }
     startup::clean_start();
     // Stopped by a signal, the server takes its document conversions with it.
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(sig, [](int s) {
-            startup::end_children();
-            std::signal(s, SIG_DFL);
-            std::raise(s);
-        });
+    platform::on_stop_request([] { startup::end_children(); });
     if (on_listening) on_listening();
     bool ok = server.listen_after_bind();
     startup::end_children();

@@ -4,6 +4,7 @@
 #include "app/ingest.hpp"
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "store/manuscript_service.hpp"
@@ -167,7 +168,7 @@ void manuscript_export_file(const httplib::Request& req, httplib::Response& res)
     auto manuscript = ms::get_manuscript_outline(path_id(req, 1, "manuscript_id"));
     if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
     const auto& newest = manuscript->versions.front();
-    std::ifstream in(fs::u8path(newest.stored_path), std::ios::binary);
+    std::ifstream in(platform::path_from_utf8(newest.stored_path), std::ios::binary);
     if (!in) throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string download = _safe_filename(manuscript->name) + "." + newest.file_type;

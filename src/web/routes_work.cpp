@@ -15,6 +15,7 @@
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
+#include "core/platform.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/save_history.hpp"
 #include "web/page_views.hpp"
@@ -109,7 +110,7 @@ void manuscript_state_download(const httplib::Request& req, httplib::Response& r
     auto states = save_history::list_states(manuscript->versions.front().id);
     const auto* state = state_of(states, state_id);
     if (!state) return redirect(res, "/manuscripts/" + std::to_string(id));
-    std::ifstream in(fs::u8path(state->stored_path), std::ios::binary);
+    std::ifstream in(platform::path_from_utf8(state->stored_path), std::ios::binary);
     if (!in) throw SkribonError("Dřívější stav rukopisu se nepodařilo přečíst.");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto& latest = manuscript->versions.front();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/platform.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 
@@ -17,9 +18,9 @@ namespace skribon::test_support {
 namespace fs = std::filesystem;
 
 inline fs::path make_temp_dir(const std::string& prefix) {
-    std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
+    fs::path dir = platform::make_temp_dir(prefix + "-");
+    if (dir.empty()) throw std::runtime_error("no temporary folder");
+    return dir;
 }
 
 inline void write_file(const fs::path& p, const std::string& bytes) {

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Cross-builds Beta Skribon for 64-bit Windows on Debian 12.
+#
+#   bash scripts/build-windows.sh            the library prefix (if missing), then build-win/
+#   bash scripts/build-windows.sh deps       only the library prefix
+#   bash scripts/build-windows.sh hash       print the recipe hash
+#
+# The libraries are cross-built from Debian's source packages (scripts/windows/recipe.txt: pinned
+# versions and checksums) into a prefix named by the recipe's hash, so a prefix already built for
+# the same recipe is reused: $SKRIBON_WIN_PREFIXES/<hash> (default ../win-prefix/<hash> beside the
+# checkout), or the folder $SKRIBON_WIN_PREFIX names outright. Sources and build folders go to
+# $SKRIBON_WIN_WORK (default ../win-src). A library build that fails leaves the ones before it in
+# place; the next run continues after them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+win=$root/scripts/windows
+mode=${1:-all}
+
+HOST=x86_64-w64-mingw32
+J=${SKRIBON_WIN_JOBS:-2}
+prefixes=${SKRIBON_WIN_PREFIXES:-$(cd "$root/.." && pwd)/win-prefix}
+work=${SKRIBON_WIN_WORK:-$(cd "$root/.." && pwd)/win-src}
+
+recipe_hash() {
+  # What decides the prefix's contents: the pinned sources, how each is built, and the compiler.
+  {
+    cat "$win/recipe.txt" "$win/libraries.sh" "$win/toolchain.cmake" "$win/pkg-config-static" \
+      "$win/iconv/iconv.h" "$win/iconv/iconv.c" "$win/intl/libintl.h" "$win/intl/intl.c"
+    dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+      mingw-w64-x86-64-dev 2>/dev/null || true
+  } | sha256sum | cut -c1-16
+}
+
+if [ "$mode" = hash ]; then
+  recipe_hash
+  exit 0
+fi
+
+bash "$root/scripts/install-windows-deps.sh"
+hash=$(recipe_hash)
+P=${SKRIBON_WIN_PREFIX:-$prefixes/$hash}
+S=$work/src
+B=$work/build
+export SKRIBON_WIN_PREFIX=$P
+
+fetch() {
+  local source=$1 version=$2 file=$3 sum=$4
+  mkdir -p "$work/dl"
+  if ! echo "$sum  $work/dl/$file" | sha256sum -c --status 2>/dev/null; then
+    # The upstream tarball alone, from the archive's own list for this exact version.
+    local uri
+    uri=$(cd "$work/dl" && apt-get source --print-uris -qq "$source=$version" | tr -d "'" |
+      awk -v f="$file" '$2 == f {print $1}')
+    [ -n "$uri" ] || { echo "No source $file for $source $version" >&2; return 1; }
+    curl -fsSL --retry 3 -o "$work/dl/$file" "$uri"
+  fi
+  echo "$sum  $work/dl/$file" | sha256sum -c --status || {
+    echo "Checksum mismatch: $file" >&2
+    return 1
+  }
+}
+
+build_prefix() {
+  if [ -f "$P/.complete" ]; then
+    echo "Library prefix for recipe $hash: $P (already built)"
+    return
+  fi
+  echo "Building the library prefix for recipe $hash in $P"
+  mkdir -p "$P/.stamps" "$S" "$B"
+  export P S B J HOST
+  # Each library builds in its own shell, so any failing step stops it.
+  run_recipe() { bash -euo pipefail -c "source '$win/libraries.sh'; cross_env; build_$1"; }
+  [ -f "$P/.stamps/zlib" ] || { run_recipe zlib && touch "$P/.stamps/zlib"; }
+  local source version file sum
+  while read -r source version file sum; do
+    case $source in '' | '#'*) continue ;; esac
+    [ -f "$P/.stamps/$source" ] && continue
+    fetch "$source" "$version" "$file" "$sum"
+    local start=$SECONDS log=$B/$source.log
+    echo "  $source $version (log: $log)"
+    rm -rf "$S/.unpack" && mkdir -p "$S/.unpack"
+    tar -xf "$work/dl/$file" -C "$S/.unpack"
+    local dir
+    for dir in "$S/.unpack"/*; do rm -rf "$S/${dir##*/}" && mv "$dir" "$S/"; done
+    if ! run_recipe "${source//[-.]/_}" >"$log" 2>&1; then
+      echo "Building $source failed; the end of $log:" >&2
+      tail -n 30 "$log" >&2
+      return 1
+    fi
+    echo "    done in $((SECONDS - start)) s"
+    touch "$P/.stamps/$source"
+  done <"$win/recipe.txt"
+  cp "$win/recipe.txt" "$P/recipe.txt"
+  echo "$hash" >"$P/.complete"
+  echo "Library prefix complete: $P ($(du -sh "$P" | cut -f1))"
+}
+
+build_prefix
+[ "$mode" = deps ] && exit 0
+
+build=$root/build-win
+# ICU's static libraries carry an "s" before their names, which CMake's module does not look
+# for. The tests run each test program under Wine.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cmake" \
+  -DSKRIBON_WIN_PREFIX="$P" -DSKRIBON_DESKTOP=OFF -DSKRIBON_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DICU_INCLUDE_DIR="$P/include" -DICU_UC_LIBRARY_RELEASE="$P/lib/libsicuuc.a" \
+  -DICU_I18N_LIBRARY_RELEASE="$P/lib/libsicuin.a" -DICU_DATA_LIBRARY_RELEASE="$P/lib/libsicudt.a" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
+cmake --build "$build" -j "$J"
