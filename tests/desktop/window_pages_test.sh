@@ -106,7 +106,7 @@ echo "red rows (height+top within the crop): $red_rows"
 # writer chose and the page says where; cancelling says that nothing was saved.
 click_summary() {
   # "Shrnutí v PDF" in the page's head, in a window 1100 px wide at the screen's top left.
-  xdotool mousemove --window "$win" 588 132 click 1
+  xdotool mousemove --window "$win" 666 92 click 1
   sleep 4
   import -window root "$artifacts/desktop_$SAVE_SHOT.png"
 }
