@@ -21,6 +21,26 @@ struct Group {
 
 const std::vector<Group>& all();
 
+// One group as the manuscript page lists it, its findings in the results it was taken from.
+struct Listed {
+    std::string_view key;
+    std::string_view title;
+    const std::vector<Finding>* findings;
+};
+// The page's two sections of groups, without those switched off: the named style groups largest
+// first (equal sizes: density groups first, then the others, each in the table's order) followed
+// by grammar; then dialogue tags, passive voice and names in that order. The PDF summary lists
+// them the same way, so a writer finds a group where the page has it.
+struct PageSections {
+    std::string_view observed_title = "Co Skribon vypozoroval";
+    std::vector<Listed> observed;
+    std::string_view more_title = "Dialogy, trpný rod a jména";
+    std::vector<Listed> more;
+};
+PageSections page_sections(const style_service::StyleResults& style,
+                           const std::vector<Finding>& grammar,
+                           const std::set<std::string>& hidden);
+
 // The text positions (start offsets) of one group's findings in a composed view.
 std::vector<size_t> positions(const manuscript_view::ManuscriptView& view, std::string_view key);
 
