@@ -60,15 +60,11 @@ std::vector<size_t> positions(const manuscript_view::ManuscriptView& view, std::
     return out;
 }
 
-namespace {
-
 std::string_view title_of(std::string_view key) {
     for (const auto& g : all())
         if (g.key == key) return g.title;
     return key;
 }
-
-}  // namespace
 
 PageSections page_sections(const style_service::StyleResults& style,
                            const std::vector<Finding>& grammar,

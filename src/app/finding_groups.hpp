@@ -20,6 +20,8 @@ struct Group {
 };
 
 const std::vector<Group>& all();
+// A group's name on the page (the key itself for an unknown key).
+std::string_view title_of(std::string_view key);
 
 // One group as the manuscript page lists it, its findings in the results it was taken from.
 struct Listed {

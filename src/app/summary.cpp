@@ -12,12 +12,6 @@ namespace skribon::summary {
 
 namespace {
 
-std::string finding_groups_title(std::string_view key) {
-    for (const auto& g : finding_groups::all())
-        if (g.key == key) return g.title;
-    return std::string(key);
-}
-
 // A finding's words as an example in a table cell: a long passage (a density spike's paragraph)
 // cut at a word near its start.
 constexpr size_t EXAMPLE_LIMIT = 48;
@@ -43,13 +37,12 @@ pdf_summary_service::SummaryInput summary_input(const manuscript_service::Manusc
             manuscript_service::stats_of(v),
             v.plain_text,
             {},
-            finding_groups_title("spelling")};
+            std::string(finding_groups::title_of("spelling"))};
 }
 
 void add_groups(pdf_summary_service::SummaryInput& input, style_service::StyleResults style,
                 const std::vector<Finding>* grammar) {
-    std::vector<Finding> no_grammar;
-    std::vector<Finding> own_grammar = grammar ? *grammar : no_grammar;
+    std::vector<Finding> own_grammar = grammar ? *grammar : std::vector<Finding>{};
     finding_groups::order_most_telling(style, own_grammar);
     auto hidden = input.hidden_groups;
     if (!grammar) hidden.insert("grammar");
