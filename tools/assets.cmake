@@ -6,6 +6,8 @@
 set(SKRIBON_STATIC ${SKRIBON_GENERATED_STATIC})
 set(SKRIBON_TOOLS ${CMAKE_CURRENT_SOURCE_DIR}/tools)
 set(SKRIBON_THESAURUS /usr/share/mythes/th_cs_CZ_v2.dat)
+# The Czech dictionary tells the synonyms' parts of speech apart.
+set(SKRIBON_SYNONYM_DICTIONARY /usr/share/hunspell/cs_CZ.dic)
 
 set(SKRIBON_IMAGE_OUTPUTS
   ${SKRIBON_STATIC}/logo.png
@@ -48,7 +50,8 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${SKRIBON_STATIC}/synonyms_cs.js
   COMMAND bash ${SKRIBON_TOOLS}/gen_synonyms.sh ${SKRIBON_THESAURUS} ${SKRIBON_STATIC}/synonyms_cs.js
-  DEPENDS ${SKRIBON_TOOLS}/gen_synonyms.sh ${SKRIBON_THESAURUS}
+          ${SKRIBON_SYNONYM_DICTIONARY}
+  DEPENDS ${SKRIBON_TOOLS}/gen_synonyms.sh ${SKRIBON_THESAURUS} ${SKRIBON_SYNONYM_DICTIONARY}
   COMMENT "Generating the Czech synonyms from the thesaurus"
   VERBATIM)
 

@@ -397,7 +397,16 @@
     });
   }
 
+  // The window test asks a page to measure what covers it (layout_check.js).
+  function initLayoutCheck() {
+    if (!new URLSearchParams(location.search).has("layout_check")) return;
+    const script = document.createElement("script");
+    script.src = "/static/layout_check.js";
+    document.head.appendChild(script);
+  }
+
   document.addEventListener("DOMContentLoaded", () => {
+    initLayoutCheck();
     initSwitches();
     initDrawer();
     initTypewriter();

@@ -59,12 +59,15 @@
     }, 7000);
   }
 
-  // --- never over a control ---------------------------------------------------------------------
-  // The figure and its bubble sit in a corner over the page. Where that corner holds a button, a
-  // link or a badge, they move to another corner; where every corner does, the figure shrinks and
-  // keeps quiet.
+  // --- never over the text or a control -------------------------------------------------------
+  // The figure and its bubble sit in a corner over the page. Where that corner holds text, a
+  // heading, a table or a control, they move to another corner; where every corner does, the
+  // figure keeps quiet (no bubble), then shrinks, and at last steps out of the way.
   const CONTROLS = "a[href], button, input, select, textarea, summary, label, .badge, [role='button'], [tabindex='0']";
+  // Text counts by its lines, not its boxes: the empty end of a short line is free room.
+  const TEXT = "p, h1, h2, h3, h4, h5, h6, li, dt, dd, td, th, caption, figcaption, legend, blockquote, pre";
   const PLACES = ["", "at-left", "at-top", "at-top at-left"];
+  const SIZES = ["", "quiet", "tiny"];
 
   // Long stacks of blocks (the text's paragraphs, a finding list of thousands) are looked into
   // only where they cross the window, found by halving: the cost of placing the figure does not
@@ -105,14 +108,22 @@
       }
       return NodeFilter.FILTER_ACCEPT;
     });
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.matches(CONTROLS)) found.push(n);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.matches(CONTROLS) || n.matches(TEXT)) found.push(n);
     stacks.forEach((stack) =>
       onScreenChildren(stack, h).forEach((child) => {
-        if (child.matches(CONTROLS)) found.push(child);
-        child.querySelectorAll(CONTROLS).forEach((c) => found.push(c));
+        if (child.matches(CONTROLS) || child.matches(TEXT)) found.push(child);
+        child.querySelectorAll(CONTROLS + ", " + TEXT).forEach((c) => found.push(c));
       })
     );
     return found;
+  }
+
+  // The rectangles of an element the figure must not cover: a control whole, text by its lines.
+  function rectsOf(el) {
+    if (el.matches(CONTROLS) || !el.matches(TEXT)) return [el.getBoundingClientRect()];
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    return [...range.getClientRects()];
   }
 
   // The page's visible controls as rectangles: taken once per placing (the corners are fixed, so
@@ -124,7 +135,9 @@
       const r = c.getBoundingClientRect();
       if (r.width < 1 || r.height < 1 || r.bottom <= 0 || r.top >= h || r.right <= 0 || r.left >= w) return;
       if (getComputedStyle(c).visibility === "hidden") return;
-      out.push(r);
+      rectsOf(c).forEach((q) => {
+        if (q.width >= 1 && q.height >= 1 && q.bottom > 0 && q.top < h && q.right > 0 && q.left < w) out.push(q);
+      });
     });
     return out;
   }
@@ -143,23 +156,26 @@
     const box = el("skribon");
     if (!box || box.hidden || placing) return;
     placing = true;
-    box.classList.remove("tiny", "tucked");
+    const classes = ["tucked", ...SIZES, ...PLACES].join(" ").split(" ").filter(Boolean);
+    const setTo = (size, place) => {
+      box.classList.remove(...classes);
+      (size + " " + place).split(" ").filter(Boolean).forEach((c) => box.classList.add(c));
+    };
+    setTo("", "");
     const controls = visibleControls(box);
     let found = false;
-    for (const p of PLACES) {
-      PLACES.forEach((q) => q && q.split(" ").forEach((c) => box.classList.remove(c)));
-      if (p) p.split(" ").forEach((c) => box.classList.add(c));
-      if (!coversControl(box, controls)) {
-        found = true;
-        break;
+    for (const size of SIZES) {
+      for (const p of PLACES) {
+        setTo(size, p);
+        if (!coversControl(box, controls)) {
+          found = true;
+          break;
+        }
       }
+      if (found) break;
     }
-    if (!found) {
-      PLACES.forEach((q) => q && q.split(" ").forEach((c) => box.classList.remove(c)));
-      box.classList.add("tiny");
-      // Even small it would sit on a control: out of the way until the page scrolls.
-      if (coversControl(box, controls)) box.classList.add("tucked");
-    }
+    // Even small it would sit on something: out of the way until the page scrolls.
+    if (!found) setTo("tiny tucked", "");
     placing = false;
   }
   // Once the page has settled (scrolling stopped, a group opened).
@@ -173,6 +189,8 @@
     enabled = on;
     const box = el("skribon");
     if (box) box.hidden = !on;
+    // The findings panel leaves the figure its corner (style.css).
+    document.body.classList.toggle("skribon-on", on);
     if (on) placeSoon();
     const sw = el("skribon-toggle");
     if (sw) sw.setAttribute("aria-pressed", on ? "true" : "false");
@@ -231,6 +249,8 @@
     document.addEventListener("toggle", placeSoon, true);
     // The manuscript page lays out its finding lists after it is shown; the corners change then.
     document.addEventListener("skribon:layout", placeSoon);
+    // So do rows a page adds as they arrive (the revisions table) and anything else that grows.
+    if (window.ResizeObserver) new ResizeObserver(placeSoon).observe(document.body);
 
     // Read now: the page's own script removes one-off query keys from the address.
     const event = new URLSearchParams(location.search).get("skribon_event");

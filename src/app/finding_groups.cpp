@@ -60,6 +60,42 @@ std::vector<size_t> positions(const manuscript_view::ManuscriptView& view, std::
     return out;
 }
 
+std::string_view title_of(std::string_view key) {
+    for (const auto& g : all())
+        if (g.key == key) return g.title;
+    return key;
+}
+
+PageSections page_sections(const style_service::StyleResults& style,
+                           const std::vector<Finding>& grammar, const std::set<std::string>& hidden,
+                           const std::map<std::string, size_t>* counts) {
+    using style_service::StyleCheck;
+    auto shown = [&](std::string_view key) { return !hidden.count(std::string(key)); };
+    auto count = [&](std::string_view key, const std::vector<Finding>& list) {
+        if (!counts) return list.size();
+        auto it = counts->find(std::string(key));
+        return it == counts->end() ? list.size() : it->second;
+    };
+    PageSections out;
+    for (auto kind : {StyleCheck::Kind::kDensity, StyleCheck::Kind::kFindings})
+        for (const auto& check : style_service::STYLE_CHECKS)
+            if (check.kind == kind && !check.page_title.empty() && shown(check.key))
+                out.observed.push_back({check.key, title_of(check.key), &check.located(style),
+                                        count(check.key, check.located(style))});
+    std::stable_sort(out.observed.begin(), out.observed.end(),
+                     [](const auto& a, const auto& b) { return a.count > b.count; });
+    if (shown("grammar"))
+        out.observed.push_back(
+            {"grammar", title_of("grammar"), &grammar, count("grammar", grammar)});
+    for (std::string_view key : {"dialogue_tags", "passive_voice", "name_consistency"})
+        if (shown(key))
+            for (const auto& check : style_service::STYLE_CHECKS)
+                if (check.key == key)
+                    out.more.push_back({check.key, title_of(key), &check.located(style),
+                                        count(key, check.located(style))});
+    return out;
+}
+
 const std::vector<Switch>& switches() {
     static const std::vector<Switch> list = [] {
         std::vector<Switch> out;

@@ -2,6 +2,7 @@
 // The groups of findings a writer sees, by one key and one Czech name each: the style checks in
 // their table's order, then spelling, typography and grammar. Every view that counts or hides
 // findings by group walks this list.
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,30 @@ struct Group {
 };
 
 const std::vector<Group>& all();
+// A group's name on the page (the key itself for an unknown key).
+std::string_view title_of(std::string_view key);
+
+// One group as the manuscript page lists it, its findings in the results it was taken from.
+struct Listed {
+    std::string_view key;
+    std::string_view title;
+    const std::vector<Finding>* findings;
+    size_t count;  // the group's whole count (its list may be cut)
+};
+// The page's two sections of groups, without those switched off: the named style groups largest
+// first (equal sizes: density groups first, then the others, each in the table's order) followed
+// by grammar; then dialogue tags, passive voice and names in that order. The PDF summary lists
+// them the same way, so a writer finds a group where the page has it.
+struct PageSections {
+    std::string_view observed_title = "Co Skribon vypozoroval";
+    std::vector<Listed> observed;
+    std::string_view more_title = "Dialogy, trpný rod a jména";
+    std::vector<Listed> more;
+};
+// `counts` gives whole counts by key where the lists are cut; otherwise a list's size is its count.
+PageSections page_sections(const style_service::StyleResults& style,
+                           const std::vector<Finding>& grammar, const std::set<std::string>& hidden,
+                           const std::map<std::string, size_t>* counts = nullptr);
 
 // The text positions (start offsets) of one group's findings in a composed view.
 std::vector<size_t> positions(const manuscript_view::ManuscriptView& view, std::string_view key);

@@ -1,11 +1,31 @@
 #include "app/summary.hpp"
 
+#include <algorithm>
+
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
-#include "store/rule_profile.hpp"
+#include "core/unicode.hpp"
 #include "store/exports.hpp"
+#include "store/rule_profile.hpp"
 
 namespace skribon::summary {
+
+namespace {
+
+// A finding's words as an example in a table cell: a long passage (a density spike's paragraph)
+// cut at a word near its start.
+constexpr size_t EXAMPLE_LIMIT = 48;
+std::string short_example(const std::string& text) {
+    std::u32string t = from_utf8_lossy(text);
+    for (char32_t& c : t)
+        if (is_space(c)) c = U' ';
+    if (t.size() <= EXAMPLE_LIMIT) return to_utf8(t);
+    size_t cut = t.rfind(U' ', EXAMPLE_LIMIT);
+    if (cut == std::u32string::npos || cut < EXAMPLE_LIMIT / 2) cut = EXAMPLE_LIMIT;
+    return to_utf8(t.substr(0, cut)) + "…";
+}
+
+}  // namespace
 
 pdf_summary_service::SummaryInput summary_input(const manuscript_service::ManuscriptRecord& m,
                                                 const manuscript_service::VersionRecord& v) {
@@ -16,7 +36,35 @@ pdf_summary_service::SummaryInput summary_input(const manuscript_service::Manusc
             v.created_at,
             manuscript_service::stats_of(v),
             v.plain_text,
-            std::nullopt};
+            {},
+            std::string(finding_groups::title_of("spelling"))};
+}
+
+void add_groups(pdf_summary_service::SummaryInput& input, style_service::StyleResults style,
+                const std::vector<Finding>* grammar) {
+    std::vector<Finding> own_grammar = grammar ? *grammar : std::vector<Finding>{};
+    finding_groups::order_most_telling(style, own_grammar);
+    auto hidden = input.hidden_groups;
+    if (!grammar) hidden.insert("grammar");
+    auto listed = finding_groups::page_sections(style, own_grammar, hidden);
+    auto rows = [](const std::vector<finding_groups::Listed>& groups) {
+        std::vector<pdf_summary_service::GroupRow> out;
+        for (const auto& g : groups) {
+            pdf_summary_service::GroupRow row{
+                std::string(g.title), static_cast<long long>(g.findings->size()), {}};
+            for (const auto& f : *g.findings) {
+                if (row.examples.size() == pdf_summary_service::GROUP_EXAMPLES_LIMIT) break;
+                auto example = short_example(f.text);
+                if (!example.empty() && std::find(row.examples.begin(), row.examples.end(),
+                                                  example) == row.examples.end())
+                    row.examples.push_back(std::move(example));
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    };
+    input.sections = {{std::string(listed.observed_title), rows(listed.observed)},
+                      {std::string(listed.more_title), rows(listed.more)}};
 }
 
 std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
@@ -41,7 +89,7 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
         finding_groups::one_per_place(style, grammar, spelling, {});
     }
     finding_groups::apply_profile(profile, manuscript.id, &style, &spelling, nullptr, &grammar);
-    input.grammar_count = static_cast<long>(grammar.size());
+    add_groups(input, style, &grammar);
     return pdf_summary_service::build_summary_pdf(
         input, style, spelling,
         exports::summary_path(manuscript.id, latest_version.version_number));

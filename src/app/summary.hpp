@@ -13,6 +13,12 @@ pdf_summary_service::SummaryInput summary_input(
     const manuscript_service::ManuscriptRecord& manuscript,
     const manuscript_service::VersionRecord& version);
 
+// Adds the finding groups as the manuscript page lists them (its sections, order and names, without
+// the groups in `input.hidden_groups`), each with its count and most telling examples. Grammar has
+// its row only when its findings are given.
+void add_groups(pdf_summary_service::SummaryInput& input, style_service::StyleResults style,
+                const std::vector<Finding>* grammar);
+
 // Writes manuscript_{id}_v{version}_shrnuti.pdf into the exports directory and returns its path.
 // The grammar findings, when not given, are found here; a place two groups report counts once.
 std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,

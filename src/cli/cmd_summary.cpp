@@ -55,7 +55,9 @@ int run(const Invocation& inv) {
     auto spelling = spelling::check_spelling(std::u32string_view(v.plain_text));
     std::vector<Finding> no_grammar;  // the summary of a file counts no grammar row
     finding_groups::one_per_place(style, no_grammar, spelling, {});
-    pdf::_write_pdf(pdf::_summary_content(summary::summary_input(m, v), style, spelling), out);
+    auto input = summary::summary_input(m, v);
+    summary::add_groups(input, style, nullptr);
+    pdf::_write_pdf(pdf::_summary_content(input, style, spelling), out);
     std::cout << utf8(out) << "\n";
     return 0;
 }

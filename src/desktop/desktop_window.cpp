@@ -7,7 +7,9 @@
 #include <wx/webview.h>
 #include <wx/wx.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace skribon::desktop {
@@ -70,7 +72,7 @@ std::string wildcard_for(const std::vector<std::string>& filters) {
 }
 
 class Frame : public wxFrame {
-public:
+  public:
     explicit Frame(const WindowOptions& o)
         : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(o.title), wxDefaultPosition,
                   wxSize(o.width, o.height)),
@@ -87,7 +89,12 @@ public:
             e.Skip();
         });
         Bind(wxEVT_CLOSE_WINDOW, &Frame::on_close, this);
-        if (o.maximized) Maximize(true);
+        if (auto view = test_view()) {
+            SetSize(view->width, view->height);
+            view_->SetZoomFactor(view->zoom);
+        } else if (o.maximized) {
+            Maximize(true);
+        }
     }
 
     ~Frame() override { g_frame = nullptr; }
@@ -102,7 +109,7 @@ public:
             view_->LoadURL(wxString::FromUTF8(url));
     }
 
-private:
+  private:
     bool is_own_page(const wxString& url) const {
         std::string u = url.utf8_string();
         const std::string& base = options_.url;
@@ -253,6 +260,20 @@ private:
         return v;
     }
 
+    // For the window test on a virtual display: SKRIBON_TEST_VIEW=800x900 or 800x900@1.5 gives the
+    // window that size (not maximized) and the page that zoom.
+    struct TestView {
+        int width, height;
+        float zoom;
+    };
+    static std::optional<TestView> test_view() {
+        const char* v = std::getenv("SKRIBON_TEST_VIEW");
+        TestView t{0, 0, 1.0f};
+        if (!v || std::sscanf(v, "%dx%d@%f", &t.width, &t.height, &t.zoom) < 2) return std::nullopt;
+        if (t.width < 200 || t.height < 200 || t.zoom < 0.5f || t.zoom > 4.0f) return std::nullopt;
+        return t;
+    }
+
     // For the window test on a virtual display, where no one answers the dialog:
     // SKRIBON_TEST_CLOSE_ANSWER=save|discard|back answers it.
     static std::function<int(wxMessageDialog&)> closing_answer_from_environment() {
@@ -265,7 +286,7 @@ private:
 };
 
 class App : public wxApp {
-public:
+  public:
     bool OnInit() override {
         auto* frame = new Frame(*g_options);
         g_frame = frame;

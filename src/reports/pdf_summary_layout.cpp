@@ -21,11 +21,6 @@ namespace skribon::pdf_summary_service {
 
 namespace {
 
-std::string utf8(const fs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
 // ---- Fonts ---------------------------------------------------------------------------------
 
 std::mutex g_lock;  // guards everything below and every use of the font map
@@ -56,14 +51,16 @@ void register_locked() {
         fs::path file = g_settings.dir / platform::path_from_utf8(*files[i]);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec))
-            fail("Chybí písmo " + std::string(names[i]) + " pro PDF shrnutí: " + utf8(file));
+            fail("Chybí písmo " + std::string(names[i]) +
+                 " pro PDF shrnutí: " + platform::path_to_utf8(file));
         FcFontSet* before = FcConfigGetFonts(cfg, FcSetApplication);
         int count = before ? before->nfont : 0;
-        const std::string name = utf8(file);
+        const std::string name = platform::path_to_utf8(file);
         FcBool ok = FcConfigAppFontAddFile(cfg, reinterpret_cast<const FcChar8*>(name.c_str()));
         FcFontSet* after = FcConfigGetFonts(cfg, FcSetApplication);
         if (!ok || !after || after->nfont <= count)
-            fail("Písmo " + std::string(names[i]) + " pro PDF shrnutí nelze načíst: " + utf8(file));
+            fail("Písmo " + std::string(names[i]) +
+                 " pro PDF shrnutí nelze načíst: " + platform::path_to_utf8(file));
     }
     PangoFontMap* fm = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!fm) fail("Písma pro PDF shrnutí nelze připravit.");
@@ -103,12 +100,12 @@ struct TextStyle {
 };
 
 TextStyle style_named(const std::string& name) {
-    if (name == "title") return {Face::kBold, 16, 19, 0, 2, BLACK};
-    if (name == "subtitle") return {Face::kRegular, 9, 9 * 1.2, 0, 10, hex(0x808080)};
-    if (name == "heading") return {Face::kBold, 11, 11 * 1.2, 10, 4, hex(0x6b4f3a)};
-    if (name == "body") return {Face::kRegular, 9, 12.5, 0, 0, BLACK};
-    if (name == "small") return {Face::kRegular, 8.5, 11.5, 0, 0, hex(0x444444)};
-    if (name == "empty") return {Face::kItalic, 9, 9 * 1.2, 0, 0, hex(0x808080)};
+    if (name == "title") return {Face::kBold, 18, 21, 0, 2, BLACK};
+    if (name == "subtitle") return {Face::kRegular, 9.5, 9.5 * 1.2, 0, 12, hex(0x808080)};
+    if (name == "heading") return {Face::kBold, 12, 12 * 1.2, 14, 5, hex(0x6b4f3a)};
+    if (name == "body") return {Face::kRegular, 9.5, 13.5, 0, 0, BLACK};
+    if (name == "small") return {Face::kRegular, 8.5, 11.5, 4, 0, hex(0x444444)};
+    if (name == "empty") return {Face::kItalic, 9.5, 9.5 * 1.2, 0, 0, hex(0x808080)};
     throw SkribonError("Neznámý styl odstavce: " + name);
 }
 const TextStyle STATS_CELL = {Face::kBold, 10, 12, 0, 0, hex(0x6b4f3a), true};
@@ -116,7 +113,7 @@ constexpr Rgb STATS_BACKGROUND = hex(0xf4f1ec);
 constexpr double STATS_PADDING = 6;
 constexpr Rgb GRID_COLOUR = hex(0xe8e0d5);
 constexpr double GRID_WIDTH = 0.4;
-constexpr double TABLE_PADDING = 3;
+constexpr double TABLE_PADDING = 3.5;
 
 // ---- Markup --------------------------------------------------------------------------------
 
@@ -247,7 +244,9 @@ class Flow {
     void paragraph(const Paragraph& p) {
         TextStyle st = style_named(p.style);
         auto t = page_.text(parse_markup(p.markup), st, FRAME_WIDTH);
-        make_room((at_top_ ? 0 : st.space_before) + t.height());
+        // A heading keeps a few lines of what it heads on its page.
+        const double keep = p.style == "heading" ? 3 * style_named("body").leading : 0;
+        make_room((at_top_ ? 0 : st.space_before) + t.height() + keep);
         // Space before a paragraph is dropped at the top of a page.
         y_ += at_top_ ? 0 : st.space_before;
         page_.draw(t, LEFT, y_);
@@ -273,41 +272,56 @@ class Flow {
         at_top_ = false;
     }
 
+    // Group, count, examples. Rows are kept whole: a page break falls between rows, and the
+    // grid is drawn around each page's part.
     void style_table(const StyleTable& table) {
-        const double w0 = FRAME_WIDTH * 0.8, w1 = FRAME_WIDTH * 0.2;
-        TextStyle label = style_named("small"), count = label;
+        const double widths[3] = {FRAME_WIDTH * 0.34, FRAME_WIDTH * 0.1, FRAME_WIDTH * 0.56};
+        TextStyle label = style_named("body"), count = label, examples = style_named("small");
+        examples.space_before = 0;
         count.centred = true;
+        examples.colour = hex(0x555555);
+        const TextStyle* styles[3] = {&label, &count, &examples};
         struct Row {
-            Page::Text a, b;
+            std::vector<Page::Text> cells;
             double h;
         };
         std::vector<Row> rows;
-        double total = 0;
-        for (const auto& [left, right] : table.rows) {
-            auto a = page_.text(parse_markup(left), label, w0 - 2 * CELL_SIDE_PADDING);
-            auto b = page_.text(parse_markup(right), count, w1 - 2 * CELL_SIDE_PADDING);
-            double h = TABLE_PADDING + std::max(a.height(), b.height()) + TABLE_PADDING;
-            total += h;
-            rows.push_back({std::move(a), std::move(b), h});
+        for (const auto& cells : table.rows) {
+            Row r{{}, 0};
+            for (int i = 0; i < 3; ++i) {
+                r.cells.push_back(page_.text(parse_markup(cells[i]), *styles[i],
+                                             widths[i] - 2 * CELL_SIDE_PADDING));
+                r.h = std::max(r.h, r.cells.back().height());
+            }
+            r.h += 2 * TABLE_PADDING;
+            rows.push_back(std::move(r));
         }
-        make_room(total);
-        double y = y_;
-        for (const auto& r : rows) {
-            page_.draw(r.a, LEFT + CELL_SIDE_PADDING, y + TABLE_PADDING);
-            page_.draw(r.b, LEFT + w0 + CELL_SIDE_PADDING, y + TABLE_PADDING);
-            y += r.h;
+        double top = y_;
+        auto grid = [&](double bottom) {
+            double x = LEFT;
+            for (int i = 0; i <= 3; ++i) {
+                page_.line(x, top, x, bottom, GRID_WIDTH, GRID_COLOUR);
+                if (i < 3) x += widths[i];
+            }
+        };
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (!at_top_ && y_ + rows[k].h > PAGE_HEIGHT - BOTTOM) {
+                grid(y_);
+                make_room(rows[k].h);
+                top = y_;
+            }
+            if (y_ == top) page_.line(LEFT, y_, LEFT + FRAME_WIDTH, y_, GRID_WIDTH, GRID_COLOUR);
+            double x = LEFT;
+            for (int i = 0; i < 3; ++i) {
+                page_.draw(rows[k].cells[static_cast<size_t>(i)], x + CELL_SIDE_PADDING,
+                           y_ + TABLE_PADDING);
+                x += widths[i];
+            }
+            y_ += rows[k].h;
+            page_.line(LEFT, y_, LEFT + FRAME_WIDTH, y_, GRID_WIDTH, GRID_COLOUR);
+            at_top_ = false;
         }
-        // The grid around and between all cells.
-        double gy = y_;
-        page_.line(LEFT, gy, LEFT + FRAME_WIDTH, gy, GRID_WIDTH, GRID_COLOUR);
-        for (const auto& r : rows) {
-            gy += r.h;
-            page_.line(LEFT, gy, LEFT + FRAME_WIDTH, gy, GRID_WIDTH, GRID_COLOUR);
-        }
-        for (double x : {LEFT, LEFT + w0, LEFT + FRAME_WIDTH})
-            page_.line(x, y_, x, y_ + total, GRID_WIDTH, GRID_COLOUR);
-        y_ += total;
-        at_top_ = false;
+        grid(y_);
     }
 
   private:
@@ -424,15 +438,18 @@ void _write_pdf(const SummaryContent& content, const fs::path& path) {
     try {
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out) throw SkribonError("PDF shrnutí nelze zapsat: " + utf8(path));
+            if (!out)
+                throw SkribonError("PDF shrnutí nelze zapsat: " + platform::path_to_utf8(path));
             render(content, out);
             out.close();
-            if (!out) throw SkribonError("PDF shrnutí nelze zapsat: " + utf8(path));
+            if (!out)
+                throw SkribonError("PDF shrnutí nelze zapsat: " + platform::path_to_utf8(path));
         }
         std::error_code ec;
         platform::rename_over(tmp, path, ec);
         if (ec)
-            throw SkribonError("PDF shrnutí nelze uložit jako " + utf8(path) + ": " + ec.message());
+            throw SkribonError("PDF shrnutí nelze uložit jako " + platform::path_to_utf8(path) +
+                               ": " + ec.message());
     } catch (...) {
         std::error_code ignored;
         fs::remove(tmp, ignored);

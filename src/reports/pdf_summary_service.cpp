@@ -1,6 +1,7 @@
 #include "reports/pdf_summary_service.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "analysis/frequency_service.hpp"
@@ -29,45 +30,64 @@ std::string _escape(std::string_view text) {
 
 namespace {
 
+// The page's figure: how many per thousand words.
 std::string density_text(const style_service::DensityReport& r) {
-    return r.no_words ? "0" : format_cs_real(r.overall_density_per_1000_words);
+    return (r.no_words ? "0" : format_cs_real(r.overall_density_per_1000_words)) +
+           " na 1\u00A0000 slov";
 }
 
+// Most frequent first, as the writer fixes them: a slip repeated through the book matters more
+// than one made once. Ties in code-point order of the lower-cased word, then as written.
 Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
     if (findings.empty()) return {"empty", "Slovník zná všechna slova."};
-    // Distinct exactly as written; listed by their lower-case form in code-point order (UTF-8
-    // byte order is code-point order).
-    // Foreign passages are counted as such; the examples are words.
-    std::set<std::string> distinct;
+    // Distinct exactly as written; foreign passages are counted as such, the examples are words.
+    std::map<std::string, long long> counts;
     long long passages = 0;
     for (const auto& f : findings) {
         if (f.category == spellcheck_service::FOREIGN_RUN_CATEGORY)
             ++passages;
         else
-            distinct.insert(f.text);
+            ++counts[f.text];
     }
-    std::vector<std::pair<std::string, std::string>> keyed;
-    for (const auto& w : distinct) keyed.emplace_back(to_lower_utf8(w), w);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    struct Word {
+        std::string lower, text;
+        long long count;
+    };
+    std::vector<Word> words;
+    for (const auto& [w, n] : counts) words.push_back({to_lower_utf8(w), w, n});
+    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return a.lower < b.lower;
+    });
     std::string examples;
-    for (size_t i = 0; i < keyed.size() && i < SPELLING_EXAMPLES_LIMIT; ++i)
-        examples += (i ? ", " : "") + _escape(keyed[i].second);
-    if (keyed.size() > SPELLING_EXAMPLES_LIMIT) {
-        auto more = static_cast<long long>(keyed.size() - SPELLING_EXAMPLES_LIMIT);
+    for (size_t i = 0; i < words.size() && i < SPELLING_EXAMPLES_LIMIT; ++i)
+        examples += (i ? ", " : "") + _escape(words[i].text) +
+                    (words[i].count > 1 ? " (" + format_cs_int(words[i].count) + "×)" : "");
+    if (words.size() > SPELLING_EXAMPLES_LIMIT) {
+        auto more = static_cast<long long>(words.size() - SPELLING_EXAMPLES_LIMIT);
         examples += " a " + count_cs(more, "další", "další", "dalších");
     }
     auto found = static_cast<long long>(findings.size());
-    auto words = static_cast<long long>(distinct.size());
+    auto distinct = static_cast<long long>(words.size());
     std::string line = "<b>" + format_cs_int(found) + "</b> " +
                        plural_cs(found, "nález", "nálezy", "nálezů") + ", <b>" +
-                       format_cs_int(words) + "</b> " +
-                       plural_cs(words, "různé slovo", "různá slova", "různých slov") +
-                       (examples.empty() ? "" : ": " + examples);
+                       format_cs_int(distinct) + "</b> " +
+                       plural_cs(distinct, "různé slovo", "různá slova", "různých slov") +
+                       (examples.empty() ? "" : ", od nejčastějších: " + examples);
     if (passages > 0)
         line += "; <b>" + format_cs_int(passages) + "</b> " +
                 plural_cs(passages, "cizojazyčný úsek", "cizojazyčné úseky", "cizojazyčných úseků");
     return {"body", line + "."};
+}
+
+StyleTable group_table(const GroupSection& section) {
+    StyleTable table;
+    for (const auto& row : section.rows) {
+        std::string examples;
+        for (const auto& e : row.examples) examples += (examples.empty() ? "" : " · ") + _escape(e);
+        table.rows.push_back({_escape(row.title), format_cs_int(row.count), examples});
+    }
+    return table;
 }
 
 Paragraph terms_paragraph(std::u32string_view text) {
@@ -101,36 +121,33 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
              " min. čtení"}});
     auto shown = [&](std::string_view key) { return !v.hidden_groups.count(std::string(key)); };
     if (shown("spelling")) {
-        b.push_back(Paragraph{"heading", "Pravopis"});
+        b.push_back(Paragraph{"heading", _escape(v.spelling_title)});
         b.push_back(spelling_paragraph(spelling));
     }
-    b.push_back(Paragraph{"heading", "Styl a kompozice"});
-    std::string densities;
-    auto density = [&](std::string_view key, const char* label,
-                       const style_service::DensityReport& r) {
-        if (!shown(key)) return;
-        densities += std::string(densities.empty() ? "" : " · ") + label + ": <b>" +
-                     density_text(r) + "</b>/1\u00A0000 slov";
-    };
-    density("demonstrative_pronouns", "Ukazovací zájmena", style.demonstrative_pronouns);
-    density("being_verb", "Sloveso „být“", style.being_verb);
-    density("adjective_density", "Přídavná jména (odhad)", style.adjective_density);
-    if (!densities.empty()) b.push_back(Paragraph{"body", densities});
-    StyleTable table;
-    for (const auto& check : style_service::STYLE_CHECKS)
-        if (!check.pdf_label.empty() && shown(check.key))
-            table.rows.emplace_back(
-                std::string(check.pdf_label),
-                format_cs_int(static_cast<long long>(check.located(style).size())));
-    if (v.grammar_count && shown("grammar"))
-        table.rows.emplace_back("Mluvnice a interpunkce", format_cs_int(*v.grammar_count));
-    b.push_back(std::move(table));
-    b.push_back(Paragraph{"heading", "Frekvenční analýza (zjednodušený náhled)"});
+    for (size_t i = 0; i < v.sections.size(); ++i) {
+        const auto& section = v.sections[i];
+        b.push_back(Paragraph{"heading", _escape(section.title)});
+        StyleTable table = group_table(section);
+        // The density figures end the second section, as on the page.
+        if (i + 1 == v.sections.size()) {
+            auto density = [&](std::string_view key, const char* label,
+                               const style_service::DensityReport& r) {
+                if (shown(key))
+                    table.rows.push_back({label,
+                                          format_cs_int(static_cast<long long>(r.overall_count)),
+                                          density_text(r)});
+            };
+            density("demonstrative_pronouns", "Ukazovací zájmena", style.demonstrative_pronouns);
+            density("being_verb", "Sloveso „být“", style.being_verb);
+            density("adjective_density", "Přídavná jména", style.adjective_density);
+        }
+        if (!table.rows.empty()) b.push_back(std::move(table));
+    }
+    b.push_back(Paragraph{"heading", "Nejčastější slova"});
     b.push_back(terms_paragraph(v.plain_text));
     b.push_back(Paragraph{"small",
-                          "Jde o zjednodušený náhled (nejčastější slova mimo běžná spojovací) – "
-                          "plný interaktivní přehled s trendem výskytu je v programu v záložce "
-                          "„Přehled“."});
+                          "Nejčastější slova mimo běžná spojovací – plný přehled s trendem "
+                          "výskytu je v programu v záložce „Přehled“."});
     return c;
 }
 

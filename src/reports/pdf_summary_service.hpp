@@ -1,6 +1,8 @@
 #pragma once
-// The one-page A4 summary of a manuscript's newest version: statistics, spelling, style and the
-// most frequent terms, laid out with real fonts and line wrapping.
+// The A4 summary of a manuscript's newest version: statistics, the finding groups as the page
+// lists them, the possible typos by frequency and the most frequent terms, laid out with real
+// fonts and line wrapping; a second page only when the content needs it.
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -9,16 +11,17 @@
 #include <vector>
 
 #include "analysis/finding.hpp"
-#include "core/text_stats.hpp"
 #include "analysis/style_service.hpp"
+#include "core/text_stats.hpp"
 
 namespace skribon::pdf_summary_service {
 
 namespace fs = std::filesystem;
 
 inline constexpr const char* WINDOWS_FONTS_DIR = "C:\\Windows\\Fonts";
-inline constexpr int TOP_WORDS_LIMIT = 12;
-inline constexpr size_t SPELLING_EXAMPLES_LIMIT = 10;
+inline constexpr int TOP_WORDS_LIMIT = 20;
+inline constexpr size_t SPELLING_EXAMPLES_LIMIT = 40;
+inline constexpr size_t GROUP_EXAMPLES_LIMIT = 3;
 
 // Where the three faces come from. On Windows the Arial files of the system; elsewhere the
 // metric-compatible Liberation Sans files of Debian's fonts-liberation2.
@@ -33,6 +36,17 @@ FontSettings font_settings();
 // Takes effect at the next summary: the fonts are registered again from the new files.
 void set_font_settings(const FontSettings& settings);
 
+// A finding group as the manuscript page names it: its count and its most telling examples.
+struct GroupRow {
+    std::string title;
+    long long count = 0;
+    std::vector<std::string> examples;
+};
+struct GroupSection {
+    std::string title;
+    std::vector<GroupRow> rows;
+};
+
 // What the page says of the manuscript and its newest version.
 struct SummaryInput {
     std::string manuscript_name;
@@ -41,10 +55,12 @@ struct SummaryInput {
     std::string created_at;  // the version's time stamp; its date is printed
     TextStats stats;
     std::u32string_view plain_text;
-    // The grammar findings left after dismissals; no row in the style table when not given.
-    std::optional<long> grammar_count;
-    // Finding groups (style check keys, "spelling", "grammar") the writer switched off: not
-    // printed at all, neither their findings nor their counts.
+    // The finding groups in the page's sections and order, under the page's names; groups the
+    // writer switched off are not among them.
+    std::vector<GroupSection> sections = {};
+    std::string spelling_title = {};  // the page's name of the possible typos
+    // Finding groups (style check keys, "spelling") the writer switched off: not printed at all,
+    // neither their findings nor their counts.
     std::set<std::string> hidden_groups = {};
 };
 
@@ -69,8 +85,9 @@ struct Paragraph {
 struct StatsRow {
     std::vector<std::string> cells;  // plain one-line texts
 };
+// Group, count and examples: cell markup, three columns.
 struct StyleTable {
-    std::vector<std::pair<std::string, std::string>> rows;  // cell markup, two columns
+    std::vector<std::array<std::string, 3>> rows;
 };
 using Block = std::variant<Paragraph, StatsRow, StyleTable>;
 

@@ -5,15 +5,13 @@
 
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/text_model.hpp"
-#include "app/manuscript_analysis.hpp"
-#include "store/whitelist_service.hpp"
-
-#include "core/numbers.hpp"
-#include "store/exports.hpp"
-
 #include "app/chapter_view.hpp"
 #include "app/finding_groups.hpp"
+#include "app/manuscript_analysis.hpp"
+#include "core/numbers.hpp"
 #include "core/unicode.hpp"
+#include "store/exports.hpp"
+#include "store/whitelist_service.hpp"
 
 namespace skribon::page_views {
 
@@ -27,29 +25,15 @@ Json findings_json(const std::vector<Finding>& findings) {
     return out;
 }
 
-// The page's finding groups, largest first (by their whole counts); equal sizes keep the
-// density groups first, then the others, each in the table's order. Each is [title, findings,
-// count].
+// The page's first section of finding groups, largest first by their whole counts (grammar is
+// added with the page's own shell). Each is [title, findings, count].
 Json accordions_of(const manuscript_page::PageView& page) {
-    using style_service::StyleCheck;
-    const auto& s = page.view.style;
-    struct Shown {
-        std::string_view title;
-        const std::vector<Finding>* list;
-        size_t count;
-    };
-    std::vector<Shown> groups;
-    for (auto kind : {StyleCheck::Kind::kDensity, StyleCheck::Kind::kFindings})
-        for (const auto& check : style_service::STYLE_CHECKS)
-            if (check.kind == kind && !check.page_title.empty() &&
-                !page.view.hidden_groups.count(std::string(check.key)))
-                groups.push_back(
-                    {check.page_title, &check.located(s), page.count(std::string(check.key))});
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const Shown& a, const Shown& b) { return a.count > b.count; });
     Json out = Json::array();
-    for (const auto& g : groups)
-        out.push_back(Json::array({std::string(g.title), findings_json(*g.list), g.count}));
+    for (const auto& g :
+         finding_groups::page_sections(page.view.style, {}, page.view.hidden_groups, &page.counts)
+             .observed)
+        if (g.key != "grammar")
+            out.push_back(Json::array({std::string(g.title), findings_json(*g.findings), g.count}));
     return out;
 }
 
@@ -102,7 +86,7 @@ Json compact_finding(const Json& f, StringTable& strings) {
 // them: most of the findings' weight, sent as a number instead. A context made from the whole
 // text that reaches past its paragraph (or differs in any other way) is sent as it is.
 class ContextRebuilder {
-public:
+  public:
     explicit ContextRebuilder(std::u32string_view text)
         : segments_(style_service::paragraph_segments(text)) {}
 
@@ -141,7 +125,7 @@ public:
         return context;
     }
 
-private:
+  private:
     // What the script makes of a radius: the finding with up to `radius` code points either side
     // within its paragraph, line breaks as spaces, "…" where more text goes on before or after.
     std::u32string window(size_t index, size_t offset, size_t length, size_t radius) const {
@@ -244,6 +228,10 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     ctx.erase("group_counts");
     ctx["finding_groups"] = std::move(groups);
     ctx["more_groups"] = std::move(more);
+    // The sections' names, which the PDF summary shares.
+    const finding_groups::PageSections sections;
+    ctx["groups_title"] = std::string(sections.observed_title);
+    ctx["more_title"] = std::string(sections.more_title);
 
     // "<" appears only inside strings, where \u003c reads the same; so no text can close the
     // script element the island sits in.
@@ -346,7 +334,9 @@ Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
         Json groups = Json::array();
         for (const auto& g : r.groups)
             if (g.count > 0)
-                groups.push_back(Json{{"key", g.key}, {"title", g.title}, {"count", g.count},
+                groups.push_back(Json{{"key", g.key},
+                                      {"title", g.title},
+                                      {"count", g.count},
                                       {"per_normostrana", g.per_normostrana}});
         list.push_back(Json{{"index", i},
                             {"title", r.title.empty() ? "Před první kapitolou" : r.title},
@@ -444,14 +434,22 @@ std::string block_heading(const word_diff::ChangeBlock& b) {
 // Characters a writer cannot tell from a space or from nothing, shown on demand.
 const char* invisible_kind(char32_t c) {
     switch (c) {
-        case U'\u00A0': return "nbsp";
-        case U'\u202F': return "nnbsp";
-        case U'\u2009': return "thin";
-        case U'\t': return "tab";
-        case U'\u00AD': return "shy";
-        case U'\u200B': return "zwsp";
-        case U'\n': return "br";
-        default: return nullptr;
+        case U'\u00A0':
+            return "nbsp";
+        case U'\u202F':
+            return "nnbsp";
+        case U'\u2009':
+            return "thin";
+        case U'\t':
+            return "tab";
+        case U'\u00AD':
+            return "shy";
+        case U'\u200B':
+            return "zwsp";
+        case U'\n':
+            return "br";
+        default:
+            return nullptr;
     }
 }
 
@@ -460,9 +458,9 @@ void add_segments(Json& out, const word_diff::Span& span) {
     if (span.op != word_diff::Op::Equal) {
         const char* tag = span.op == word_diff::Op::Deleted ? "del" : "ins";
         std::string cls = span.in_word ? "wd wd-ch" : span.moved ? "wd wd-moved" : "wd";
-        const char* title = span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud"
-                                                                              : "Přesunuto sem")
-                                       : nullptr;
+        const char* title =
+            span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud" : "Přesunuto sem")
+                       : nullptr;
         open = std::string("<") + tag + " class=\"" + cls + "\"" +
                (title ? std::string(" title=\"") + title + "\"" : std::string()) + ">";
         close = std::string("</") + tag + ">";

@@ -4,6 +4,7 @@
 #include "app/finding_groups.hpp"
 #include "app/ingest.hpp"
 #include "app/manuscript_view.hpp"
+#include "app/summary.hpp"
 #include "reports/pdf_summary_service.hpp"
 #include "store/rule_profile.hpp"
 #include "support/temp_project.hpp"
@@ -73,26 +74,29 @@ TEST_F(ProfileView, SwitchedOffGroupsAndRulesNeverReachThePageOrTheEditorsFile) 
 }
 
 TEST(ProfileSummary, HiddenGroupsHaveNoRowsInThePdf) {
-    pdf_summary_service::SummaryInput input{"R", 1,        "r.txt", "2026-01-01 10:00:00",
-                                            {},  U"Text.", 3L};
-    style_service::StyleResults style;
-    auto text_of = [](const pdf_summary_service::SummaryContent& c) {
+    auto content_with = [](std::set<std::string> hidden) {
+        pdf_summary_service::SummaryInput input{"R", 1,       "r.txt", "2026-01-01 10:00:00",
+                                                {},  U"Text."};
+        input.spelling_title = "Možné překlepy";
+        input.hidden_groups = std::move(hidden);
+        style_service::StyleResults style;
+        std::vector<Finding> grammar(3);
+        summary::add_groups(input, style, &grammar);
         std::string all;
-        for (const auto& b : c.blocks) {
+        for (const auto& b : pdf_summary_service::_summary_content(input, style, {}).blocks) {
             if (auto p = std::get_if<pdf_summary_service::Paragraph>(&b)) all += p->markup + "\n";
             if (auto t = std::get_if<pdf_summary_service::StyleTable>(&b))
-                for (const auto& [label, value] : t->rows) all += label + "\n";
+                for (const auto& row : t->rows) all += row[0] + "\n";
         }
         return all;
     };
-    auto shown = text_of(pdf_summary_service::_summary_content(input, style, {}));
+    auto shown = content_with({});
     for (const char* s :
-         {"Pravopis", "Berličková slova", "Mluvnice a interpunkce", "Sloveso „být“"})
+         {"Možné překlepy", "Berličková slova", "Mluvnice a interpunkce", "Sloveso „být“"})
         EXPECT_NE(shown.find(s), std::string::npos) << s;
-    input.hidden_groups = {"spelling", "crutch_words", "grammar", "being_verb"};
-    auto hidden = text_of(pdf_summary_service::_summary_content(input, style, {}));
+    auto hidden = content_with({"spelling", "crutch_words", "grammar", "being_verb"});
     for (const char* s :
-         {"Pravopis", "Berličková slova", "Mluvnice a interpunkce", "Sloveso „být“"})
+         {"Možné překlepy", "Berličková slova", "Mluvnice a interpunkce", "Sloveso „být“"})
         EXPECT_EQ(hidden.find(s), std::string::npos) << s;
     EXPECT_NE(hidden.find("Slohová klišé"), std::string::npos);
 }

@@ -106,7 +106,7 @@ echo "red rows (height+top within the crop): $red_rows"
 # writer chose and the page says where; cancelling says that nothing was saved.
 click_summary() {
   # "Shrnutí v PDF" in the page's head, in a window 1100 px wide at the screen's top left.
-  xdotool mousemove --window "$win" 588 132 click 1
+  xdotool mousemove --window "$win" 666 92 click 1
   sleep 4
   import -window root "$artifacts/desktop_$SAVE_SHOT.png"
 }
@@ -124,5 +124,28 @@ photograph /settings desktop_settings
 photograph /manuscripts/2/diff desktop_diff
 rm -f "$proj/data/skribon_disabled.flag"
 photograph "/manuscripts/1?skribon_event=uploaded" desktop_manuscript
+
+# Nothing drawn over the text in a narrow window and at 150 % zoom, the mascot speaking: the page
+# measures itself (app/static/layout_check.js) and paints a square in its top left corner, green
+# when nothing is covered, magenta (with the covered places outlined) when something is.
+wait_for_layout_mark() {
+  for _ in $(seq 30); do
+    import -window root "$artifacts/$LAYOUT_SHOT.png"
+    mark=$(( $(count_colour "$artifacts/$LAYOUT_SHOT.png" 20x20+2+2 0 255 0 40) + \
+             $(count_colour "$artifacts/$LAYOUT_SHOT.png" 20x20+2+2 255 0 255 40) ))
+    [ "$mark" -ge 300 ] && return 0
+    sleep 1
+  done
+}
+for view in 800x900 1200x900@1.5; do
+  LAYOUT_SHOT=desktop_layout_${view/@/_zoom} SKRIBON_TEST_VIEW=$view \
+    photograph "/manuscripts/1?skribon_event=uploaded&layout_check" desktop_layout_start wait_for_layout_mark
+  shot="$artifacts/desktop_layout_${view/@/_zoom}.png"
+  green=$(count_colour "$shot" 20x20+2+2 0 255 0 40)
+  magenta=$(count_colour "$shot" 1280x900+0+0 255 0 255 40)
+  echo "layout at $view: green $green, magenta $magenta"
+  [ "$magenta" -eq 0 ] || { echo "FAIL: something covers the text at $view (see $shot)"; exit 1; }
+  [ "$green" -ge 300 ] || { echo "FAIL: the page did not report its layout at $view"; exit 1; }
+done
 
 echo "desktop pages test passed"

@@ -5,6 +5,11 @@
 #                   preview-server.mjs (always run)
 #   flows.test.mjs  what a writer does, against the real program started as
 #                   `skribon serve --port P --project-dir TMP` (run when SKRIBON_E2E_FLOWS=1)
+#   layout.test.mjs nothing drawn over the text, on every page at several widths, against the
+#                   real program too (run with the flows)
+#
+# SKRIBON_E2E_FILES="layout.test.mjs" runs only the files named (with the real program started
+# when one of them needs it).
 #
 # Screenshots go to tests/e2e/artifacts/. Ends with the line "N passed, N failed".
 set -euo pipefail
@@ -58,8 +63,12 @@ if ! wait_for "http://127.0.0.1:$preview_port/static/style.css" "${pids[-1]}"; t
 fi
 export SKRIBON_PREVIEW_URL="http://127.0.0.1:$preview_port"
 test_files=(smoke.test.mjs)
+if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then test_files+=(flows.test.mjs layout.test.mjs); fi
+if [ -n "${SKRIBON_E2E_FILES:-}" ]; then read -r -a test_files <<<"$SKRIBON_E2E_FILES"; fi
+needs_app=0
+for f in "${test_files[@]}"; do [ "$f" = smoke.test.mjs ] || needs_app=1; done
 
-if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
+if [ "$needs_app" = "1" ]; then
   app_port=$(free_port)
   mkdir -p "$tmp/app"
   # The spelling dictionary lives under the project directory.
@@ -74,7 +83,6 @@ if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
   fi
   export SKRIBON_APP_URL="http://127.0.0.1:$app_port"
   export SKRIBON_APP_DATA="$tmp/app/data"
-  test_files+=(flows.test.mjs)
 fi
 
 set +e

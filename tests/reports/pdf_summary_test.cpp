@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -134,134 +136,173 @@ std::set<std::string> embedded_faces(const fs::path& pdf) {
 
 }  // namespace
 
-TEST(PdfSummaryContent, SpellingParagraph) {
+TEST(PdfSummaryContent, PossibleTyposMostFrequentFirst) {
     struct Case {
         std::vector<std::string> words;
         Paragraph want;
     };
+    std::vector<std::string> many;
+    for (int i = 0; i < 41; ++i) many.push_back("w" + std::to_string(100 + i));
+    std::string first40;
+    for (int i = 0; i < 40; ++i) first40 += (i ? ", w" : "w") + std::to_string(100 + i);
     const std::vector<Case> cases = {
         {{}, {"empty", "Slovník zná všechna slova."}},
         {{"slovo", "slovo", "slovo", "slovo"},
-         {"body", "<b>4</b> nálezy, <b>1</b> různé slovo: slovo."}},
-        // Code-point order of the lower-cased words, not Czech alphabetical order.
-        {{"ženich", "čert", "zvon", "Adam"},
-         {"body", "<b>4</b> nálezy, <b>4</b> různá slova: Adam, zvon, čert, ženich."}},
-        {{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b0"},
+         {"body", "<b>4</b> nálezy, <b>1</b> různé slovo, od nejčastějších: slovo (4×)."}},
+        // How often before the alphabet; ties in code-point order of the lower-cased words.
+        {{"Aa", "Aagen", "zvon", "čert", "zvon", "čert", "zvon", "Aaá"},
          {"body",
-          "<b>10</b> nálezů, <b>10</b> různých slov: a1, a2, a3, a4, a5, a6, a7, "
-          "a8, a9, b0."}},
-        {{"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b0", "b1", "b1"},
-         {"body",
-          "<b>12</b> nálezů, <b>11</b> různých slov: a1, a2, a3, a4, a5, a6, a7, "
-          "a8, a9, b0 a 1 další."}},
-        {{"R&D", "<x>"}, {"body", "<b>2</b> nálezy, <b>2</b> různá slova: &lt;x&gt;, R&amp;D."}},
+          "<b>8</b> nálezů, <b>5</b> různých slov, od nejčastějších: zvon (3×), "
+          "čert (2×), Aa, Aagen, Aaá."}},
+        {many,
+         {"body", "<b>41</b> nálezů, <b>41</b> různých slov, od nejčastějších: " + first40 +
+                      " a 1 další."}},
+        {{"R&D", "<x>"},
+         {"body", "<b>2</b> nálezy, <b>2</b> různá slova, od nejčastějších: &lt;x&gt;, R&amp;D."}},
     };
     auto m = manuscript_named("Román");
     auto v = version_of(U"");
     style_service::StyleResults style;
     for (const auto& c : cases)
-        EXPECT_EQ(paragraph_after(_summary_content(summary_input(m, v), style, misspelled(c.words)), "Pravopis"),
+        EXPECT_EQ(paragraph_after(_summary_content(summary_input(m, v), style, misspelled(c.words)),
+                                  "Možné překlepy"),
                   c.want);
-    // Texts differing only in case are two words, side by side.
-    auto p = paragraph_after(_summary_content(summary_input(m, v), style, misspelled({"praha", "zlato", "Praha"})),
-                             "Pravopis");
-    EXPECT_TRUE(p.markup.find("Praha, praha, zlato.") != std::string::npos ||
-                p.markup.find("praha, Praha, zlato.") != std::string::npos)
-        << p.markup;
-    EXPECT_NE(p.markup.find("<b>3</b> různá slova"), std::string::npos);
 }
 
-TEST(PdfSummaryContent, HeaderStatisticsAndDensities) {
+TEST(PdfSummaryContent, HeaderAndStatistics) {
     auto m = manuscript_named("Tom & <Jerry>");
-    style_service::StyleResults style;  // no words: densities print as 0
+    style_service::StyleResults style;
     auto c = _summary_content(summary_input(m, version_of(U"")), style, {});
     EXPECT_EQ(c.document_title, "Shrnutí – Tom & <Jerry>");
     EXPECT_EQ(std::get<Paragraph>(c.blocks[0]),
               (Paragraph{"title", "Beta Skribon – shrnutí rukopisu"}));
     EXPECT_EQ(std::get<Paragraph>(c.blocks[1]),
-              (Paragraph{"subtitle", "Tom &amp; &lt;Jerry&gt; · verze 1 (Román.docx) · "
-                                     "vygenerováno 2024-03-05"}));
+              (Paragraph{"subtitle",
+                         "Tom &amp; &lt;Jerry&gt; · verze 1 (Román.docx) · "
+                         "vygenerováno 2024-03-05"}));
     EXPECT_EQ(std::get<StatsRow>(c.blocks[2]).cells,
               (std::vector<std::string>{"0 slov", "0,0 normostrany", "0 znaků", "~0 min. čtení"}));
-    const std::string zero =
-        "Ukazovací zájmena: <b>0</b>/1\u00A0000 slov · Sloveso „být“: <b>0</b>/1\u00A0000 slov · "
-        "Přídavná jména (odhad): <b>0</b>/1\u00A0000 slov";
-    EXPECT_EQ(paragraph_after(c, "Styl a kompozice"), (Paragraph{"body", zero}));
-    EXPECT_EQ(paragraph_after(c, "Frekvenční analýza (zjednodušený náhled)"),
+    EXPECT_EQ(paragraph_after(c, "Nejčastější slova"),
               (Paragraph{"empty", "Rukopis je na frekvenční přehled příliš krátký."}));
-
-    // Words but no demonstratives: the one-decimal zero.
-    auto words = version_of(U"Zahrada kvete.");
-    auto s2 = style_service::analyze_style(words.plain_text);
-    auto d = paragraph_after(_summary_content(summary_input(m, words), s2, {}), "Styl a kompozice");
-    EXPECT_NE(d.markup.find("Ukazovací zájmena: <b>0,0</b>/1\u00A0000 slov"), std::string::npos);
 
     // Reading minutes round halves to the even neighbour.
     struct Minutes {
         int64_t words;
         std::string cell;
     };
-    for (const auto& mc : std::vector<Minutes>{{100, "~0 min. čtení"}, {300, "~2 min. čtení"},
-                                               {500, "~2 min. čtení"}, {700, "~4 min. čtení"},
+    for (const auto& mc : std::vector<Minutes>{{100, "~0 min. čtení"},
+                                               {300, "~2 min. čtení"},
+                                               {500, "~2 min. čtení"},
+                                               {700, "~4 min. čtení"},
                                                {1234, "~6 min. čtení"}}) {
         auto v = version_of(U"");
         v.word_count = mc.words;
         v.normostrana_count = 29.6;
-        auto cells = std::get<StatsRow>(_summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
+        auto cells =
+            std::get<StatsRow>(_summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
         EXPECT_EQ(cells[3], mc.cell);
         EXPECT_EQ(cells[1], "29,6 normostrany");
     }
 }
 
-TEST(PdfSummaryContent, StyleTableAndTerms) {
+Finding said(std::string text) {
+    Finding f;
+    f.text = std::move(text);
+    return f;
+}
+
+// The groups as the manuscript page lists them: its two sections under its names, the first
+// largest first (ties: density groups, then the table's order) and grammar last; each row its
+// count and first examples, a long passage cut short.
+TEST(PdfSummaryContent, GroupsAsThePageListsThem) {
     std::u32string text;
     for (int i = 0; i < 10; ++i) text += U"On šel. ";
-    for (int i = 0; i < 5; ++i) text += U"Ona šla. ";
     for (int i = 0; i < 7; ++i) text += U"A&B zahrada. ";
     auto v = version_of(text);
     style_service::StyleResults style;
-    style.crutch_words.resize(3);
-    style.name_consistency.resize(1);
-    style.phrase_repetitions.resize(9);  // not part of the summary
-    auto c = _summary_content(summary_input(manuscript_named("X"), v), style, {});
-    const StyleTable* table = nullptr;
-    for (const auto& b : c.blocks)
-        if (auto* t = std::get_if<StyleTable>(&b)) table = t;
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->rows, (std::vector<std::pair<std::string, std::string>>{
-                               {"Opakování slov nablízko", "0"},
-                               {"Berličková slova", "3"},
-                               {"Slohová klišé", "0"},
-                               {"Návykové dialogové značky", "0"},
-                               {"Možný trpný rod", "0"},
-                               {"Konzistence jmen postav/míst", "1"}}));
-    EXPECT_EQ(paragraph_after(c, "Frekvenční analýza (zjednodušený náhled)"),
-              (Paragraph{"body", "on/ona/ono (15×), zahrada (7×)"}));
-    EXPECT_EQ(std::get<Paragraph>(c.blocks.back()).style, "small");
-
-    // Given a grammar count, the table ends with it.
+    style.crutch_words = {said("vlastně"), said("vlastně"), said("prostě"), said("asi")};
+    style.repetitions = {said("zahrada")};
+    style.long_sentences = {said(std::string(30, 'a') + " " + std::string(30, 'b'))};
+    style.name_consistency = {said("Prokop/Prokůp")};
+    std::vector<Finding> grammar = {said("když,"), said("aby")};
     auto input = summary_input(manuscript_named("X"), v);
-    input.grammar_count = 4;
-    for (const auto& b : _summary_content(input, style, {}).blocks) {
-        if (auto* t = std::get_if<StyleTable>(&b)) {
-            EXPECT_EQ(t->rows.back(),
-                      (std::pair<std::string, std::string>{"Mluvnice a interpunkce", "4"}));
-        }
+    summary::add_groups(input, style, &grammar);
+    auto c = _summary_content(input, style, {});
+
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::array<std::string, 3>>> tables;
+    for (const auto& b : c.blocks) {
+        if (auto* p = std::get_if<Paragraph>(&b); p && p->style == "heading")
+            headings.push_back(p->markup);
+        if (auto* t = std::get_if<StyleTable>(&b)) tables.push_back(t->rows);
     }
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"Možné překlepy", "Co Skribon vypozoroval",
+                                        "Dialogy, trpný rod a jména", "Nejčastější slova"}));
+    ASSERT_EQ(tables.size(), 2u);
+    using Row = std::array<std::string, 3>;
+    EXPECT_EQ(tables[0], (std::vector<Row>{
+                             {"Berličková slova", "4", "vlastně · prostě · asi"},
+                             {"Opakování slov nablízko", "1", "zahrada"},
+                             {"Velmi dlouhé věty", "1", std::string(30, 'a') + "…"},
+                             {"Nadprůměrná hustota ukazovacích zájmen", "0", ""},
+                             {"Nadprůměrná hustota slovesa „být“", "0", ""},
+                             {"Nadprůměrná hustota přídavných jmen", "0", ""},
+                             {"Opakování frází", "0", ""},
+                             {"Slohová klišé", "0", ""},
+                             {"Jednotvárná délka vět", "0", ""},
+                             {"Mluvnice a interpunkce", "2", "když, · aby"},
+                         }));
+    // The second ends with the density figures, as on the page.
+    EXPECT_EQ(tables[1], (std::vector<Row>{{"Uvozovací slovesa s příslovcem", "0", ""},
+                                           {"Možný trpný rod", "0", ""},
+                                           {"Jednotnost jmen", "1", "Prokop/Prokůp"},
+                                           {"Ukazovací zájmena", "0", "0 na 1\u00A0000 slov"},
+                                           {"Sloveso „být“", "0", "0 na 1\u00A0000 slov"},
+                                           {"Přídavná jména", "0", "0 na 1\u00A0000 slov"}}));
+    // The names are the page's own.
+    for (const auto& row : tables[0])
+        EXPECT_TRUE(std::any_of(finding_groups::all().begin(), finding_groups::all().end(),
+                                [&](const auto& g) { return g.title == row[0]; }))
+            << row[0];
+    EXPECT_EQ(paragraph_after(c, "Nejčastější slova"),
+              (Paragraph{"body", "on/ona/ono (10×), zahrada (7×)"}));
+
+    // Without grammar findings (a file summarised from the command line) no grammar row.
+    auto no_grammar = summary_input(manuscript_named("X"), v);
+    summary::add_groups(no_grammar, style, nullptr);
+    EXPECT_EQ(no_grammar.sections[0].rows.back().title, "Jednotvárná délka vět");
 }
 
 class PdfSummaryFile : public test_support::TempProject {};
 
-TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
+// The lowest point any word reaches on each page, as a share of the page's height.
+std::vector<double> filled_heights(const fs::path& pdf) {
+    std::string boxes = run_tool("pdftotext -bbox " + quoted(pdf) + " -");
+    std::vector<double> out;
+    double page_height = 1;
+    for (size_t at = 0; (at = boxes.find('<', at)) != std::string::npos; ++at) {
+        auto attr = [&](const char* name) {
+            auto end = boxes.find('>', at);
+            auto p = boxes.find(std::string(name) + "=\"", at);
+            return p < end ? std::stod(boxes.substr(p + std::strlen(name) + 2)) : -1.0;
+        };
+        if (boxes.compare(at, 5, "<page") == 0) {
+            page_height = attr("height");
+            out.push_back(0);
+        } else if (boxes.compare(at, 5, "<word") == 0 && !out.empty()) {
+            out.back() = std::max(out.back(), attr("yMax") / page_height);
+        }
+    }
+    return out;
+}
+
+TEST_F(PdfSummaryFile, CorpusSummaryFillsOneA4PageWithThePagesGroups) {
     auto v = version_of(from_utf8(read_corpus()), 3);
     auto m = manuscript_named("Babička & <vnoučata>");
     auto style = style_service::analyze_style(v.plain_text);
-    std::vector<std::string> words = {"žluťoučký", "Babička", "ďábel", "čert", "zvon", "abc",
-                                      "x4",        "mlýn",    "x1",    "x2",   "x3",   "x4"};
+    std::vector<std::string> words = {"Aa", "Aagen", "Aaá", "ďábel", "ďábel", "x4", "x4", "x4"};
     fs::path pdf = build_summary_pdf(m, v, style, misspelled(words));
-    // The table counts a place two groups report once, as the page does.
-    auto grammar = grammar_service::check_grammar(v.plain_text);
-    skribon::finding_groups::one_per_place(style, grammar, misspelled(words), {});
     EXPECT_EQ(pdf, paths::exports_dir() / "manuscript_7_v3_shrnuti.pdf");
     ASSERT_TRUE(fs::exists(pdf));
 
@@ -270,52 +311,79 @@ TEST_F(PdfSummaryFile, CorpusSummaryIsOneA4PageWithEmbeddedFonts) {
     EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Shrnutí – Babička & <vnoučata>"), std::string::npos)
         << info;
-
     // The regular and bold faces, embedded as subsets (the italic one has nothing to show).
     EXPECT_EQ(embedded_faces(pdf),
               (std::set<std::string>{"LiberationSans", "LiberationSans-Bold"}));
+    // The page is used, not its top third.
+    auto heights = filled_heights(pdf);
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_GT(heights[0], 0.75);
 
-    std::string text = page_text(pdf);
-    auto stats = ms::compute_stats(v.plain_text);
+    // Every group the page shows, in the page's order and under its names.
+    auto grammar = grammar_service::check_grammar(v.plain_text);
+    skribon::finding_groups::one_per_place(style, grammar, misspelled(words), {});
+    auto sections = skribon::finding_groups::page_sections(style, grammar, {});
+    std::vector<std::string> in_order = {"Možné překlepy", std::string(sections.observed_title)};
+    for (const auto& g : sections.observed) in_order.push_back(std::string(g.title));
+    in_order.push_back(std::string(sections.more_title));
+    for (const auto& g : sections.more) in_order.push_back(std::string(g.title));
+    // In the page's reading order, line by line (a table's cells are read with their row); a
+    // title by its first three words, which no cell wraps.
+    std::string lines = squeezed(run_tool("pdftotext -layout -enc UTF-8 " + quoted(pdf) + " -"));
+    auto first_words = [](const std::string& title) {
+        std::istringstream words(title);
+        std::string w, out;
+        for (int i = 0; i < 3 && words >> w; ++i) out += w;
+        return out;
+    };
+    size_t at = 0;
+    for (const auto& title : in_order) {
+        auto found = lines.find(first_words(title), at);
+        EXPECT_NE(found, std::string::npos) << title << " not after position " << at;
+        if (found != std::string::npos) at = found;
+    }
+    std::string text = squeezed(page_text(pdf));
     for (const std::string& want : std::vector<std::string>{
-             "Beta Skribon – shrnutí rukopisu",
              "Babička & <vnoučata> · verze 3 (Román.docx) · vygenerováno 2024-03-05",
-             format_cs_int(stats.word_count) + " slov",
-             format_cs_real(stats.normostrana_count) + " normostrany",
-             format_cs_int(stats.char_count) + " znaků",
-             "~" + std::to_string(round_whole(stats.word_count / 200.0)) + " min. čtení",
-             "Pravopis",
-             "12 nálezů, 11 různých slov: abc, Babička, mlýn, x1, x2, x3, x4, zvon, čert, "
-             "ďábel a 1 další.",
-             "Styl a kompozice",
-             "Ukazovací zájmena: " +
-                 format_cs_real(style.demonstrative_pronouns.overall_density_per_1000_words) +
-                 "/1000 slov · Sloveso „být“: " +
-                 format_cs_real(style.being_verb.overall_density_per_1000_words) +
-                 "/1000 slov · Přídavná jména (odhad): " +
-                 format_cs_real(style.adjective_density.overall_density_per_1000_words) +
-                 "/1000 slov",
-             "Opakování slov nablízko " + std::to_string(style.repetitions.size()),
-             "Berličková slova " + std::to_string(style.crutch_words.size()),
-             "Slohová klišé " + std::to_string(style.cliches.size()),
-             "Návykové dialogové značky " + std::to_string(style.dialogue_tags.size()),
-             "Možný trpný rod " + std::to_string(style.passive_voice.size()),
-             "Konzistence jmen postav/míst " + std::to_string(style.name_consistency.size()),
-             "Frekvenční analýza (zjednodušený náhled)",
-             "„Přehled“.",
+             format_cs_int(ms::compute_stats(v.plain_text).word_count) + " slov",
+             // Possible typos by how often they occur.
+             "8 nálezů, 5 různých slov, od nejčastějších: x4 (3×), ďábel (2×), Aa, Aagen, Aaá.",
+             "Mluvnice a interpunkce " + format_cs_int(static_cast<long long>(grammar.size())),
+             "Berličková slova " + format_cs_int(static_cast<long long>(style.crutch_words.size())),
          })
-        EXPECT_NE(squeezed(text).find(squeezed(want)), std::string::npos) << want << "\n---\n" << text;
+        EXPECT_NE(text.find(squeezed(want)), std::string::npos) << want << "\n---\n" << text;
     // The top terms, in order.
     auto terms = frequency_service::top_terms(v.plain_text, TOP_WORDS_LIMIT);
-    ASSERT_EQ(terms.size(), 12u);
+    ASSERT_EQ(terms.size(), static_cast<size_t>(TOP_WORDS_LIMIT));
     std::string listed_terms;
     for (size_t i = 0; i < terms.size(); ++i)
-        listed_terms += (i ? ", " : "") + terms[i].term + " (" + std::to_string(terms[i].count) + "×)";
-    EXPECT_NE(squeezed(text).find(squeezed(listed_terms)), std::string::npos) << listed_terms << "\n---\n" << text;
+        listed_terms += (i ? ", " : "") + terms[i].term + " (" +
+                        format_cs_int(static_cast<long long>(terms[i].count)) + "×)";
+    EXPECT_NE(text.find(squeezed(listed_terms)), std::string::npos) << listed_terms;
     // No temporary file stays behind.
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(paths::exports_dir())) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// A table longer than a page goes on to a second one, row by row, nothing cut off.
+TEST_F(PdfSummaryFile, ContentLongerThanAPageTakesASecond) {
+    StyleTable table;
+    for (int i = 0; i < 45; ++i)
+        table.rows.push_back({"Skupina " + std::to_string(i), std::to_string(i), "příklad"});
+    const SummaryContent content{"Dlouhé",
+                                 {Paragraph{"title", "Dlouhé"}, Paragraph{"heading", "Skupiny"},
+                                  table, Paragraph{"body", "Konec."}}};
+    fs::path pdf = root / "dlouhe.pdf";
+    _write_pdf(content, pdf);
+    auto heights = filled_heights(pdf);
+    ASSERT_EQ(heights.size(), 2u);
+    std::string text = page_text(pdf);
+    for (int i = 0; i < 45; ++i)
+        EXPECT_NE(text.find("Skupina " + std::to_string(i) + " " + std::to_string(i) + " příklad"),
+                  std::string::npos)
+            << i;
+    EXPECT_NE(text.find("Konec."), std::string::npos);
 }
 
 TEST_F(PdfSummaryFile, EmptyTextSummary) {
@@ -330,10 +398,11 @@ TEST_F(PdfSummaryFile, EmptyTextSummary) {
     for (const std::string& want : std::vector<std::string>{
              "Prázdný · verze 1 (Román.docx) · vygenerováno 2024-03-05", "0 slov",
              "0,0 normostrany", "0 znaků", "~0 min. čtení", "Slovník zná všechna slova.",
-             "Ukazovací zájmena: 0/1000 slov · Sloveso „být“: 0/1000 slov · Přídavná jména "
-             "(odhad): 0/1000 slov",
+             "Ukazovací zájmena 0 0 na 1000 slov Sloveso „být“ 0 0 na 1000 slov Přídavná jména 0 "
+             "0 na 1000 slov",
              "Rukopis je na frekvenční přehled příliš krátký."})
-        EXPECT_NE(squeezed(text).find(squeezed(want)), std::string::npos) << want << "\n---\n" << text;
+        EXPECT_NE(squeezed(text).find(squeezed(want)), std::string::npos) << want << "\n---\n"
+                                                                          << text;
 }
 
 TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
@@ -347,7 +416,8 @@ TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
         build_summary_pdf(manuscript_named("X"), v, style, {});
         ADD_FAILURE() << "no error";
     } catch (const SkribonError& e) {
-        EXPECT_NE(std::string(e.what()).find("Chybí písmo Arial pro PDF shrnutí"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Chybí písmo Arial pro PDF shrnutí"),
+                  std::string::npos)
             << e.what();
     }
     EXPECT_FALSE(_fonts_registered());
@@ -412,8 +482,8 @@ TEST_F(PdfSummaryFile, SummaryCommandWritesTheChosenFile) {
     test_support::write_file(root / "Moje povídka.txt", "Zahrada kvete.\r\n\r\nRůže voní.");
     fs::path out = root / "out" / "shrnutí.pdf";
     fs::create_directories(out.parent_path());
-    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + quoted(root) +
-                      " summary " + quoted(root / "Moje povídka.txt") + " " + quoted(out);
+    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + quoted(root) + " summary " +
+                      quoted(root / "Moje povídka.txt") + " " + quoted(out);
     std::string log = run_tool(cmd);
     ASSERT_TRUE(fs::exists(out)) << log;
     std::string info = run_tool("pdfinfo " + quoted(out));
@@ -424,9 +494,9 @@ TEST_F(PdfSummaryFile, SummaryCommandWritesTheChosenFile) {
     EXPECT_NE(text.find(squeezed("4 slov")), std::string::npos) << text;
 
     // The manuscript itself is never the output.
-    std::string same = run_tool(std::string(SKRIBON_BINARY) + " summary " +
-                                quoted(root / "Moje povídka.txt") + " " +
-                                quoted(root / "Moje povídka.txt"));
+    std::string same =
+        run_tool(std::string(SKRIBON_BINARY) + " summary " + quoted(root / "Moje povídka.txt") +
+                 " " + quoted(root / "Moje povídka.txt"));
     EXPECT_NE(same.find("jiný než vstupní"), std::string::npos) << same;
     EXPECT_EQ(test_support::read_file(root / "Moje povídka.txt"),
               "Zahrada kvete.\r\n\r\nRůže voní.");
