@@ -137,11 +137,11 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
     std::optional<TypographyReport> report;
     try {
         // The pass gives the corrected text too: the file it wrote is not read again.
-        // Stored under the output's own name, which is how the pages tell this version apart.
         if (!c->log.empty()) {
-            int64_t row = ms::add_version(manuscript_id,
-                                          {c->file, newest.file_type, std::move(c->plain_text)},
-                                          c->file.filename().string());
+            int64_t row = ms::add_version(
+                manuscript_id,
+                {c->file, newest.file_type, std::move(c->plain_text), ms::VersionKind::Typography},
+                c->file.filename().string());
             report = TypographyReport{};
             if (auto stored = ms::get_manuscript_outline(manuscript_id))
                 for (const auto& v : stored->versions)

@@ -5,15 +5,12 @@
 
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/text_model.hpp"
-#include "app/manuscript_analysis.hpp"
-#include "store/whitelist_service.hpp"
-
-#include "core/numbers.hpp"
-#include "store/exports.hpp"
-
 #include "app/chapter_view.hpp"
 #include "app/finding_groups.hpp"
+#include "app/manuscript_analysis.hpp"
+#include "core/numbers.hpp"
 #include "core/unicode.hpp"
+#include "store/whitelist_service.hpp"
 
 namespace skribon::page_views {
 
@@ -252,7 +249,7 @@ Json version_view(const ms::VersionRecord& v) {
     j["word_count"] = v.word_count;
     j["char_count"] = v.char_count;
     j["normostrana_count"] = v.normostrana_count;
-    j["is_typography"] = exports::is_typography_name(v.original_filename);
+    j["is_typography"] = v.kind == ms::VersionKind::Typography;
     // The same figures as the page prints them (the raw ones stay for scripts and data-*).
     j["word_count_cs"] = format_cs_int(v.word_count);
     j["word_noun"] = plural_cs(v.word_count, "slovo", "slova", "slov");

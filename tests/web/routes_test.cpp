@@ -125,8 +125,10 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     EXPECT_EQ(fs::u8path(m->versions[0].stored_path).filename(), fs::u8path("v2_" + pass_name));
     EXPECT_EQ(m->versions[0].original_filename, pass_name);
     EXPECT_TRUE(exports::is_typography_name(m->versions[0].original_filename));
+    EXPECT_EQ(m->versions[0].kind, ms::VersionKind::Typography);
     EXPECT_EQ(m->versions[1].original_filename, "C:\\texty\\Román.TxT");
     EXPECT_FALSE(exports::is_typography_name(m->versions[1].original_filename));
+    EXPECT_EQ(m->versions[1].kind, ms::VersionKind::Upload);
     EXPECT_TRUE(fs::is_empty(paths::exports_dir()));
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
 
