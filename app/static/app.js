@@ -299,7 +299,7 @@
   // --- uploads with a visible progress ---------------------------------------------------------
   // Sends a multipart form with XMLHttpRequest so the writer sees the upload progress and then
   // a "processing" state while the server converts and analyses; then follows the redirect.
-  App.uploadWithProgress = function (form, box, onStart) {
+  App.uploadWithProgress = function (form, box, onStart, confirmField) {
     const bar = box.querySelector(".progress-bar");
     const label = box.querySelector(".progress-label");
     const xhr = new XMLHttpRequest();
@@ -333,6 +333,16 @@
       }
       if (answer && answer.redirect) {
         location.href = answer.redirect;
+      } else if (answer && answer.question && answer.confirm_field && !confirmField) {
+        // Nothing was stored: the same file goes again, with the writer's yes, or not at all.
+        box.hidden = true;
+        if (window.confirm(answer.question)) {
+          App.uploadWithProgress(form, box, onStart, answer.confirm_field);
+        } else {
+          form.querySelectorAll("button").forEach((b) => (b.disabled = false));
+          form.querySelectorAll("input[type=file]").forEach((f) => (f.value = ""));
+          App.toast("Soubor jsem nenahrál.");
+        }
       } else if (answer && answer.detail) {
         box.hidden = true;
         App.toast(answer.detail, true);
@@ -351,7 +361,9 @@
       App.toast("Nahrání se nezdařilo – spojení se serverem se přerušilo.", true);
       form.querySelectorAll("button").forEach((b) => (b.disabled = false));
     });
-    xhr.send(new FormData(form));
+    const data = new FormData(form);
+    if (confirmField) data.append(confirmField, "1");
+    xhr.send(data);
   };
 
   // --- formatting shown values ------------------------------------------------------------------

@@ -1237,9 +1237,6 @@
       $("#diff-link").hidden = true;
       $$(".version-compare").forEach((a) => (a.hidden = true));
     }
-    $$(".version-compare").forEach((a) => {
-      if (a.dataset.version === page.dataset.version) a.hidden = true;
-    });
     $("#export-link").addEventListener("click", (e) => {
       if (App.bridge()) {
         e.preventDefault();

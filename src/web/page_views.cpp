@@ -264,7 +264,11 @@ Json manuscript_view(const ms::ManuscriptRecord& m) {
     j["name"] = m.name;
     j["created_at"] = m.created_at;
     j["versions"] = Json::array();
-    for (const auto& v : m.versions) j["versions"].push_back(version_view(v));
+    for (const auto& v : m.versions) {
+        j["versions"].push_back(version_view(v));
+        // The newest is never offered a comparison with itself.
+        j["versions"].back()["is_newest"] = j["versions"].size() == 1;
+    }
     return j;
 }
 
@@ -434,7 +438,7 @@ void add_segments(Json& out, const word_diff::Span& span) {
     std::string open, close;
     if (span.op != word_diff::Op::Equal) {
         const char* tag = span.op == word_diff::Op::Deleted ? "del" : "ins";
-        std::string cls = span.in_word ? "wd wd-ch" : span.moved ? "wd wd-moved" : "wd";
+        std::string cls = span.space_kind ? "wd wd-sp" : span.moved ? "wd wd-moved" : "wd";
         const char* title = span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud"
                                                                               : "Přesunuto sem")
                                        : nullptr;
@@ -469,18 +473,31 @@ Json changes_view(const std::vector<word_diff::ChangeBlock>& changes) {
     Json blocks = Json::array();
     for (const auto& b : changes) {
         Json paragraphs = Json::array();
+        bool block_invisible = true;
         for (const auto& p : b.paragraphs) {
             Json segments = Json::array();
-            for (const auto& s : p.spans) add_segments(segments, s);
+            bool invisible = p.kind == Kind::Changed;
+            for (const auto& s : p.spans) {
+                add_segments(segments, s);
+                invisible = invisible && (s.op == word_diff::Op::Equal || s.space_kind);
+            }
+            block_invisible = block_invisible && invisible;
             const char* kind = p.kind == Kind::Changed   ? "changed"
                                : p.kind == Kind::Removed ? "removed"
                                                          : "added";
             const char* label = p.kind == Kind::Changed   ? "Upraveno"
                                 : p.kind == Kind::Removed ? "Odstraněno"
                                                           : "Přidáno";
-            paragraphs.push_back(Json{{"kind", kind}, {"label", label}, {"segments", segments}});
+            // A paragraph whose only change is a kind of space looks unchanged until the writer
+            // asks to see hidden characters.
+            paragraphs.push_back(Json{{"kind", kind},
+                                      {"label", label},
+                                      {"invisible_only", invisible},
+                                      {"segments", segments}});
         }
-        blocks.push_back(Json{{"heading", block_heading(b)}, {"paragraphs", paragraphs}});
+        blocks.push_back(Json{{"heading", block_heading(b)},
+                              {"invisible_only", block_invisible},
+                              {"paragraphs", paragraphs}});
     }
     return blocks;
 }
@@ -501,6 +518,10 @@ Json diff_page(const ms::ManuscriptRecord& m, const ms::VersionRecord& a,
     ctx["version_b_number"] = b.version_number;
     ctx["changes"] = changes_view(changes);
     ctx["has_changes"] = !changes.empty();
+    bool visible = false;
+    for (const auto& block : ctx["changes"])
+        visible = visible || !block["invisible_only"].get<bool>();
+    ctx["only_invisible_changes"] = !changes.empty() && !visible;
     return ctx;
 }
 

@@ -539,9 +539,11 @@ test("the comparison page shows the typography pass as changed paragraphs", asyn
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
   assert.equal(await page.locator("#pick-b").inputValue(), "2");
   assert.ok((await page.locator(".diff-line.hunk").count()) >= 1);
-  // The typography pass changes characters inside paragraphs: shown as letter-level marks.
+  // The typography pass changes characters inside paragraphs; its no-break spaces are marked
+  // for the switch and hidden until it is on.
   assert.ok((await page.locator(".diff-line.changed").count()) >= 1);
-  assert.ok((await page.locator(".diff-line.changed .wd-ch").count()) >= 2);
+  assert.ok((await page.locator(".diff-line.changed .wd-sp").count()) >= 2);
+  assert.equal(await page.locator(".diff-line.changed del.wd-sp:visible").count(), 0);
   await shot(page, "flow-diff", false);
 });
 
