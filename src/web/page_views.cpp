@@ -326,22 +326,33 @@ Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
         Json groups = Json::array();
         for (const auto& g : r.groups)
             if (g.count > 0)
-                groups.push_back(Json{{"key", g.key}, {"title", g.title}, {"count", g.count},
-                                      {"per_normostrana", g.per_normostrana}});
-        list.push_back(Json{{"index", i},
-                            {"title", r.title.empty() ? "Před první kapitolou" : r.title},
-                            {"opening", r.title.empty()},
-                            {"level", r.level},
-                            {"para", r.para},
-                            {"start", r.start},
-                            {"word_count", r.stats.word_count},
-                            {"word_noun", plural_cs(r.stats.word_count, "slovo", "slova", "slov")},
-                            {"normostrana_count", r.stats.normostrana_count},
-                            {"findings", r.findings},
-                            {"findings_per_normostrana", r.findings_per_normostrana},
-                            {"groups", groups},
-                            {"dialogue_share", r.dialogue_share},
-                            {"lexical_diversity", r.lexical_diversity}});
+                groups.push_back(
+                    Json{{"key", g.key},
+                         {"title", g.title},
+                         {"count", g.count},
+                         {"per_normostrana", g.per_normostrana},
+                         {"per_normostrana_cs", format_cs_fixed(g.per_normostrana, 1)}});
+        list.push_back(
+            Json{{"index", i},
+                 {"title", r.title.empty() ? "Před první kapitolou" : r.title},
+                 {"opening", r.title.empty()},
+                 {"level", r.level},
+                 {"para", r.para},
+                 {"start", r.start},
+                 {"word_count", r.stats.word_count},
+                 {"word_noun", plural_cs(r.stats.word_count, "slovo", "slova", "slov")},
+                 {"normostrana_count", r.stats.normostrana_count},
+                 {"findings", r.findings},
+                 {"findings_per_normostrana", r.findings_per_normostrana},
+                 {"groups", groups},
+                 {"dialogue_share", r.dialogue_share},
+                 {"lexical_diversity", r.lexical_diversity},
+                 // The same figures as the table prints them.
+                 {"word_count_cs", format_cs_int(r.stats.word_count)},
+                 {"normostrana_count_cs", format_cs_real(r.stats.normostrana_count)},
+                 {"findings_per_normostrana_cs", format_cs_fixed(r.findings_per_normostrana, 1)},
+                 {"dialogue_share_cs", format_cs_fixed(r.dialogue_share, 1)},
+                 {"lexical_diversity_cs", format_cs_fixed(r.lexical_diversity, 1)}});
     }
     Json first = list.empty() ? Json("") : list[0]["title"];
     return Json{{"rows", list},

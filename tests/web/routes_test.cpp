@@ -634,6 +634,25 @@ TEST_F(Routes, PagesPrintNumbersTheCzechWayAndKeepDataAsItIs) {
     EXPECT_EQ(m[1].str().find('.'), std::string::npos) << m[1];
     auto library = client().Get("/")->body;
     EXPECT_NE(library.find("<span class=\"num\">1" + nbsp + "234</span>"), std::string::npos);
+
+    // The chapter table as well: every figure with a decimal comma, the plain one kept as data.
+    std::string chapters = "Kapitola 1\n\n";
+    for (int i = 0; i < 400; ++i) chapters += i % 3 ? "Šel dál a dál. " : "„Pojď,“ řekla. ";
+    chapters += "\n\nKapitola 2\n\nByl večer a bylo ticho všude kolem.";
+    auto table = client().Get(("/manuscripts/" + std::to_string(create(chapters))).c_str())->body;
+    size_t from = table.find("id=\"chapter-table\"");
+    ASSERT_NE(from, std::string::npos);
+    table = table.substr(from, table.find("</table>", from) - from);
+    std::regex cell(R"re(<td class="num" data-value="([^"]*)">([^<&]*))re");
+    int cells = 0;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), cell);
+         it != std::sregex_iterator(); ++it, ++cells) {
+        std::string value = (*it)[1], shown = (*it)[2];
+        EXPECT_EQ(shown.find('.'), std::string::npos) << shown;
+        if (value.find('.') != std::string::npos && value.find(".0") == std::string::npos)
+            EXPECT_NE(shown.find(','), std::string::npos) << value << " shown as " << shown;
+    }
+    EXPECT_EQ(cells, 10) << "five figures in each of two chapters";
     // What scripts and other programs read stays plain.
     EXPECT_NE(page.find("data-id=\"" + std::to_string(id) + "\""), std::string::npos);
     auto freq = client().Get(("/manuscripts/" + std::to_string(id) + "/frequency").c_str())->body;
