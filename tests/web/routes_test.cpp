@@ -787,7 +787,13 @@ TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
     EXPECT_EQ(marked().first,
               (Set{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone", "Carsonx"}));
 
-    post_form(base + "/whitelist", "word=Carson");
+    // The page learns which of its marked forms the new entry covers, inflected ones too.
+    auto added = post_form(base + "/whitelist",
+                           "word=Carson&forms=Carson%0ACarsona%0ACarsonem%0ACarsonovi%0ACarsone%0A"
+                           "Carsonx%0A%0A",
+                           {{"Accept", "application/json"}});
+    EXPECT_EQ(Json::parse(added->body)["covered"],
+              (Json{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone"}));
     auto [words, html] = marked();
     EXPECT_EQ(words, Set{"Carsonx"});
     EXPECT_NE(html.find("skloňuje se jako Petr"), std::string::npos);
