@@ -5,6 +5,10 @@
 #                   preview-server.mjs (always run)
 #   flows.test.mjs  what a writer does, against the real program started as
 #                   `skribon serve --port P --project-dir TMP` (run when SKRIBON_E2E_FLOWS=1)
+#   live.test.mjs   the same, with small manuscripts of its own: live updates of the page, the
+#                   comparison's defaults, what an upload says
+#
+# SKRIBON_E2E_FILES names the files to run instead (the server is started as for the flows).
 #
 # Screenshots go to tests/e2e/artifacts/. Ends with the line "N passed, N failed".
 set -euo pipefail
@@ -74,8 +78,10 @@ if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then
   fi
   export SKRIBON_APP_URL="http://127.0.0.1:$app_port"
   export SKRIBON_APP_DATA="$tmp/app/data"
-  test_files+=(flows.test.mjs)
+  test_files+=(flows.test.mjs live.test.mjs)
 fi
+# SKRIBON_E2E_FILES="live.test.mjs" runs only the files named (a change's own flows).
+if [ -n "${SKRIBON_E2E_FILES:-}" ]; then read -r -a test_files <<<"$SKRIBON_E2E_FILES"; fi
 
 set +e
 # Node.js 18 (Debian 12's) has no --test-concurrency; it already runs one file at a time on two cores,
