@@ -132,8 +132,11 @@ test("the comparison shows the two newest uploads, whole words, and hidden chara
   assert.deepEqual(await page.locator(".diff-line.changed ins.wd:not(.wd-sp)").allTextContents(), ["Prokůp", "„", "“"]);
   // Hidden characters: nothing to see until asked, then each marked.
   const shownSpaces = () => page.locator(".wd-sp:visible, .inv-only:visible").count();
+  // Neither a background nor an outline may draw a box around a space.
   const boxed = () =>
-    page.locator("ins.wd-sp").evaluateAll((els) => els.filter((e) => getComputedStyle(e).backgroundColor !== "rgba(0, 0, 0, 0)").length);
+    page.locator("ins.wd-sp").evaluateAll(
+      (els) => els.filter((e) => getComputedStyle(e).backgroundColor !== "rgba(0, 0, 0, 0)" || getComputedStyle(e).outlineStyle !== "none").length
+    );
   assert.equal(await page.locator("#show-invisibles").isChecked(), false);
   assert.equal(await page.locator(".diff-line.changed.inv-only:visible").count(), 0, "a paragraph changed only in spaces is left out");
   assert.equal(await page.locator("del.wd-sp:visible").count(), 0);
@@ -186,9 +189,10 @@ test("the notice of tracked changes comes only with insertions or deletions; ODT
       '<w:comment w:id="0" w:author="R"><w:p><w:r><w:t>Dobře.</w:t></w:r></w:p></w:comment></w:comments>',
   };
   await uploadNew(docx("Komentar.docx", comment, comments), false);
-  assert.equal(await page.locator(".manuscript-page > .alert").count(), 0, "a comment is no tracked change");
+  const notices = await page.locator(".manuscript-page .alert").allTextContents();
+  assert.ok(!notices.some((t) => /sledované změny/.test(t)), `a comment is no tracked change: ${notices.join(" | ")}`);
   assert.match(await page.locator("#version-file").getAttribute("accept"), /\.odt/);
   const inserted = '<w:p><w:r><w:t>Babička měla </w:t></w:r><w:ins w:id="1" w:author="R"><w:r><w:t>dceru.</w:t></w:r></w:ins></w:p>';
   await uploadNew(docx("Zmeny.docx", inserted), false);
-  assert.match(await page.locator(".manuscript-page > .alert").textContent(), /sledované změny/);
+  assert.match((await page.locator(".manuscript-page .alert").allTextContents()).join(" | "), /sledované změny/);
 });
