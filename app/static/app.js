@@ -9,16 +9,19 @@
   App.$$ = (sel, root) => Array.from((root || document).querySelectorAll(sel));
 
   // Posts a URL-encoded form and answers the parsed JSON (or null for a non-JSON answer).
-  App.post = async function (url, fields, accept) {
-    const res = await fetch(url, {
-      method: "POST",
-      headers: {
-        "Content-Type": "application/x-www-form-urlencoded;charset=UTF-8",
-        Accept: accept || "application/json",
-      },
-      body: new URLSearchParams(fields || {}),
-      credentials: "same-origin",
-    });
+  // Fields go URL-encoded; with `multipart` as a form's parts, which the server takes at any
+  // length (it refuses URL-encoded bodies over a few kilobytes).
+  App.post = async function (url, fields, accept, multipart) {
+    const headers = { Accept: accept || "application/json" };
+    let body;
+    if (multipart) {
+      body = new FormData();
+      Object.entries(fields || {}).forEach(([k, v]) => body.append(k, v));
+    } else {
+      headers["Content-Type"] = "application/x-www-form-urlencoded;charset=UTF-8";
+      body = new URLSearchParams(fields || {});
+    }
+    const res = await fetch(url, { method: "POST", headers, body, credentials: "same-origin" });
     if (!res.ok) throw new Error("Server odpověděl chybou " + res.status + ".");
     const type = res.headers.get("Content-Type") || "";
     return type.includes("json") ? res.json() : null;

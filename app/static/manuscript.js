@@ -726,7 +726,7 @@
   async function addToWhitelist(word, scope) {
     let added;
     try {
-      added = await App.post(`/manuscripts/${id}/whitelist`, { word, scope, forms: markedForms() });
+      added = await App.post(`/manuscripts/${id}/whitelist`, { word, scope, forms: markedForms() }, null, true);
     } catch (e) {
       App.toast("Slovo se nepodařilo přidat: " + e.message, true);
       return;
@@ -811,7 +811,7 @@
       try {
         // The last answer knows every word of the passage.
         const last = added === words.length - 1;
-        const answer = await App.post(`/manuscripts/${id}/whitelist`, last ? { word, scope, forms: markedForms() } : { word, scope });
+        const answer = await App.post(`/manuscripts/${id}/whitelist`, last ? { word, scope, forms: markedForms() } : { word, scope }, null, true);
         if (answer && answer.covered) covered = answer.covered;
         listWhitelistEntry(word, scope, answer && answer.id);
         added++;

@@ -1,13 +1,13 @@
 // What the manuscript page does at once, what the comparison shows by default and what an upload
 // says, against the real program with small manuscripts of its own. Needs SKRIBON_APP_URL; run.sh
 // sets it when SKRIBON_E2E_FLOWS=1.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
-import { eventually, openBrowser, shot } from "./lib.mjs";
+import { eventually, shot, withAppBrowser } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_APP_URL;
 const SLOW = 120000;
@@ -67,14 +67,9 @@ async function uploadVersion(file) {
   await page.locator("#editor p").first().waitFor({ timeout: SLOW });
 }
 
-before(async () => {
-  assert.ok(BASE, "SKRIBON_APP_URL is not set");
-  b = await openBrowser();
-  page = b.page;
-  page.setDefaultTimeout(30000);
-});
-after(async () => {
-  if (b) await b.close();
+withAppBrowser((opened) => {
+  b = opened;
+  page = opened.page;
 });
 
 test("a whitelisted name and its inflected forms lose their marks and the count at once", async () => {
