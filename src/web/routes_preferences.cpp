@@ -80,6 +80,8 @@ std::vector<std::string> marked_forms(const httplib::Request& req) {
         size_t end = all.find('\n', at);
         if (end == std::string::npos) end = all.size();
         std::string form = all.substr(at, end - at);
+        // A browser's multipart form sends a value's line breaks as CRLF.
+        if (!form.empty() && form.back() == '\r') form.pop_back();
         if (!form.empty() && is_valid_utf8(form) &&
             from_utf8(form).size() <= limits::MAX_WHITELIST_WORD_CHARS)
             out.push_back(std::move(form));

@@ -649,8 +649,9 @@ TEST_F(Routes, PagesPrintNumbersTheCzechWayAndKeepDataAsItIs) {
          it != std::sregex_iterator(); ++it, ++cells) {
         std::string value = (*it)[1], shown = (*it)[2];
         EXPECT_EQ(shown.find('.'), std::string::npos) << shown;
-        if (value.find('.') != std::string::npos && value.find(".0") == std::string::npos)
+        if (value.find('.') != std::string::npos && value.find(".0") == std::string::npos) {
             EXPECT_NE(shown.find(','), std::string::npos) << value << " shown as " << shown;
+        }
     }
     EXPECT_EQ(cells, 10) << "five figures in each of two chapters";
     // What scripts and other programs read stays plain.
@@ -789,8 +790,8 @@ TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
 
     // The page learns which of its marked forms the new entry covers, inflected ones too.
     auto added = post_form(base + "/whitelist",
-                           "word=Carson&forms=Carson%0ACarsona%0ACarsonem%0ACarsonovi%0ACarsone%0A"
-                           "Carsonx%0A%0A",
+                           "word=Carson&forms=Carson%0D%0ACarsona%0ACarsonem%0ACarsonovi%0A"
+                           "Carsone%0ACarsonx%0A%0A",
                            {{"Accept", "application/json"}});
     EXPECT_EQ(Json::parse(added->body)["covered"],
               (Json{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone"}));
