@@ -9,16 +9,19 @@
   App.$$ = (sel, root) => Array.from((root || document).querySelectorAll(sel));
 
   // Posts a URL-encoded form and answers the parsed JSON (or null for a non-JSON answer).
-  App.post = async function (url, fields, accept) {
-    const res = await fetch(url, {
-      method: "POST",
-      headers: {
-        "Content-Type": "application/x-www-form-urlencoded;charset=UTF-8",
-        Accept: accept || "application/json",
-      },
-      body: new URLSearchParams(fields || {}),
-      credentials: "same-origin",
-    });
+  // Fields go URL-encoded; with `multipart` as a form's parts, which the server takes at any
+  // length (it refuses URL-encoded bodies over a few kilobytes).
+  App.post = async function (url, fields, accept, multipart) {
+    const headers = { Accept: accept || "application/json" };
+    let body;
+    if (multipart) {
+      body = new FormData();
+      Object.entries(fields || {}).forEach(([k, v]) => body.append(k, v));
+    } else {
+      headers["Content-Type"] = "application/x-www-form-urlencoded;charset=UTF-8";
+      body = new URLSearchParams(fields || {});
+    }
+    const res = await fetch(url, { method: "POST", headers, body, credentials: "same-origin" });
     if (!res.ok) throw new Error("Server odpověděl chybou " + res.status + ".");
     const type = res.headers.get("Content-Type") || "";
     return type.includes("json") ? res.json() : null;
@@ -299,7 +302,7 @@
   // --- uploads with a visible progress ---------------------------------------------------------
   // Sends a multipart form with XMLHttpRequest so the writer sees the upload progress and then
   // a "processing" state while the server converts and analyses; then follows the redirect.
-  App.uploadWithProgress = function (form, box, onStart) {
+  App.uploadWithProgress = function (form, box, onStart, confirmField) {
     const bar = box.querySelector(".progress-bar");
     const label = box.querySelector(".progress-label");
     const xhr = new XMLHttpRequest();
@@ -333,6 +336,16 @@
       }
       if (answer && answer.redirect) {
         location.href = answer.redirect;
+      } else if (answer && answer.question && answer.confirm_field && !confirmField) {
+        // Nothing was stored: the same file goes again, with the writer's yes, or not at all.
+        box.hidden = true;
+        if (window.confirm(answer.question)) {
+          App.uploadWithProgress(form, box, onStart, answer.confirm_field);
+        } else {
+          form.querySelectorAll("button").forEach((b) => (b.disabled = false));
+          form.querySelectorAll("input[type=file]").forEach((f) => (f.value = ""));
+          App.toast("Soubor jsem nenahrál.");
+        }
       } else if (answer && answer.detail) {
         box.hidden = true;
         App.toast(answer.detail, true);
@@ -351,7 +364,9 @@
       App.toast("Nahrání se nezdařilo – spojení se serverem se přerušilo.", true);
       form.querySelectorAll("button").forEach((b) => (b.disabled = false));
     });
-    xhr.send(new FormData(form));
+    const data = new FormData(form);
+    if (confirmField) data.append(confirmField, "1");
+    xhr.send(data);
   };
 
   // --- formatting shown values ------------------------------------------------------------------

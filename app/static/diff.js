@@ -30,7 +30,11 @@
     const toggle = $("#show-invisibles");
     const diff = $("#paragraph-diff");
     if (toggle && diff) {
-      const apply = () => diff.classList.toggle("show-invisibles", toggle.checked);
+      const note = $("#inv-note");
+      const apply = () => {
+        diff.classList.toggle("show-invisibles", toggle.checked);
+        if (note) note.hidden = toggle.checked;
+      };
       try {
         toggle.checked = localStorage.getItem("skribon.diff.invisibles") === "1";
       } catch (e) { /* storage may be off */ }

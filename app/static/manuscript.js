@@ -688,11 +688,27 @@
     popMark = null;
   }
 
-  function unwrapMarks(word) {
+  function markWord(m) {
+    return m.dataset.word || m.textContent;
+  }
+
+  // The words the text marks as possible typos, each once: the server answers which of them a
+  // new whitelist entry covers, its inflected forms included.
+  function markedForms() {
+    const seen = new Set();
+    $$("mark.spell-error:not(.spell-foreign)", editor).forEach((m) => seen.add(markWord(m)));
+    return [...seen].join("\n");
+  }
+
+  // Unmarks every single-word mark of the covered forms (and of `word` in any case); the count
+  // of possible typos goes down by as many.
+  function unwrapMarks(word, covered) {
     const lower = word.toLowerCase();
+    const forms = new Set(covered || []);
     let n = 0;
-    $$("mark.spell-error", editor).forEach((m) => {
-      if ((m.dataset.word || "").toLowerCase() === lower) {
+    $$("mark.spell-error:not(.spell-foreign)", editor).forEach((m) => {
+      const w = markWord(m);
+      if (forms.has(w) || w.toLowerCase() === lower) {
         m.replaceWith(document.createTextNode(m.textContent));
         n++;
       }
@@ -701,19 +717,31 @@
     return n;
   }
 
+  function lowerSpellingCount(removed) {
+    const stat = $("#stat-spelling");
+    const current = App.parseNumber(stat && stat.textContent);
+    if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - removed));
+  }
+
   async function addToWhitelist(word, scope) {
     let added;
     try {
-      added = await App.post(`/manuscripts/${id}/whitelist`, { word, scope });
+      added = await App.post(`/manuscripts/${id}/whitelist`, { word, scope, forms: markedForms() }, null, true);
     } catch (e) {
       App.toast("Slovo se nepodařilo přidat: " + e.message, true);
       return;
     }
-    const removed = unwrapMarks(word);
-    const stat = $("#stat-spelling");
-    const current = App.parseNumber(stat && stat.textContent);
-    if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - removed));
+    lowerSpellingCount(unwrapMarks(word, added && added.covered));
+    listWhitelistEntry(word, scope, added && added.id);
+    App.toast(`„${word}“ už nebudu označovat${scope === "global" ? " v žádném rukopisu" : ""}.`);
+    if (window.Skribon) window.Skribon.react("whitelist");
+  }
+
+  // The new entry at the top of the manuscript's dictionary, with the remove form the server
+  // renders for the entries it lists.
+  function listWhitelistEntry(word, scope, entryId) {
     const list = $("#whitelist-list");
+    if (!list) return;
     const empty = $("#whitelist-empty");
     if (empty) empty.remove();
     const li = document.createElement("li");
@@ -728,12 +756,11 @@
       s.textContent = "všude";
       li.appendChild(s);
     }
-    if (added && added.id) {
-      // The same remove form the server renders for the entries it lists.
-      li.dataset.id = String(added.id);
+    if (entryId) {
+      li.dataset.id = String(entryId);
       const form = document.createElement("form");
       form.method = "post";
-      form.action = `/manuscripts/${id}/whitelist/${added.id}/delete`;
+      form.action = `/manuscripts/${id}/whitelist/${entryId}/delete`;
       const x = document.createElement("button");
       x.type = "submit";
       x.className = "btn btn-icon";
@@ -744,8 +771,6 @@
       li.appendChild(form);
     }
     list.prepend(li);
-    App.toast(`„${word}“ už nebudu označovat${scope === "global" ? " v žádném rukopisu" : ""}.`);
-    if (window.Skribon) window.Skribon.react("whitelist");
   }
 
   function menuButton(text, onClick) {
@@ -781,9 +806,14 @@
   async function addPassageToWhitelist(mark, scope) {
     const words = passageWords(mark.dataset.word || mark.textContent);
     let added = 0;
+    let covered = [];
     for (const word of words) {
       try {
-        await App.post(`/manuscripts/${id}/whitelist`, { word, scope });
+        // The last answer knows every word of the passage.
+        const last = added === words.length - 1;
+        const answer = await App.post(`/manuscripts/${id}/whitelist`, last ? { word, scope, forms: markedForms() } : { word, scope }, null, true);
+        if (answer && answer.covered) covered = answer.covered;
+        listWhitelistEntry(word, scope, answer && answer.id);
         added++;
       } catch (e) {
         App.toast("Slovo „" + word + "“ se nepodařilo přidat: " + e.message, true);
@@ -795,14 +825,12 @@
       mark.replaceWith(document.createTextNode(mark.textContent));
       removed++;
     }
-    for (const word of words) removed += unwrapMarks(word);
-    editor.normalize();
-    const stat = $("#stat-spelling");
-    const current = App.parseNumber(stat && stat.textContent);
-    if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - removed));
+    removed += unwrapMarks(words[0] || "", covered);
+    for (const word of words.slice(1)) removed += unwrapMarks(word);
+    lowerSpellingCount(removed);
     const n = added;
     const noun = App.plural(n, "slovo", "slova", "slov");
-    App.toast(`${App.formatNumber(n)} ${noun} úseku jsem přidal do slovníku${scope === "global" ? " všech rukopisů" : ""}; jeho seznam uvidíte po obnovení stránky.`);
+    App.toast(`${App.formatNumber(n)} ${noun} úseku jsem přidal do slovníku${scope === "global" ? " všech rukopisů" : ""}.`);
     if (window.Skribon) window.Skribon.react("whitelist");
   }
 
@@ -868,9 +896,7 @@
           editor.normalize();
           markDirty();
           closePopover(true);
-          const stat = $("#stat-spelling");
-          const current = App.parseNumber(stat && stat.textContent);
-          if (!isNaN(current)) stat.textContent = App.formatNumber(Math.max(0, current - 1));
+          lowerSpellingCount(1);
           if (window.Skribon && Math.random() < 0.4) window.Skribon.react("replaced");
         });
         sugg.appendChild(b);
@@ -1222,6 +1248,12 @@
   }
 
   function initMisc() {
+    // Back from the settings (own words, the dictionary for all manuscripts) the browser may
+    // show this page as it was left; without unsaved edits it is fetched again, so its marks,
+    // counts and lists follow what changed there.
+    window.addEventListener("pageshow", (e) => {
+      if (e.persisted && !dirty) location.reload();
+    });
     const welcome = $("#welcome-dismiss");
     if (welcome)
       welcome.addEventListener("click", async () => {
@@ -1237,9 +1269,6 @@
       $("#diff-link").hidden = true;
       $$(".version-compare").forEach((a) => (a.hidden = true));
     }
-    $$(".version-compare").forEach((a) => {
-      if (a.dataset.version === page.dataset.version) a.hidden = true;
-    });
     $("#export-link").addEventListener("click", (e) => {
       if (App.bridge()) {
         e.preventDefault();

@@ -126,6 +126,20 @@
     container.appendChild(legend);
   }
 
+  // A saved state is named on the chart by when it was saved: its time, with the day in front
+  // unless the row before is of the same day.
+  function stateLabel(tr, before) {
+    const when = (row) => {
+      const t = row && row.querySelector("time.when");
+      return /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec((t && t.getAttribute("datetime")) || "");
+    };
+    const m = when(tr);
+    if (!m) return "uloženo";
+    const prev = when(before);
+    const time = `${m[4]}:${m[5]}`;
+    return prev && prev.slice(1, 4).join("-") === m.slice(1, 4).join("-") ? time : `${+m[3]}. ${+m[2]}. ${time}`;
+  }
+
   async function load(page) {
     const id = page.dataset.id;
     const status = $("#revisions-status");
@@ -144,7 +158,7 @@
         status.classList.add("error");
         return;
       }
-      row.short = key[0] === "v" ? "v" + key.slice(1) : "·";
+      row.short = key[0] === "v" ? "v" + key.slice(1) : stateLabel(trs[i], trs[i - 1]);
       fillRow(trs[i], row);
       rows.push(row);
       drawChart($("#revisions-chart"), rows);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "analysis/indel.hpp"
 #include "analysis/text_model.hpp"
 #include "core/myers_diff.hpp"
 #include "core/paragraph_alignment.hpp"
@@ -16,10 +15,6 @@ namespace detail {
 // Paragraphs longer than this (in tokens, both sides together) are shown as replaced whole: the
 // differ's cost grows with their product when they have little in common.
 constexpr size_t MAX_PARAGRAPH_TOKENS = 6000;
-// A word this similar to its replacement (InDel ratio, 0–100) changed by letters, not as a whole.
-constexpr double WORD_EDIT_RATIO = 60.0;
-// Words longer than this are never compared letter by letter.
-constexpr size_t MAX_WORD_EDIT_LENGTH = 64;
 // A deleted and an inserted piece count as one moved piece from this many characters on, so that
 // a repeated "a" or "se" is not reported as moved.
 constexpr size_t MIN_MOVED_LENGTH = 8;
@@ -52,13 +47,14 @@ std::vector<Token> tokenize(std::u32string_view s) {
     return out;
 }
 
-void push(std::vector<Span>& out, Op op, std::u32string_view text, bool in_word = false) {
+void push(std::vector<Span>& out, Op op, std::u32string_view text, bool space_kind = false) {
     if (text.empty()) return;
-    if (!out.empty() && out.back().op == op && out.back().in_word == in_word && !out.back().moved) {
+    if (!out.empty() && out.back().op == op && out.back().space_kind == space_kind &&
+        !out.back().moved) {
         out.back().text += text;
         return;
     }
-    out.push_back({op, std::u32string(text), in_word, false});
+    out.push_back({op, std::u32string(text), space_kind, false});
 }
 
 std::u32string join(const std::vector<Token>& t, size_t start, size_t count) {
@@ -67,27 +63,13 @@ std::u32string join(const std::vector<Token>& t, size_t start, size_t count) {
     return s;
 }
 
+// Only a space changes in place (into another kind of space); a changed word is replaced whole.
 bool edited_in_place(const Token& a, const Token& b) {
     // Equal tokens stand in a replacement only where one was joined across a space.
-    if (a.kind != b.kind || a.text == b.text) return false;
-    if (a.kind == Kind::Space) return true;
-    if (a.kind != Kind::Word) return false;
-    if (a.text.size() > MAX_WORD_EDIT_LENGTH || b.text.size() > MAX_WORD_EDIT_LENGTH) return false;
-    return indel_ratio(a.text, b.text) >= WORD_EDIT_RATIO;
+    return a.kind == Kind::Space && b.kind == Kind::Space && a.text != b.text;
 }
 
-void letters(std::vector<Span>& out, std::u32string_view a, std::u32string_view b) {
-    size_t i = 0;
-    for (const auto& h : alignment::diff_chars(a, b)) {
-        push(out, Op::Equal, a.substr(i, h.a_start - i));
-        push(out, Op::Deleted, a.substr(h.a_start, h.a_count), true);
-        push(out, Op::Inserted, b.substr(h.b_start, h.b_count), true);
-        i = h.a_start + h.a_count;
-    }
-    push(out, Op::Equal, a.substr(i));
-}
-
-bool letter_edit(const myers::Hunk& h, const std::vector<Token>& a, const std::vector<Token>& b) {
+bool space_edit(const myers::Hunk& h, const std::vector<Token>& a, const std::vector<Token>& b) {
     if (h.a_count != h.b_count) return false;
     for (size_t k = 0; k < h.a_count; ++k)
         if (!edited_in_place(a[h.a_start + k], b[h.b_start + k])) return false;
@@ -96,7 +78,7 @@ bool letter_edit(const myers::Hunk& h, const std::vector<Token>& a, const std::v
 
 // A lone space kept between two replacements splits one rewritten phrase into word-sized pieces
 // that read badly ("byl" → "měla", " ", "velký" → "malou"); such hunks are joined across the
-// space, unless one of them is a word changed by a letter.
+// space, unless one of them is only a space's change of kind.
 std::vector<myers::Hunk> join_across_spaces(const std::vector<myers::Hunk>& hunks,
                                             const std::vector<Token>& a,
                                             const std::vector<Token>& b) {
@@ -108,7 +90,7 @@ std::vector<myers::Hunk> join_across_spaces(const std::vector<myers::Hunk>& hunk
                              a[h.a_start - 1].kind == Kind::Space;
             bool replacements =
                 last.a_count > 0 && last.b_count > 0 && h.a_count > 0 && h.b_count > 0;
-            if (one_space && replacements && !letter_edit(last, a, b) && !letter_edit(h, a, b)) {
+            if (one_space && replacements && !space_edit(last, a, b) && !space_edit(h, a, b)) {
                 last.a_count = h.a_start + h.a_count - last.a_start;
                 last.b_count = h.b_start + h.b_count - last.b_start;
                 continue;
@@ -143,11 +125,11 @@ void slide_right(std::vector<myers::Hunk>& hunks, const std::vector<uint32_t>& a
 
 void mark_moves(std::vector<Span>& spans) {
     for (auto& d : spans) {
-        if (d.op != Op::Deleted || d.in_word || d.moved) continue;
+        if (d.op != Op::Deleted || d.space_kind || d.moved) continue;
         auto dt = trim(d.text);
         if (dt.size() < MIN_MOVED_LENGTH) continue;
         for (auto& i : spans) {
-            if (i.op != Op::Inserted || i.in_word || i.moved) continue;
+            if (i.op != Op::Inserted || i.space_kind || i.moved) continue;
             if (trim(i.text) == dt) {
                 d.moved = i.moved = true;
                 break;
@@ -190,13 +172,15 @@ std::vector<Span> diff_words(std::u32string_view old_text, std::u32string_view n
     for (const auto& h : hunks) {
         push(out, Op::Equal, join(ta, i, h.a_start - i));
         if (h.a_count == h.b_count) {
-            // Token by token: small edits letter by letter, runs of other replacements whole.
+            // Token by token: a space's change of kind on its own, runs of other replacements
+            // whole.
             size_t k = 0;
             while (k < h.a_count) {
                 const auto& x = ta[h.a_start + k];
                 const auto& y = tb[h.b_start + k];
                 if (edited_in_place(x, y)) {
-                    letters(out, x.text, y.text);
+                    push(out, Op::Deleted, x.text, true);
+                    push(out, Op::Inserted, y.text, true);
                     ++k;
                     continue;
                 }

@@ -1,7 +1,8 @@
 #pragma once
 // Changes inside paragraphs, as a writer knows them from tracked changes: which words went and
-// which came, down to the letter or the kind of space where a word only changed a little, and
-// sentences that merely moved within their paragraph.
+// which came (always whole words: a struck "Prokop" beside an inserted "Prokůp" reads better than
+// a changed letter inside one), a space that only changed its kind, and sentences that merely
+// moved within their paragraph.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ enum class Op { Equal, Deleted, Inserted };
 struct Span {
     Op op = Op::Equal;
     std::u32string text;
-    // A change of letters or of a space's kind inside an otherwise kept word or space.
-    bool in_word = false;
+    // A space replaced by another kind of space (a no-break space, say): invisible in the text,
+    // so shown only on demand.
+    bool space_kind = false;
     // Deleted here and inserted unchanged elsewhere in the same paragraph (or the reverse).
     bool moved = false;
     bool operator==(const Span&) const = default;

@@ -71,11 +71,33 @@ int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
                     const std::string& original_filename, const std::string& file_type,
                     bool* has_revisions) {
+    return *add_version_unless_same(manuscript_id, staged_path, original_filename, file_type,
+                                    IfSameText::Store, has_revisions);
+}
+
+std::optional<int64_t> add_version_unless_same(int64_t manuscript_id, const fs::path& staged_path,
+                                               const std::string& original_filename,
+                                               const std::string& file_type, IfSameText if_same,
+                                               bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
     if (has_revisions) *has_revisions = d.has_revisions;
+    // Only the texts compared are loaded, not every version's.
     std::optional<std::u32string> previous;
-    if (auto m = ms::get_manuscript(manuscript_id); m && !m->versions.empty())
+    if (auto m = ms::get_manuscript_outline(manuscript_id); m && !m->versions.empty()) {
+        ms::load_text(m->versions.front());
         previous = std::move(m->versions.front().plain_text);
+        if (if_same == IfSameText::Ask) {
+            if (*previous == d.plain_text) return std::nullopt;
+            // After a typography version the same file again matches the upload before it.
+            for (auto& v : m->versions)
+                if (v.kind == ms::VersionKind::Upload) {
+                    if (&v == &m->versions.front()) break;  // compared above
+                    ms::load_text(v);
+                    if (v.plain_text == d.plain_text) return std::nullopt;
+                    break;
+                }
+        }
+    }
     ms::NewVersion content = new_version(d);
     return ms::add_version(manuscript_id, content, original_filename, [&](db::Connection& conn) {
         if (!previous) return;
@@ -138,11 +160,11 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
     std::optional<TypographyReport> report;
     try {
         // The pass gives the corrected text too: the file it wrote is not read again.
-        // Stored under the output's own name, which is how the pages tell this version apart.
         if (!c->log.empty()) {
-            int64_t row = ms::add_version(manuscript_id,
-                                          {c->file, newest.file_type, std::move(c->plain_text)},
-                                          c->file.filename().string());
+            int64_t row = ms::add_version(
+                manuscript_id,
+                {c->file, newest.file_type, std::move(c->plain_text), ms::VersionKind::Typography},
+                c->file.filename().string());
             report = TypographyReport{};
             if (auto stored = ms::get_manuscript_outline(manuscript_id))
                 for (const auto& v : stored->versions)

@@ -25,7 +25,7 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
 
 // Creates the manuscript with version 1 from a staged file (left to the caller to delete); a
 // DOC or ODT is stored converted. Returns the new manuscript id; `has_revisions`, when given, is
-// set when the file holds tracked changes or comments (intake::REVISIONS_NOTICE).
+// set when the file holds tracked insertions or deletions (intake::REVISIONS_NOTICE).
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
                           const std::string& original_filename, const std::string& file_type,
                           bool* has_revisions = nullptr);
@@ -33,6 +33,16 @@ int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
                     const std::string& original_filename, const std::string& file_type,
                     bool* has_revisions = nullptr);
+
+// What an upload whose plain text is already the manuscript's newest does.
+enum class IfSameText { Store, Ask };
+// add_version, except that with IfSameText::Ask a file whose plain text equals the newest
+// version's or the newest upload's (the same file sent again) is not stored: nothing, so the
+// writer can be asked first. The file is read once either way.
+std::optional<int64_t> add_version_unless_same(int64_t manuscript_id, const fs::path& staged_path,
+                                               const std::string& original_filename,
+                                               const std::string& file_type, IfSameText if_same,
+                                               bool* has_revisions = nullptr);
 
 // The typography pass's corrected copy of a version's file in the exports directory; nothing
 // for a type other than docx, doc or txt.

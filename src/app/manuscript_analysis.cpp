@@ -164,3 +164,25 @@ std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
 }
 
 }  // namespace skribon::manuscript_analysis
+
+namespace skribon::manuscript_analysis {
+
+std::vector<std::string> whitelisted_forms(const std::vector<std::string>& forms,
+                                           std::optional<int64_t> manuscript_id) {
+    // The same filter as the view's, so the page drops exactly what a reload would.
+    std::vector<Finding> asked;
+    for (const auto& form : forms) {
+        Finding f;
+        f.text = form;
+        asked.push_back(std::move(f));
+    }
+    auto kept = filter_spelling_findings(asked, manuscript_id);
+    std::set<std::string> still;
+    for (const auto& f : kept) still.insert(f.text);
+    std::vector<std::string> out;
+    for (const auto& form : forms)
+        if (!still.count(form)) out.push_back(form);
+    return out;
+}
+
+}  // namespace skribon::manuscript_analysis

@@ -47,5 +47,9 @@ std::string effective_model(const whitelist_service::WhitelistEntry& entry);
 // inflected forms of a whitelisted word, keeping the order.
 std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
                                               std::optional<int64_t> manuscript_id);
+// Of the word forms a page marks as possible typos, those the whitelist now accepts (the word
+// itself in any case, or a form it inflects to), so the page can unmark them without a reload.
+std::vector<std::string> whitelisted_forms(const std::vector<std::string>& forms,
+                                           std::optional<int64_t> manuscript_id);
 
 }  // namespace skribon::manuscript_analysis

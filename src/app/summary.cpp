@@ -31,8 +31,8 @@ pdf_summary_service::SummaryInput summary_input(const manuscript_service::Manusc
                                                 const manuscript_service::VersionRecord& v) {
     return {m.name,
             v.version_number,
-            exports::is_typography_name(v.original_filename) ? "automatická typografie"
-                                                             : v.original_filename,
+            v.kind == manuscript_service::VersionKind::Typography ? "automatická typografie"
+                                                                  : v.original_filename,
             v.created_at,
             manuscript_service::stats_of(v),
             v.plain_text,

@@ -316,7 +316,9 @@ class BodyText : public docx::XmlReader {
 
     void start(std::string_view name, const char** attributes) override {
         ++depth_;
-        if (name == "w:ins" || name == "w:del" || name == "w:commentReference")
+        // Tracked insertions, deletions and moves change what the text reads as; a comment does
+        // not, so it is no reason for the notice.
+        if (name == "w:ins" || name == "w:del" || name == "w:moveFrom" || name == "w:moveTo")
             has_revisions = true;
         if (depth_ == 1) {
             has_document = name == "w:document";
@@ -392,7 +394,7 @@ DocxText read_docx(const docx::Package& package, const std::string& name, std::s
         throw SkribonError("Soubor „" + name +
                            "“ není platný dokument DOCX: chybí v něm tělo dokumentu.");
     DocxText out;
-    out.has_revisions = body.has_revisions || package.has("word/comments.xml");
+    out.has_revisions = body.has_revisions;
     // Widened once at the end: the peak stays near the size of the result.
     out.text = from_utf8_lossy(body.utf8);
     return out;

@@ -47,7 +47,7 @@ void check_signature(const fs::path& path, std::string_view file_type);
 std::u32string parse_docx(const fs::path& path);
 
 // A DOCX file's text as parse_docx reads it, and whether it holds tracked changes (insertions,
-// deletions) or comments.
+// deletions, moves); comments alone are none.
 struct DocxText {
     std::u32string text;
     bool has_revisions = false;

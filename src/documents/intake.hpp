@@ -17,16 +17,16 @@ struct Document {
     std::string file_type;  // "docx", "txt" or "pdf"; a DOC reads as "docx"
     std::u32string plain_text;
     std::shared_ptr<const fs::path> work_dir;  // removed with everything in it at the end
-    // A DOCX with tracked changes or comments: read as its accepted text is not (see notice).
+    // A DOCX with tracked insertions or deletions: read as its accepted text is not (see notice).
     bool has_revisions = false;
 };
 
 // Refuses (SkribonError, Czech) a file larger than an upload may be.
 void check_upload_size(std::uintmax_t bytes, const std::string& display_name);
 
-// What the writer is told about a DOCX with tracked changes or comments.
+// What the writer is told about a DOCX with tracked insertions or deletions.
 inline constexpr const char* REVISIONS_NOTICE =
-    "Dokument obsahuje sledované změny nebo komentáře. Nepřijaté vložení a odstranění se čtou "
+    "Dokument obsahuje sledované změny. Nepřijaté vložení a odstranění se čtou "
     "tak, jak jsou v dokumentu zapsána; úplný text dostanete, když změny nejdřív přijmete v "
     "textovém editoru a soubor nahrajete znovu.";
 

@@ -5,6 +5,7 @@
 #include "core/error.hpp"
 #include "core/io_error.hpp"
 #include "core/platform.hpp"
+#include "store/exports.hpp"
 #include "store/paths.hpp"
 
 namespace skribon::db {
@@ -186,19 +187,43 @@ std::optional<int64_t> Statement::get_optional_int(const std::string& column) co
     return get_int(column);
 }
 
+namespace {
+
+bool has_column(Connection& conn, const std::string& table, const std::string& column) {
+    Statement st(conn, "SELECT name FROM pragma_table_info('" + table + "')");
+    while (st.step())
+        if (st.get_text("name") == column) return true;
+    return false;
+}
+
+}  // namespace
+
 void init_db() {
     Connection conn;
-    conn.exec("BEGIN");
+    conn.exec("BEGIN IMMEDIATE");
     conn.exec(SCHEMA);
     // Added later: the word whose endings a whitelisted word takes ('' = chosen by its ending).
     // Databases made before it get the column with that default.
-    bool has_model = false;
-    {
-        Statement st(conn, "SELECT name FROM pragma_table_info('whitelist_entry')");
-        while (st.step()) has_model = has_model || st.get_text("name") == "model";
-    }
-    if (!has_model)
+    if (!has_column(conn, "whitelist_entry", "model"))
         conn.exec("ALTER TABLE whitelist_entry ADD COLUMN model TEXT NOT NULL DEFAULT ''");
+    // Added later: whether a version is the writer's upload or the typography pass's. Versions
+    // stored before it are told apart once by the name the typography pass gives its file, in
+    // the same transaction as the column, so a crash leaves either both or neither.
+    if (!has_column(conn, "manuscript_version", "kind")) {
+        conn.exec("ALTER TABLE manuscript_version ADD COLUMN kind TEXT NOT NULL DEFAULT '" +
+                  std::string(KIND_UPLOAD) + "'");
+        std::vector<int64_t> typography;
+        {
+            Statement st(conn, "SELECT id, original_filename FROM manuscript_version");
+            while (st.step())
+                if (exports::is_typography_name(st.get_text("original_filename")))
+                    typography.push_back(st.get_int("id"));
+        }
+        for (int64_t id : typography) {
+            Statement set(conn, "UPDATE manuscript_version SET kind = ? WHERE id = ?");
+            set.bind(1, std::string(KIND_TYPOGRAPHY)).bind(2, id).run();
+        }
+    }
     conn.commit();
 }
 

@@ -59,7 +59,13 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Applies the schema (six tables, CREATE TABLE IF NOT EXISTS) as one script.
+// What a version is, as stored in manuscript_version.kind: a file the writer brought, or the
+// automatic typography pass over the version before it.
+inline constexpr const char* KIND_UPLOAD = "upload";
+inline constexpr const char* KIND_TYPOGRAPHY = "typography";
+
+// Applies the schema (six tables, CREATE TABLE IF NOT EXISTS) and the columns added since, in
+// one transaction; running it again changes nothing.
 void init_db();
 
 // Local wall-clock time "%Y-%m-%dT%H:%M:%S".

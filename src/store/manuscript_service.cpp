@@ -49,7 +49,11 @@ void store_copy(const fs::path& from, const fs::path& to) {
 // The columns of a version row without its text.
 constexpr const char* OUTLINE_COLUMNS =
     "id, manuscript_id, version_number, created_at, original_filename, file_type, stored_path, "
-    "word_count, char_count, normostrana_count";
+    "word_count, char_count, normostrana_count, kind";
+
+const char* kind_name(VersionKind kind) {
+    return kind == VersionKind::Typography ? db::KIND_TYPOGRAPHY : db::KIND_UPLOAD;
+}
 
 VersionRecord read_version_outline(const db::Statement& st) {
     VersionRecord v;
@@ -63,6 +67,8 @@ VersionRecord read_version_outline(const db::Statement& st) {
     v.word_count = st.get_int("word_count");
     v.char_count = st.get_int("char_count");
     v.normostrana_count = st.get_double("normostrana_count");
+    v.kind =
+        st.get_text("kind") == db::KIND_TYPOGRAPHY ? VersionKind::Typography : VersionKind::Upload;
     return v;
 }
 
@@ -86,10 +92,11 @@ VersionRecord read_version(const db::Statement& st) {
 void insert_version(db::Connection& conn, int64_t manuscript_id, int64_t number,
                     const std::string& original_filename, const NewVersion& ex,
                     const fs::path& stored, const Stats& stats) {
-    db::Statement st(conn,
-                     "INSERT INTO manuscript_version (manuscript_id, version_number, created_at, "
-                     "original_filename, file_type, stored_path, plain_text, word_count, "
-                     "char_count, normostrana_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    db::Statement st(
+        conn,
+        "INSERT INTO manuscript_version (manuscript_id, version_number, created_at, "
+        "original_filename, file_type, stored_path, plain_text, word_count, "
+        "char_count, normostrana_count, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     st.bind(1, manuscript_id)
         .bind(2, number)
         .bind(3, _now())
@@ -99,7 +106,8 @@ void insert_version(db::Connection& conn, int64_t manuscript_id, int64_t number,
         .bind(7, to_utf8(ex.plain_text))
         .bind(8, stats.word_count)
         .bind(9, stats.char_count)
-        .bind(10, stats.normostrana_count);
+        .bind(10, stats.normostrana_count)
+        .bind(11, std::string(kind_name(ex.kind)));
     st.run();
 }
 
@@ -134,6 +142,7 @@ Json to_json(const VersionRecord& v) {
     j["word_count"] = v.word_count;
     j["char_count"] = v.char_count;
     j["normostrana_count"] = v.normostrana_count;
+    j["kind"] = kind_name(v.kind);
     return j;
 }
 

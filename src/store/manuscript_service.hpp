@@ -22,6 +22,9 @@ using skribon::CHARS_PER_NORMOSTRANA;
 using Stats = TextStats;
 using skribon::compute_stats;
 
+// Whether a version is a file the writer brought or the typography pass over the one before.
+enum class VersionKind { Upload, Typography };
+
 // One manuscript_version row; the columns in table order.
 struct VersionRecord {
     int64_t id = 0;
@@ -35,6 +38,7 @@ struct VersionRecord {
     int64_t word_count = 0;
     int64_t char_count = 0;
     double normostrana_count = 0;
+    VersionKind kind = VersionKind::Upload;
 };
 
 // The statistics stored with a version.
@@ -80,6 +84,7 @@ struct NewVersion {
     fs::path file;
     std::string file_type;
     std::u32string plain_text;
+    VersionKind kind = VersionKind::Upload;
 };
 
 // Creates the manuscript with version 1 in one transaction. Returns the new manuscript id.

@@ -261,7 +261,7 @@ Json version_view(const ms::VersionRecord& v) {
     j["word_count"] = v.word_count;
     j["char_count"] = v.char_count;
     j["normostrana_count"] = v.normostrana_count;
-    j["is_typography"] = exports::is_typography_name(v.original_filename);
+    j["is_typography"] = v.kind == ms::VersionKind::Typography;
     // The same figures as the page prints them (the raw ones stay for scripts and data-*).
     j["word_count_cs"] = format_cs_int(v.word_count);
     j["word_noun"] = plural_cs(v.word_count, "slovo", "slova", "slov");
@@ -276,7 +276,11 @@ Json manuscript_view(const ms::ManuscriptRecord& m) {
     j["name"] = m.name;
     j["created_at"] = m.created_at;
     j["versions"] = Json::array();
-    for (const auto& v : m.versions) j["versions"].push_back(version_view(v));
+    for (const auto& v : m.versions) {
+        j["versions"].push_back(version_view(v));
+        // The newest is never offered a comparison with itself.
+        j["versions"].back()["is_newest"] = j["versions"].size() == 1;
+    }
     return j;
 }
 
@@ -334,24 +338,33 @@ Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
         Json groups = Json::array();
         for (const auto& g : r.groups)
             if (g.count > 0)
-                groups.push_back(Json{{"key", g.key},
-                                      {"title", g.title},
-                                      {"count", g.count},
-                                      {"per_normostrana", g.per_normostrana}});
-        list.push_back(Json{{"index", i},
-                            {"title", r.title.empty() ? "Před první kapitolou" : r.title},
-                            {"opening", r.title.empty()},
-                            {"level", r.level},
-                            {"para", r.para},
-                            {"start", r.start},
-                            {"word_count", r.stats.word_count},
-                            {"word_noun", plural_cs(r.stats.word_count, "slovo", "slova", "slov")},
-                            {"normostrana_count", r.stats.normostrana_count},
-                            {"findings", r.findings},
-                            {"findings_per_normostrana", r.findings_per_normostrana},
-                            {"groups", groups},
-                            {"dialogue_share", r.dialogue_share},
-                            {"lexical_diversity", r.lexical_diversity}});
+                groups.push_back(
+                    Json{{"key", g.key},
+                         {"title", g.title},
+                         {"count", g.count},
+                         {"per_normostrana", g.per_normostrana},
+                         {"per_normostrana_cs", format_cs_fixed(g.per_normostrana, 1)}});
+        list.push_back(
+            Json{{"index", i},
+                 {"title", r.title.empty() ? "Před první kapitolou" : r.title},
+                 {"opening", r.title.empty()},
+                 {"level", r.level},
+                 {"para", r.para},
+                 {"start", r.start},
+                 {"word_count", r.stats.word_count},
+                 {"word_noun", plural_cs(r.stats.word_count, "slovo", "slova", "slov")},
+                 {"normostrana_count", r.stats.normostrana_count},
+                 {"findings", r.findings},
+                 {"findings_per_normostrana", r.findings_per_normostrana},
+                 {"groups", groups},
+                 {"dialogue_share", r.dialogue_share},
+                 {"lexical_diversity", r.lexical_diversity},
+                 // The same figures as the table prints them.
+                 {"word_count_cs", format_cs_int(r.stats.word_count)},
+                 {"normostrana_count_cs", format_cs_real(r.stats.normostrana_count)},
+                 {"findings_per_normostrana_cs", format_cs_fixed(r.findings_per_normostrana, 1)},
+                 {"dialogue_share_cs", format_cs_fixed(r.dialogue_share, 1)},
+                 {"lexical_diversity_cs", format_cs_fixed(r.lexical_diversity, 1)}});
     }
     Json first = list.empty() ? Json("") : list[0]["title"];
     return Json{{"rows", list},
@@ -457,10 +470,10 @@ void add_segments(Json& out, const word_diff::Span& span) {
     std::string open, close;
     if (span.op != word_diff::Op::Equal) {
         const char* tag = span.op == word_diff::Op::Deleted ? "del" : "ins";
-        std::string cls = span.in_word ? "wd wd-ch" : span.moved ? "wd wd-moved" : "wd";
-        const char* title =
-            span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud" : "Přesunuto sem")
-                       : nullptr;
+        std::string cls = span.space_kind ? "wd wd-sp" : span.moved ? "wd wd-moved" : "wd";
+        const char* title = span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud"
+                                                                              : "Přesunuto sem")
+                                       : nullptr;
         open = std::string("<") + tag + " class=\"" + cls + "\"" +
                (title ? std::string(" title=\"") + title + "\"" : std::string()) + ">";
         close = std::string("</") + tag + ">";
@@ -492,18 +505,31 @@ Json changes_view(const std::vector<word_diff::ChangeBlock>& changes) {
     Json blocks = Json::array();
     for (const auto& b : changes) {
         Json paragraphs = Json::array();
+        bool block_invisible = true;
         for (const auto& p : b.paragraphs) {
             Json segments = Json::array();
-            for (const auto& s : p.spans) add_segments(segments, s);
+            bool invisible = p.kind == Kind::Changed;
+            for (const auto& s : p.spans) {
+                add_segments(segments, s);
+                invisible = invisible && (s.op == word_diff::Op::Equal || s.space_kind);
+            }
+            block_invisible = block_invisible && invisible;
             const char* kind = p.kind == Kind::Changed   ? "changed"
                                : p.kind == Kind::Removed ? "removed"
                                                          : "added";
             const char* label = p.kind == Kind::Changed   ? "Upraveno"
                                 : p.kind == Kind::Removed ? "Odstraněno"
                                                           : "Přidáno";
-            paragraphs.push_back(Json{{"kind", kind}, {"label", label}, {"segments", segments}});
+            // A paragraph whose only change is a kind of space looks unchanged until the writer
+            // asks to see hidden characters.
+            paragraphs.push_back(Json{{"kind", kind},
+                                      {"label", label},
+                                      {"invisible_only", invisible},
+                                      {"segments", segments}});
         }
-        blocks.push_back(Json{{"heading", block_heading(b)}, {"paragraphs", paragraphs}});
+        blocks.push_back(Json{{"heading", block_heading(b)},
+                              {"invisible_only", block_invisible},
+                              {"paragraphs", paragraphs}});
     }
     return blocks;
 }
@@ -524,6 +550,10 @@ Json diff_page(const ms::ManuscriptRecord& m, const ms::VersionRecord& a,
     ctx["version_b_number"] = b.version_number;
     ctx["changes"] = changes_view(changes);
     ctx["has_changes"] = !changes.empty();
+    bool visible = false;
+    for (const auto& block : ctx["changes"])
+        visible = visible || !block["invisible_only"].get<bool>();
+    ctx["only_invisible_changes"] = !changes.empty() && !visible;
     return ctx;
 }
 

@@ -106,6 +106,29 @@ void manuscript_create(const httplib::Request& req, httplib::Response& res) {
                     (revisions ? "&upozorneni=revize" : "") + typography_query(report));
 }
 
+// The same text as the newest version was sent again: nothing was stored, and the writer is
+// asked. The page's script shows the question and sends the file again with the confirmation;
+// a plain form gets a page that asks for the file once more.
+constexpr const char* SAME_TEXT_CONFIRMED = "stejny_text";
+constexpr const char* SAME_TEXT_QUESTION =
+    "Tento soubor má stejný text jako nejnovější verze. Přesto nahrát?";
+
+void ask_same_text(const httplib::Request& req, httplib::Response& res, int64_t id,
+                   const std::string& filename) {
+    if (wants_json(req))
+        return send_json(res,
+                         Json{{"ok", false},
+                              {"question", SAME_TEXT_QUESTION},
+                              {"confirm_field", SAME_TEXT_CONFIRMED}},
+                         409);
+    res.status = 409;
+    send_page(res, "same_text.html",
+              Json{{"manuscript_id", id},
+                   {"filename", final_component(filename)},
+                   {"question", SAME_TEXT_QUESTION},
+                   {"confirm_field", SAME_TEXT_CONFIRMED}});
+}
+
 void manuscript_add_version(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     constexpr const char* gone =
@@ -116,14 +139,19 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
     std::string page = "/manuscripts/" + std::to_string(id);
     if (!staged) return upload_done(req, res, page + "?error=nepodporovany_format");
     bool revisions = false;
+    auto if_same = has_form_field(req, SAME_TEXT_CONFIRMED) ? ingest::IfSameText::Store
+                                                            : ingest::IfSameText::Ask;
+    std::optional<int64_t> stored_id;
     try {
-        read_or_refuse(*staged, [&] {
-            return ingest::add_version(id, staged->path, upload.filename, staged->type, &revisions);
+        stored_id = read_or_refuse(*staged, [&] {
+            return ingest::add_version_unless_same(id, staged->path, upload.filename, staged->type,
+                                                   if_same, &revisions);
         });
     } catch (const ms::ManuscriptGone& e) {
         return answer_deleted_manuscript(req, res, e.what());
     }
     remove_quietly(staged->path);
+    if (!stored_id) return ask_same_text(req, res, id, upload.filename);
     auto stored = ms::get_manuscript_outline(id);
     auto report = ingest::add_typography_version_or_explain(
         id, stored && !stored->versions.empty() ? stored->versions.front().version_number : 0);

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
@@ -67,6 +68,28 @@ void spellcheck_suggest(const httplib::Request& req, httplib::Response& res) {
     send_json(res, Json{{"word", word}, {"suggestions", spelling::get_suggestions(word)}});
 }
 
+// The distinct words the page marks as possible typos, one a line; bounded, as a page of a
+// long novel sends a few thousand.
+constexpr size_t MAX_MARKED_FORMS = 50000;
+
+std::vector<std::string> marked_forms(const httplib::Request& req) {
+    std::vector<std::string> out;
+    std::string all = form_field(req, "forms").value_or("");
+    size_t at = 0;
+    while (at < all.size() && out.size() < MAX_MARKED_FORMS) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        std::string form = all.substr(at, end - at);
+        // A browser's multipart form sends a value's line breaks as CRLF.
+        if (!form.empty() && form.back() == '\r') form.pop_back();
+        if (!form.empty() && is_valid_utf8(form) &&
+            from_utf8(form).size() <= limits::MAX_WHITELIST_WORD_CHARS)
+            out.push_back(std::move(form));
+        at = end + 1;
+    }
+    return out;
+}
+
 void whitelist_add(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     std::string word = form_field(req, "word").value_or("");
@@ -77,8 +100,13 @@ void whitelist_add(const httplib::Request& req, httplib::Response& res) {
     bool global = form_field(req, "scope") == std::optional<std::string>("global");
     int64_t entry =
         whitelist_service::add_word(word, global ? std::nullopt : std::optional<int64_t>(id));
-    // The entry's id lets the page offer its removal at once.
-    if (wants_json(req)) return send_json(res, Json{{"ok", true}, {"id", entry}});
+    // The entry's id lets the page offer its removal at once, and the forms it now accepts
+    // (inflected ones too, which only the server can tell) let the page unmark them.
+    if (wants_json(req))
+        return send_json(
+            res, Json{{"ok", true},
+                      {"id", entry},
+                      {"covered", manuscript_analysis::whitelisted_forms(marked_forms(req), id)}});
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 

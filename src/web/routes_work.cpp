@@ -152,6 +152,33 @@ ms::VersionRecord* version_numbered(ms::ManuscriptRecord& m, std::optional<int64
     return nullptr;
 }
 
+// The pair a comparison shows unless the writer picks one: the two newest uploads, since a
+// typography version differs from its upload only in characters the writer did not type. The
+// older side is the newest upload before the newer one (any version before it when there is no
+// such upload); a version older than every other is compared with the newest.
+std::pair<ms::VersionRecord*, ms::VersionRecord*> compared_pair(ms::ManuscriptRecord& m,
+                                                                std::optional<int64_t> a_number,
+                                                                std::optional<int64_t> b_number) {
+    auto newest_before = [&](std::optional<int64_t> below, bool uploads_only) {
+        for (auto& v : m.versions)  // newest first
+            if ((!below || v.version_number < *below) &&
+                (!uploads_only || v.kind == ms::VersionKind::Upload))
+                return &v;
+        return static_cast<ms::VersionRecord*>(nullptr);
+    };
+    auto* b = version_numbered(m, b_number);
+    if (!b) {
+        b = newest_before(std::nullopt, true);
+        // Fewer than two uploads: the newest version against the one before it.
+        if (!b || !newest_before(b->version_number, true)) b = &m.versions[0];
+    }
+    auto* a = version_numbered(m, a_number);
+    if (!a) a = newest_before(b->version_number, true);
+    if (!a) a = newest_before(b->version_number, false);
+    if (!a) a = &m.versions[b == &m.versions[0] ? 1 : 0];
+    return {a, b};
+}
+
 void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     auto a_number = optional_query_number(req, "a");
@@ -160,10 +187,7 @@ void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
     auto manuscript = ms::get_manuscript_outline(id);
     if (!manuscript) return redirect(res, "/");
     if (manuscript->versions.size() < 2) return redirect(res, "/manuscripts/" + std::to_string(id));
-    auto* b = version_numbered(*manuscript, b_number);
-    if (!b) b = &manuscript->versions[0];
-    auto* a = version_numbered(*manuscript, a_number);
-    if (!a) a = &manuscript->versions[1];
+    auto [a, b] = compared_pair(*manuscript, a_number, b_number);
     ms::load_text(*a);
     if (b != a) ms::load_text(*b);
     auto diff = history_service::diff_versions({a->plain_text, ms::stats_of(*a)},

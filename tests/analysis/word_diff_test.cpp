@@ -9,14 +9,14 @@ using word_diff::Op;
 
 namespace {
 
-// Kept text as is, "[-…-]" deleted, "{+…+}" inserted; "~" marks a change inside a word or space,
+// Kept text as is, "[-…-]" deleted, "{+…+}" inserted; "~" marks a space's change of kind,
 // "»" a moved piece. NBSP shows as "°", so that a space's kind is visible in the expectation.
 std::string render(const std::vector<word_diff::Span>& spans) {
     std::string out;
     for (const auto& s : spans) {
         std::string text;
         for (char32_t c : s.text) text += c == U'\u00A0' ? std::string("°") : to_utf8(c);
-        std::string mark = std::string(s.in_word ? "~" : "") + (s.moved ? "»" : "");
+        std::string mark = std::string(s.space_kind ? "~" : "") + (s.moved ? "»" : "");
         if (s.op == Op::Equal) out += text;
         if (s.op == Op::Deleted) out += "[-" + mark + text + "-]";
         if (s.op == Op::Inserted) out += "{+" + mark + text + "+}";
@@ -33,7 +33,7 @@ std::u32string side(const std::vector<word_diff::Span>& spans, Op skipped) {
 
 }  // namespace
 
-TEST(WordDiff, MarksWordsLettersSpacesAndMoves) {
+TEST(WordDiff, MarksWholeWordsSpacesAndMoves) {
     struct Case {
         const char* name;
         const char32_t* before;
@@ -47,13 +47,15 @@ TEST(WordDiff, MarksWordsLettersSpacesAndMoves) {
         {"one word deleted", U"Pes tvrdě spal.", U"Pes spal.", "Pes [-tvrdě -]spal."},
         {"one word replaced", U"Pes spal na dvoře.", U"Pes spal na zahradě.",
          "Pes spal na [-dvoře-]{+zahradě+}."},
-        {"a letter", U"Viděl kočku na střeše.", U"Viděl kočky na střeše.",
-         "Viděl kočk[-~u-]{+~y+} na střeše."},
+        {"a letter changes the whole word", U"Viděl kočku na střeše.", U"Viděl kočky na střeše.",
+         "Viděl [-kočku-]{+kočky+} na střeše."},
+        {"a name respelled", U"Prokop přišel po půlnoci.", U"Prokůp přišel po noci.",
+         "[-Prokop-]{+Prokůp+} přišel po [-půlnoci-]{+noci+}."},
         {"space became no-break", U"Šel k lesu.", U"Šel k\u00A0lesu.", "Šel k[-~ -]{+~°+}lesu."},
         {"no-break and a word in one stretch", U"Šel k lesu rychle.", U"Šel k\u00A0lesu pomalu.",
          "Šel k[-~ -]{+~°+}lesu [-rychle-]{+pomalu+}."},
         {"rewritten phrase stays one change", U"Byl tam velký pes.", U"Byla tam malá kočka.",
-         "Byl{+~a+} tam [-velký pes-]{+malá kočka+}."},
+         "[-Byl-]{+Byla+} tam [-velký pes-]{+malá kočka+}."},
         {"moved sentence", U"Ráno pršelo. Pak vyšlo slunce. Šli jsme ven.",
          U"Pak vyšlo slunce. Ráno pršelo. Šli jsme ven.",
          "[-»Ráno pršelo. -]Pak vyšlo slunce. {+»Ráno pršelo. +}Šli jsme ven."},

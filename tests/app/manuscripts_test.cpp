@@ -267,7 +267,7 @@ TEST_F(ManuscriptStore, RecordsSerialiseWithKeysInColumnOrder) {
               (std::vector<std::string>{"id", "manuscript_id", "version_number", "created_at",
                                         "original_filename", "file_type", "stored_path",
                                         "plain_text", "word_count", "char_count",
-                                        "normostrana_count"}));
+                                        "normostrana_count", "kind"}));
     EXPECT_EQ(keys(to_json(list_manuscripts()[0])),
               (std::vector<std::string>{"id", "name", "created_at", "version_count",
                                         "latest_word_count"}));

@@ -337,7 +337,8 @@ TEST_F(DocumentParserFiles, IntakeRefusesWhatIsNotWhatItsNameSaysAndDecodesUtf16
     }
 }
 
-TEST_F(DocumentParserFiles, IntakeNoticesTrackedChangesAndComments) {
+// Only what changes the read text earns the notice: a comment on its own does not.
+TEST_F(DocumentParserFiles, IntakeNoticesTrackedChangesButNotComments) {
     struct Case {
         std::string body;
         bool revisions;
@@ -349,7 +350,12 @@ TEST_F(DocumentParserFiles, IntakeNoticesTrackedChangesAndComments) {
              {"<w:p><w:del w:id=\"1\" "
               "w:author=\"A\"><w:r><w:delText>Staré</w:delText></w:r></w:del></w:p>",
               true},
-             {"<w:p><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>", true},
+             {"<w:p><w:moveTo w:id=\"2\" "
+              "w:author=\"A\"><w:r><w:t>Jinde</w:t></w:r></w:moveTo></w:p>",
+              true},
+             {"<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>Hotovo.</w:t></w:r>"
+              "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>",
+              false},
          }) {
         test_support::write_docx(dir / "k.docx", c.body);
         EXPECT_EQ(intake::read_file(dir / "k.docx").has_revisions, c.revisions) << c.body;

@@ -1,13 +1,13 @@
 // What a writer does, against the real program (`skribon serve`, started by run.sh with an
 // empty project directory). Needs SKRIBON_APP_URL; run.sh sets it when SKRIBON_E2E_FLOWS=1.
 // The tests run in order and share one uploaded manuscript.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
-import { eventually, openBrowser, shot, ROOT } from "./lib.mjs";
+import { eventually, openBrowser, shot, withAppBrowser, ROOT } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_APP_URL;
 const CORPUS = process.env.SKRIBON_CORPUS_DIR || path.resolve(ROOT, "../shared/corpus");
@@ -29,14 +29,9 @@ async function firstNonEmptyGroup() {
   return group;
 }
 
-before(async () => {
-  assert.ok(BASE, "SKRIBON_APP_URL is not set");
-  b = await openBrowser();
-  page = b.page;
-  page.setDefaultTimeout(30000);
-});
-after(async () => {
-  if (b) await b.close();
+withAppBrowser((opened) => {
+  b = opened;
+  page = opened.page;
 });
 
 test("uploading the corpus DOCX with typography gives versions 1 and 2 and a marked text", async () => {
@@ -449,7 +444,7 @@ test("the chapter bar jumps to a chapter and follows the scroll; the overview li
   assert.equal(await page.locator("#chapter-table tbody tr").count(), 19);
   const first = page.locator("#chapter-table tbody tr").nth(1);
   assert.equal(await first.locator("th").textContent(), "I");
-  assert.ok(parseInt(await first.locator("td").first().textContent(), 10) > 100);
+  assert.ok(num(await first.locator("td").first().textContent()) > 100);
 });
 
 test("the overview's charts switch to chapters and back", async () => {
@@ -539,9 +534,11 @@ test("the comparison page shows the typography pass as changed paragraphs", asyn
   assert.equal(await page.locator("#pick-a").inputValue(), "1");
   assert.equal(await page.locator("#pick-b").inputValue(), "2");
   assert.ok((await page.locator(".diff-line.hunk").count()) >= 1);
-  // The typography pass changes characters inside paragraphs: shown as letter-level marks.
+  // The typography pass changes characters inside paragraphs; its no-break spaces are marked
+  // for the switch and hidden until it is on.
   assert.ok((await page.locator(".diff-line.changed").count()) >= 1);
-  assert.ok((await page.locator(".diff-line.changed .wd-ch").count()) >= 2);
+  assert.ok((await page.locator(".diff-line.changed .wd-sp").count()) >= 2);
+  assert.equal(await page.locator(".diff-line.changed del.wd-sp:visible").count(), 0);
   await shot(page, "flow-diff", false);
 });
 

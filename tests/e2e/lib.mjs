@@ -3,6 +3,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { before, after } from "node:test";
+import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -55,4 +57,19 @@ export async function eventually(read, want, timeout = 5000) {
     if (JSON.stringify(value) === JSON.stringify(want) || Date.now() > end) return value;
     await new Promise((r) => setTimeout(r, 50));
   }
+}
+
+// One browser for all tests of a file that talk to the real program (SKRIBON_APP_URL), opened
+// before the first and closed after the last; `opened` receives it.
+export function withAppBrowser(opened) {
+  let b;
+  before(async () => {
+    assert.ok(process.env.SKRIBON_APP_URL, "SKRIBON_APP_URL is not set");
+    b = await openBrowser();
+    b.page.setDefaultTimeout(30000);
+    opened(b);
+  });
+  after(async () => {
+    if (b) await b.close();
+  });
 }

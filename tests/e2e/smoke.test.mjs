@@ -49,7 +49,7 @@ test("library lists manuscripts with escaped names, Czech plurals and the format
   assert.deepEqual(versions, ["2 verze", "1 verze", "0 verzí"]);
   assert.match(await items.nth(0).locator(".words").textContent(), /61\u00a0325 slov/);
   assert.match(await items.nth(2).locator(".words").textContent(), /bez textu/);
-  assert.match(await page.locator("#upload-error").textContent(), /DOCX, DOC nebo TXT/);
+  assert.match(await page.locator("#upload-error").textContent(), /DOCX, DOC, ODT nebo TXT/);
   assert.ok(await page.locator("input[name=auto_typography]").isChecked());
   assert.deepEqual(b.errors, []);
 });

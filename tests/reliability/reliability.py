@@ -59,12 +59,16 @@ class Server:
         c.close()
         return r.status, r.getheader("Location") or "", data
 
-    def upload(self, filename, content, path="/manuscripts", typography=True, timeout=600):
+    def upload(self, filename, content, path="/manuscripts", typography=True, timeout=600, same_text_ok=False):
+        """same_text_ok: a new version is stored even when its text is the newest's already (the
+        writer's confirmation), as a step repeated after a crash sends the same file again."""
         b = "skribonhranice"
         parts = [f'--{b}\r\nContent-Disposition: form-data; name="file"; filename="{filename}"\r\n'
                  "Content-Type: application/octet-stream\r\n\r\n".encode() + content + b"\r\n"]
         if typography:
             parts.append(f'--{b}\r\nContent-Disposition: form-data; name="auto_typography"\r\n\r\non\r\n'.encode())
+        if same_text_ok:
+            parts.append(f'--{b}\r\nContent-Disposition: form-data; name="stejny_text"\r\n\r\n1\r\n'.encode())
         body = b"".join(parts) + f"--{b}--\r\n".encode()
         return self.request("POST", path, body, {"Content-Type": f"multipart/form-data; boundary={b}"}, timeout)
 
@@ -444,7 +448,7 @@ def crash_operations(page):
 
     def new_version(srv):
         st, loc, _ = srv.upload("dalsi.txt", 'Předmluva "nová"...\n\nÚvod.\n\nPak prostě odešel.'.encode(),
-                                path=page + "/versions", typography=True)
+                                path=page + "/versions", typography=True, same_text_ok=True)
         return st == 303 and loc.startswith(page)
 
     return [("uložení úprav", edit), ("obnovení stavu", restore), ("nahrání s typografií", upload),
@@ -614,7 +618,8 @@ def full_disk_paths(mnt):
         ("shrnutí v PDF", lambda: srv.request("GET", page + "/summary.pdf")),
         ("soubor pro redaktora", lambda: srv.request("GET", page + "/editor.docx")),
         ("nahrání", lambda: srv.upload("dalsi.txt", text, typography=True, timeout=60)),
-        ("nová verze", lambda: srv.upload("dalsi.txt", text, path=page + "/versions", typography=True, timeout=60)),
+        ("nová verze", lambda: srv.upload("dalsi.txt", text, path=page + "/versions", typography=True, timeout=60,
+                                          same_text_ok=True)),
         ("uložení úprav", lambda: srv.post_form(page + "/edit", {"html": html, "revision": revision})),
         ("obnovení stavu", lambda: srv.post_form(f"{page}/history/{state}/restore", {"revision": revision})),
     ]

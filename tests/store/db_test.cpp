@@ -50,7 +50,8 @@ TEST_F(DbConnection, SchemaHasExactlyTheSixTablesAsDeclared) {
           {"plain_text", "TEXT", true, false},
           {"word_count", "INTEGER", true, false},
           {"char_count", "INTEGER", true, false},
-          {"normostrana_count", "REAL", true, false}}},
+          {"normostrana_count", "REAL", true, false},
+          {"kind", "TEXT", true, false}}},
         {"whitelist_entry",
          {{"id", "INTEGER", false, true},
           {"manuscript_id", "INTEGER", false, false},
@@ -150,6 +151,58 @@ TEST_F(DbConnection, AnOlderWhitelistTableGetsItsModelColumnAndKeepsItsRows) {
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.get_text("word"), "Carson");
     EXPECT_EQ(st.get_text("model"), "");
+}
+
+// A library as the release before the version kind left it: its versions are told apart once by
+// the typography pass's file name, and starting again changes nothing more.
+TEST_F(DbConnection, VersionsOfAnOlderLibraryGetTheirKindOnceByFileName) {
+    {
+        db::Connection conn;
+        conn.exec("DROP TABLE version_state");
+        conn.exec("DROP TABLE manuscript_version");
+        conn.exec(
+            "CREATE TABLE manuscript_version (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "manuscript_id INTEGER NOT NULL REFERENCES manuscript(id) ON DELETE CASCADE, "
+            "version_number INTEGER NOT NULL, created_at TEXT NOT NULL, "
+            "original_filename TEXT NOT NULL, file_type TEXT NOT NULL, stored_path TEXT NOT NULL, "
+            "plain_text TEXT NOT NULL, word_count INTEGER NOT NULL, char_count INTEGER NOT NULL, "
+            "normostrana_count REAL NOT NULL)");
+        conn.exec("INSERT INTO manuscript (name, created_at) VALUES ('Román', 't')");
+        const char* names[] = {"Román.docx", "manuscript_1_v1_typografie.docx",
+                               // The writer's own files that only look alike.
+                               "manuscript_1_v1_typografie (kopie).docx", "typografie.txt",
+                               "manuscript_1_v3_typografie.txt"};
+        int n = 0;
+        for (const char* name : names) {
+            db::Statement st(conn,
+                             "INSERT INTO manuscript_version (manuscript_id, version_number, "
+                             "created_at, original_filename, file_type, stored_path, plain_text, "
+                             "word_count, char_count, normostrana_count) "
+                             "VALUES (1, ?, 't', ?, 'docx', '/x', 'Text.', 1, 5, 0.0)");
+            st.bind(1, int64_t{++n}).bind(2, std::string(name)).run();
+        }
+    }
+    db::init_db();
+    auto kinds = [] {
+        db::Connection conn;
+        db::Statement st(conn, "SELECT kind FROM manuscript_version ORDER BY version_number");
+        std::vector<std::string> out;
+        while (st.step()) out.push_back(st.get_text("kind"));
+        return out;
+    };
+    const std::vector<std::string> want = {"upload", "typography", "upload", "upload",
+                                           "typography"};
+    EXPECT_EQ(kinds(), want);
+    {
+        // Classified once: a later row keeps the kind it was stored with, whatever its name.
+        db::Connection conn;
+        conn.exec("UPDATE manuscript_version SET kind = 'upload' WHERE version_number = 5");
+    }
+    db::init_db();
+    auto again = want;
+    again[4] = "upload";
+    EXPECT_EQ(kinds(), again);
+    EXPECT_EQ(count("manuscript_version"), 5);
 }
 
 TEST_F(DbConnection, ForeignKeysCascadeAndGlobalWhitelistSurvives) {

@@ -128,8 +128,10 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     EXPECT_EQ(fs::u8path(m->versions[0].stored_path).filename(), fs::u8path("v2_" + pass_name));
     EXPECT_EQ(m->versions[0].original_filename, pass_name);
     EXPECT_TRUE(exports::is_typography_name(m->versions[0].original_filename));
+    EXPECT_EQ(m->versions[0].kind, ms::VersionKind::Typography);
     EXPECT_EQ(m->versions[1].original_filename, "C:\\texty\\Román.TxT");
     EXPECT_FALSE(exports::is_typography_name(m->versions[1].original_filename));
+    EXPECT_EQ(m->versions[1].kind, ms::VersionKind::Upload);
     EXPECT_TRUE(fs::is_empty(paths::exports_dir()));
     EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir()));
 
@@ -191,9 +193,10 @@ TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick)
 // The page's upload script asks where to go instead of following a redirect, which would fetch
 // (and analyse) the new page once more before the browser navigates to it.
 TEST_F(Routes, UploadsAskingForJsonAreToldWhereToGo) {
-    auto json_upload = [&](const std::string& path, const std::string& filename) {
+    auto json_upload = [&](const std::string& path, const std::string& filename,
+                           const std::string& content = CLEAN) {
         httplib::MultipartFormDataItems items{
-            {"file", CLEAN, filename, "application/octet-stream"}};
+            {"file", content, filename, "application/octet-stream"}};
         auto res = client().Post(path.c_str(), {{"Accept", "application/json"}}, items);
         EXPECT_TRUE(res);
         EXPECT_EQ(res->status, 200);
@@ -204,7 +207,7 @@ TEST_F(Routes, UploadsAskingForJsonAreToldWhereToGo) {
     ASSERT_EQ(ms::list_manuscripts().size(), 1u);
     std::string page = "/manuscripts/" + std::to_string(ms::list_manuscripts().front().id);
     EXPECT_EQ(created, (Json{{"ok", true}, {"redirect", page + "?skribon_event=uploaded"}}));
-    EXPECT_EQ(json_upload(page + "/versions", "Kniha.txt")["redirect"], page);
+    EXPECT_EQ(json_upload(page + "/versions", "Kniha.txt", CLEAN + "\n\nKonec.")["redirect"], page);
     EXPECT_EQ(json_upload(page + "/versions", "Kniha.rtf")["redirect"],
               page + "?error=nepodporovany_format");
 }
@@ -316,24 +319,105 @@ TEST_F(Routes, EditSaveRewritesTheNewestVersionAndRedirectsByExport) {
     EXPECT_EQ(ms::get_manuscript(id)->versions[0].plain_text, U"Tři slova tu.");
 }
 
-TEST_F(Routes, ComparisonPicksVersionsWithFallbacks) {
+// The comparison a writer means: their two newest uploads, not an upload and its typography.
+TEST_F(Routes, ComparisonPicksTheTwoNewestUploadsWithFallbacks) {
     int64_t id = create();
     std::string base = "/manuscripts/" + std::to_string(id);
     EXPECT_EQ(location(client().Get((base + "/diff").c_str())), base) << "one version only";
-    upload(base + "/versions", "Kniha.txt", CLEAN + "\n\nNový konec.", std::nullopt, false);
-    upload(base + "/versions", "Kniha.txt", CLEAN + "\n\nJiný konec.", std::nullopt, false);
-    struct Case {
-        std::string query;
-        std::string shown;  // "verze A → verze B" as the page states it
+    auto pair = [&](const std::string& query) {
+        auto res = client().Get((base + "/diff" + query).c_str());
+        EXPECT_EQ(res->status, 200) << query;
+        std::smatch m;
+        std::regex attrs(R"re(id="diff-page" data-id="\d+" data-a="(\d+)" data-b="(\d+)")re");
+        if (!std::regex_search(res->body, m, attrs)) return std::string("?");
+        return m[1].str() + "→" + m[2].str();
     };
-    for (const auto& c : std::vector<Case>{{"", "verze <strong>2</strong>"},
-                                           {"?a=99", "verze <strong>2</strong>"},
-                                           {"?a=1&b=1", "verze <strong>1</strong>"}}) {
-        auto res = client().Get((base + "/diff" + c.query).c_str());
-        ASSERT_EQ(res->status, 200) << c.query;
-    }
+    // v1 and v2 uploads; v3 upload, v4 its typography; v5 upload, v6 its typography.
+    upload(base + "/versions", "Kniha.txt", CLEAN + "\n\nNový konec.", std::nullopt, false);
+    upload(base + "/versions", "Kniha.txt", NEEDS_TYPOGRAPHY, std::nullopt, false);
+    upload(base + "/versions", "Kniha.txt", NEEDS_TYPOGRAPHY + "\n\nDál.", std::nullopt, false);
+    ASSERT_EQ(ms::get_manuscript_outline(id)->versions.size(), 6u);
+    struct Case {
+        std::string query, pair;
+    };
+    for (const auto& c : std::vector<Case>{{"", "3→5"},
+                                           {"?a=99&b=99", "3→5"},
+                                           {"?b=6", "5→6"},
+                                           {"?b=4", "3→4"},
+                                           {"?a=1", "1→5"},
+                                           {"?b=1", "6→1"},
+                                           {"?a=1&b=1", "1→1"}})
+        EXPECT_EQ(pair(c.query), c.pair) << c.query;
     EXPECT_EQ(client().Get((base + "/diff?a=x").c_str())->status, 422);
     EXPECT_EQ(client().Get((base + "/diff?b=1.0").c_str())->status, 422);
+
+    // One upload and its typography: those two. The newest offers no comparison with itself.
+    upload("/manuscripts", "Jiná.txt", NEEDS_TYPOGRAPHY);
+    base = "/manuscripts/" + std::to_string(ms::list_manuscripts().front().id);
+    EXPECT_EQ(pair(""), "1→2");
+    auto page = client().Get(base.c_str())->body;
+    EXPECT_EQ(page.find("diff?a=2&amp;b=2"), std::string::npos);
+    EXPECT_NE(page.find("diff?a=1&amp;b=2"), std::string::npos);
+}
+
+// Hidden characters stay hidden unless asked: a paragraph whose only change is a no-break space
+// is marked so the page can leave it out, and a changed word is struck and inserted whole.
+TEST_F(Routes, ComparisonMarksSpaceKindsForHidingAndWordsWhole) {
+    int64_t id = create("Šel k lesu.\n\nProkop přišel.");
+    std::string base = "/manuscripts/" + std::to_string(id);
+    upload(base + "/versions", "Kniha.txt", "Šel k\u00A0lesu.\n\nProkůp přišel.", std::nullopt,
+           false);
+    auto body = client().Get((base + "/diff").c_str())->body;
+    EXPECT_NE(body.find("<div class=\"diff-line changed inv-only\""), std::string::npos);
+    EXPECT_NE(body.find("<del class=\"wd wd-sp\"> </del>"), std::string::npos);
+    EXPECT_NE(body.find("<del class=\"wd\">Prokop</del><ins class=\"wd\">Prokůp</ins>"),
+              std::string::npos);
+    EXPECT_EQ(body.find("id=\"inv-note\""), std::string::npos) << "a visible change is there";
+
+    upload(base + "/versions", "Kniha.txt", "Šel k\u00A0lesu.\n\nProkůp\u00A0přišel.", std::nullopt,
+           false);
+    body = client().Get((base + "/diff?a=2&b=3").c_str())->body;
+    EXPECT_NE(body.find("id=\"inv-note\""), std::string::npos) << "only hidden characters differ";
+}
+
+// The same file sent again as a new version is not stored until the writer says so: the page's
+// script gets the question as JSON, a plain form a page asking for the file once more.
+TEST_F(Routes, UploadOfTheNewestTextAsksFirstAndStoresOnlyWhenConfirmed) {
+    auto res = upload("/manuscripts", "Kniha.txt", NEEDS_TYPOGRAPHY);
+    int64_t id = ms::list_manuscripts().front().id;
+    std::string page = "/manuscripts/" + std::to_string(id);
+    auto versions = [&] { return ms::get_manuscript_outline(id)->versions.size(); };
+    ASSERT_EQ(versions(), 2u);
+    auto send = [&](const std::string& content, bool json, bool confirmed) {
+        httplib::MultipartFormDataItems items{
+            {"file", content, "Kniha.txt", "application/octet-stream"}};
+        if (confirmed) items.push_back({"stejny_text", "1", "", ""});
+        httplib::Headers h;
+        if (json) h.emplace("Accept", "application/json");
+        return client().Post((page + "/versions").c_str(), h, items);
+    };
+    // The same as the upload before its typography version, and the same as that version.
+    std::string corrected = to_utf8(ms::get_manuscript(id)->versions.front().plain_text);
+    for (const std::string& same : {NEEDS_TYPOGRAPHY, corrected}) {
+        auto asked = send(same, true, false);
+        EXPECT_EQ(asked->status, 409);
+        EXPECT_EQ(
+            Json::parse(asked->body),
+            (Json{{"ok", false},
+                  {"question", "Tento soubor má stejný text jako nejnovější verze. Přesto nahrát?"},
+                  {"confirm_field", "stejny_text"}}));
+        auto form = send(same, false, false);
+        EXPECT_EQ(form->status, 409);
+        EXPECT_NE(form->body.find("Přesto nahrát?"), std::string::npos);
+        EXPECT_NE(form->body.find("name=\"stejny_text\""), std::string::npos);
+    }
+    EXPECT_EQ(versions(), 2u);
+    EXPECT_TRUE(fs::is_empty(paths::upload_staging_dir())) << "nothing is kept while asking";
+
+    EXPECT_EQ(Json::parse(send(NEEDS_TYPOGRAPHY, true, true)->body)["ok"], true);
+    EXPECT_EQ(versions(), 4u) << "confirmed: the upload and its typography version";
+    EXPECT_EQ(send(CLEAN, false, false)->status, 303) << "another text is not asked about";
+    EXPECT_EQ(versions(), 5u);
 }
 
 TEST_F(Routes, DownloadsCarryTheirNames) {
@@ -553,6 +637,26 @@ TEST_F(Routes, PagesPrintNumbersTheCzechWayAndKeepDataAsItIs) {
     EXPECT_EQ(m[1].str().find('.'), std::string::npos) << m[1];
     auto library = client().Get("/")->body;
     EXPECT_NE(library.find("<span class=\"num\">1" + nbsp + "234</span>"), std::string::npos);
+
+    // The chapter table as well: every figure with a decimal comma, the plain one kept as data.
+    std::string chapters = "Kapitola 1\n\n";
+    for (int i = 0; i < 400; ++i) chapters += i % 3 ? "Šel dál a dál. " : "„Pojď,“ řekla. ";
+    chapters += "\n\nKapitola 2\n\nByl večer a bylo ticho všude kolem.";
+    auto table = client().Get(("/manuscripts/" + std::to_string(create(chapters))).c_str())->body;
+    size_t from = table.find("id=\"chapter-table\"");
+    ASSERT_NE(from, std::string::npos);
+    table = table.substr(from, table.find("</table>", from) - from);
+    std::regex cell(R"re(<td class="num" data-value="([^"]*)">([^<&]*))re");
+    int cells = 0;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), cell);
+         it != std::sregex_iterator(); ++it, ++cells) {
+        std::string value = (*it)[1], shown = (*it)[2];
+        EXPECT_EQ(shown.find('.'), std::string::npos) << shown;
+        if (value.find('.') != std::string::npos && value.find(".0") == std::string::npos) {
+            EXPECT_NE(shown.find(','), std::string::npos) << value << " shown as " << shown;
+        }
+    }
+    EXPECT_EQ(cells, 10) << "five figures in each of two chapters";
     // What scripts and other programs read stays plain.
     EXPECT_NE(page.find("data-id=\"" + std::to_string(id) + "\""), std::string::npos);
     auto freq = client().Get(("/manuscripts/" + std::to_string(id) + "/frequency").c_str())->body;
@@ -687,7 +791,13 @@ TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
     EXPECT_EQ(marked().first,
               (Set{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone", "Carsonx"}));
 
-    post_form(base + "/whitelist", "word=Carson");
+    // The page learns which of its marked forms the new entry covers, inflected ones too.
+    auto added = post_form(base + "/whitelist",
+                           "word=Carson&forms=Carson%0D%0ACarsona%0ACarsonem%0ACarsonovi%0A"
+                           "Carsone%0ACarsonx%0A%0A",
+                           {{"Accept", "application/json"}});
+    EXPECT_EQ(Json::parse(added->body)["covered"],
+              (Json{"Carson", "Carsona", "Carsonem", "Carsonovi", "Carsone"}));
     auto [words, html] = marked();
     EXPECT_EQ(words, Set{"Carsonx"});
     EXPECT_NE(html.find("skloňuje se jako Petr"), std::string::npos);
