@@ -123,10 +123,14 @@ build_pcre2() {
 build_libdeflate() {
   fresh libdeflate
   cp -a "$S/libdeflate-1.14/." .
-  make -j"$J" CC="$CC" AR="$AR" DISABLE_SHARED=1 libdeflate.a libdeflate.pc PREFIX="$P"
+  # Its makefile names the MinGW static library "libdeflatestatic.lib" and writes the .pc only
+  # on install (which also builds its programs): the usual name, and the .pc made here.
+  make -j"$J" CC="$CC" AR="$AR" DISABLE_SHARED=1 STATIC_LIB_SUFFIX=.a libdeflate.a
   install -D -m644 libdeflate.a "$P/lib/libdeflate.a"
   install -D -m644 libdeflate.h "$P/include/libdeflate.h"
-  install -D -m644 libdeflate.pc "$P/lib/pkgconfig/libdeflate.pc"
+  mkdir -p "$P/lib/pkgconfig"
+  sed -e "s|@PREFIX@|$P|" -e "s|@LIBDIR@|$P/lib|" -e "s|@INCDIR@|$P/include|" -e "s|@VERSION@|1.14|" \
+    libdeflate.pc.in >"$P/lib/pkgconfig/libdeflate.pc"
 }
 
 build_expat() {
