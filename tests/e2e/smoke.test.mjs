@@ -185,9 +185,10 @@ test("a spelling mark offers suggestions, replaces the word, and whitelisting re
   await page.getByRole("button", { name: "Přidat do slovníku všech rukopisů" }).click();
   assert.equal(await eventually(() => page.locator("mark.spell-error").count(), 0), 0);
   const posted = (await callsTo("/manuscripts/1/whitelist")).at(-1);
-  const form = new URLSearchParams(posted.body);
-  assert.equal(form.get("word"), "Jann");
-  assert.equal(form.get("scope"), "global");
+  // Sent as a multipart form (the list of marked words can be long).
+  const field = (name) => posted.body.match(new RegExp(`name="${name}"\\r?\\n\\r?\\n([^\\r\\n]*)`))?.[1] ?? null;
+  assert.equal(field("word"), "Jann");
+  assert.equal(field("scope"), "global");
   assert.match(posted.accept, /application\/json/);
   assert.equal(await page.locator("#whitelist-list li").first().locator(".wl-word").textContent(), "Jann");
 });
