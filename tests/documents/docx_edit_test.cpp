@@ -207,7 +207,8 @@ TEST_F(DocxEdit, PanelShowsKeptContentAndItsSaveKeepsIt) {
     }
     fs::path saved = save(original, edited);
     const std::string& new_xml = docx::Package::open(saved).read("word/document.xml");
-    for (const char* tag : {"<w:footnoteReference", "<w:commentReference", "<w:drawing>", "<w:tbl>"})
+    for (const char* tag :
+         {"<w:footnoteReference", "<w:commentReference", "<w:drawing>", "<w:tbl>"})
         EXPECT_EQ(count(new_xml, tag), 1u) << tag;
     EXPECT_NE(paragraph_xml(new_xml, "leží").find("<w:drawing>"), std::string::npos);
     EXPECT_NE(paragraph_xml(new_xml, "stařenka").find("<w:footnoteReference"), std::string::npos);

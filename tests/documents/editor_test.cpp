@@ -217,13 +217,13 @@ TEST(EditorRead, KeptContentAtItsPlaceInTheText) {
     auto got = parse_docx_rich(make_docx(dir.path, body));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(joined(got), U"Ab\tcodkaz\n\n");
-    EXPECT_EQ(got[0].kept, (std::vector<KeptItem>{{2, KeptKind::kFootnote},
-                                                   {4, KeptKind::kPicture},
-                                                   {9, KeptKind::kComment}}));
+    EXPECT_EQ(got[0].kept,
+              (std::vector<KeptItem>{
+                  {2, KeptKind::kFootnote}, {4, KeptKind::kPicture}, {9, KeptKind::kComment}}));
     EXPECT_EQ(got[1].kept,
               (std::vector<KeptItem>{{0, KeptKind::kPicture}, {0, KeptKind::kEndnote}}));
-    EXPECT_EQ(std::vector<size_t>({got[0].tables_before, got[0].tables_after,
-                                   got[1].tables_before, got[1].tables_after}),
+    EXPECT_EQ(std::vector<size_t>({got[0].tables_before, got[0].tables_after, got[1].tables_before,
+                                   got[1].tables_after}),
               std::vector<size_t>({1, 0, 2, 1}));
 }
 
@@ -383,8 +383,7 @@ TEST(EditorRender, KeptContentAndInheritedAlignment) {
     picture_only.kept = {{0, KeptKind::kPicture}};
     picture_only.tables_after = 1;
     // A mark across the note anchor and across the run boundary is cut at both.
-    std::string html =
-        render_editable_html({first, picture_only}, {{1, 8, "spell-error", ""}});
+    std::string html = render_editable_html({first, picture_only}, {{1, 8, "spell-error", ""}});
     const std::string note =
         "<span class=\"kept\" contenteditable=\"false\" data-kept=\"footnote\" "
         "title=\"Poznámka pod čarou (zachová se při uložení)\"></span>";
@@ -397,17 +396,16 @@ TEST(EditorRender, KeptContentAndInheritedAlignment) {
     const std::string table =
         "<div class=\"kept\" contenteditable=\"false\" data-kept=\"table\" "
         "title=\"Tabulka (zachová se při uložení)\"></div>";
-    EXPECT_EQ(html,
-              table +
-                  "<p class=\"no-indent\" style=\"text-align: left;\" "
-                  "data-align-inherited=\"left\">A<mark class=\"spell-error\" "
-                  "data-word=\"h\">h</mark>" +
-                  note +
-                  "<mark class=\"spell-error\" data-word=\"oj \">oj </mark><strong><mark "
-                  "class=\"spell-error\" data-word=\"sv\">sv</mark>" +
-                  "</strong>" + comment +
-                  "<strong><mark class=\"spell-error\" data-word=\"ě\">ě</mark>te</strong>" + picture +
-                  "</p><p class=\"blank-line\">" + picture + "<br></p>" + table);
+    EXPECT_EQ(html, table +
+                        "<p class=\"no-indent\" style=\"text-align: left;\" "
+                        "data-align-inherited=\"left\">A<mark class=\"spell-error\" "
+                        "data-word=\"h\">h</mark>" +
+                        note +
+                        "<mark class=\"spell-error\" data-word=\"oj \">oj </mark><strong><mark "
+                        "class=\"spell-error\" data-word=\"sv\">sv</mark>" +
+                        "</strong>" + comment +
+                        "<strong><mark class=\"spell-error\" data-word=\"ě\">ě</mark>te</strong>" +
+                        picture + "</p><p class=\"blank-line\">" + picture + "<br></p>" + table);
 
     // Back from the panel: the placeholders add nothing, an alignment only inherited is none.
     auto back = parse_editable_html(html);
