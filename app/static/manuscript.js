@@ -1120,11 +1120,22 @@
     updateToolbar();
   }
 
+  // The alignment buttons show the alignment the caret's paragraph is laid out with, whatever
+  // set it (its own, the file's style, the page's default), the same in either engine.
+  const ALIGN_OF = { justifyLeft: ["left", "start"], justifyCenter: ["center"], justifyRight: ["right", "end"], justifyFull: ["justify"] };
+  function caretAlignment() {
+    const sel = document.getSelection();
+    const p = sel && sel.rangeCount ? paragraphOf(sel.anchorNode) : null;
+    return p ? getComputedStyle(p).textAlign : null;
+  }
+
   function updateToolbar() {
+    const align = caretAlignment();
     $$(".tool[data-cmd]").forEach((b) => {
       let on = false;
       try {
-        on = document.queryCommandState(b.dataset.cmd);
+        const names = ALIGN_OF[b.dataset.cmd];
+        on = names ? !!align && names.includes(align) : document.queryCommandState(b.dataset.cmd);
       } catch (e) {
         on = false;
       }

@@ -85,7 +85,18 @@ struct Style {
     std::string next;      // the style of the paragraph that follows, when set
     bool heading = false;  // has an outline level
     std::optional<bool> bold, italic;
+    std::optional<std::string> alignment;  // its own w:jc, by name
 };
+
+// A paragraph-properties element's alignment by name, when it has a known one.
+std::optional<std::string> jc_alignment(const pugi::xml_node& ppr) {
+    if (!ppr) return std::nullopt;
+    pugi::xml_node jc = child(ppr, "jc");
+    if (!jc) return std::nullopt;
+    auto it = ALIGNMENT_TO_STR.find(std::string(attr(jc, "val")));
+    if (it == ALIGNMENT_TO_STR.end()) return std::nullopt;
+    return it->second;
+}
 
 class StyleSheet {
 public:
@@ -94,6 +105,8 @@ public:
         pugi::xml_document doc;
         if (!doc.load_buffer(xml->data(), xml->size())) return;  // unreadable styles: none
         for (auto s : doc.document_element().children()) {
+            if (local(s) == "docDefaults")
+                default_alignment_ = jc_alignment(child(child(s, "pPrDefault"), "pPr"));
             if (local(s) != "style") continue;
             std::string id(attr(s, "styleId"));
             Style st;
@@ -101,7 +114,10 @@ public:
             if (st.type.empty()) st.type = "paragraph";
             if (auto b = child(s, "basedOn")) st.based_on = std::string(attr(b, "val"));
             if (auto nx = child(s, "next")) st.next = std::string(attr(nx, "val"));
-            if (auto ppr = child(s, "pPr")) st.heading = bool(child(ppr, "outlineLvl"));
+            if (auto ppr = child(s, "pPr")) {
+                st.heading = bool(child(ppr, "outlineLvl"));
+                st.alignment = jc_alignment(ppr);
+            }
             pugi::xml_node rpr = child(s, "rPr");
             st.bold = on_off(rpr, "b");
             st.italic = on_off(rpr, "i");
@@ -150,8 +166,22 @@ public:
         return found;
     }
 
+    // The alignment a paragraph of `style` has without its own: the style chain's, else the
+    // document default's, else left.
+    std::string inherited_alignment(const Style* style) const {
+        std::set<const Style*> visited;
+        for (const Style* s = style; s && visited.insert(s).second;) {
+            if (s->alignment) return *s->alignment;
+            if (s->based_on.empty()) break;
+            auto it = styles_.find(s->based_on);
+            s = it == styles_.end() ? nullptr : &it->second;
+        }
+        return default_alignment_.value_or("left");
+    }
+
 private:
     std::unordered_map<std::string, Style> styles_;
+    std::optional<std::string> default_alignment_;
     const Style* default_paragraph_ = nullptr;
     const Style* default_character_ = nullptr;
     mutable std::unordered_map<const Style*, std::optional<bool>> bold_memo_, italic_memo_;
@@ -161,8 +191,19 @@ private:
 
 namespace {
 
+using detail::jc_alignment;
 using detail::Style;
 using detail::StyleSheet;
+
+// What a run's child element is when it is content the text does not hold.
+std::optional<KeptKind> kept_kind(std::string_view name) {
+    if (name == "drawing" || name == "pict" || name == "object" || name == "AlternateContent")
+        return KeptKind::kPicture;
+    if (name == "footnoteReference") return KeptKind::kFootnote;
+    if (name == "endnoteReference") return KeptKind::kEndnote;
+    if (name == "commentReference") return KeptKind::kComment;
+    return std::nullopt;
+}
 
 // Effective bold/italic of a run: its own value, else its character style chain, else the
 // paragraph style chain; unset means false.
@@ -187,6 +228,24 @@ RichRun read_run(const StyleSheet& sheet, const pugi::xml_node& run, const Style
     return r;
 }
 
+// The kept content of a run, at its place in the text: the run starts at `pos` of its
+// paragraph, and its characters are counted as the flat text counts them.
+void _kept_in_run(pugi::xml_node run, size_t pos, std::vector<KeptItem>& out) {
+    for (pugi::xml_node e : run.children()) {
+        if (e.type() != pugi::node_element) continue;
+        std::string_view name = e.name();
+        if (name == "w:t") {
+            for (pugi::xml_node t : e.children())
+                if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata)
+                    pos += from_utf8_lossy(t.value()).size();
+        } else if (document_parser::_run_element_char(e)) {
+            ++pos;
+        } else if (auto kind = kept_kind(local(e))) {
+            out.push_back({pos, *kind});
+        }
+    }
+}
+
 }  // namespace
 
 DocxRichReader::DocxRichReader(const docx::Package& package)
@@ -198,16 +257,17 @@ RichParagraph DocxRichReader::read(pugi::xml_node p) const {
     RichParagraph para;
     pugi::xml_node ppr = child(p, "pPr");
     std::string_view pstyle;
-    if (ppr) {
+    if (ppr)
         if (auto ps = child(ppr, "pStyle")) pstyle = attr(ps, "val");
-        if (auto jc = child(ppr, "jc")) {
-            auto it = ALIGNMENT_TO_STR.find(std::string(attr(jc, "val")));
-            if (it != ALIGNMENT_TO_STR.end()) para.alignment = it->second;
-        }
-    }
+    para.alignment = jc_alignment(ppr);
     const Style* para_style = sheet_->resolve(pstyle, "paragraph");
-    for (pugi::xml_node r : document_parser::_paragraph_runs(p))
+    if (!para.alignment) para.inherited_alignment = sheet_->inherited_alignment(para_style);
+    size_t pos = 0;
+    for (pugi::xml_node r : document_parser::_paragraph_runs(p)) {
+        _kept_in_run(r, pos, para.kept);
         para.runs.push_back(read_run(*sheet_, r, para_style));
+        pos += para.runs.back().text.size();
+    }
     if (para.runs.empty()) para.runs.push_back({});
     return para;
 }
@@ -232,7 +292,18 @@ std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
     document_parser::_load_main_document(pkg, path.filename().string(), doc);
     DocxRichReader reader(pkg);
     std::vector<RichParagraph> out;
-    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) out.push_back(reader.read(p));
+    size_t tables = 0;
+    for (pugi::xml_node n : doc.child("w:document").child("w:body").children()) {
+        std::string_view name = n.name();
+        if (name == "w:tbl") {
+            ++tables;
+        } else if (name == "w:p") {
+            out.push_back(reader.read(n));
+            out.back().tables_before = tables;
+            tables = 0;
+        }
+    }
+    if (!out.empty()) out.back().tables_after = tables;
     return out;
 }
 

@@ -1,9 +1,10 @@
 // The manuscript panel's HTML: paragraphs with formatting and marked findings.
 #include <algorithm>
+#include <limits>
 
+#include "analysis/text_model.hpp"
 #include "core/unicode.hpp"
 #include "documents/editor_service.hpp"
-#include "analysis/text_model.hpp"
 
 namespace skribon::editor_service {
 
@@ -65,7 +66,9 @@ std::vector<const Mark*> sorted_by_start(const std::vector<Mark>& marks) {
 }
 
 void append_paragraph(std::string& out, bool no_indent, bool blank,
-                      const std::optional<std::string>& alignment, const std::string& content) {
+                      const std::optional<std::string>& alignment, const std::string& content,
+                      const std::optional<std::string>& inherited_alignment = std::nullopt,
+                      std::string_view kept = {}) {
     out += "<p";
     if (no_indent && blank)
         out += " class=\"no-indent blank-line\"";
@@ -73,14 +76,85 @@ void append_paragraph(std::string& out, bool no_indent, bool blank,
         out += " class=\"no-indent\"";
     else if (blank)
         out += " class=\"blank-line\"";
-    if (alignment && !blank) {
+    const auto& shown = alignment ? alignment : inherited_alignment;
+    if (shown && !blank) {
         out += " style=\"text-align: ";
-        append_escaped(out, from_utf8_lossy(*alignment));
+        append_escaped(out, from_utf8_lossy(*shown));
         out += ";\"";
+        if (!alignment) {
+            out += ' ';
+            out += INHERITED_ALIGN_ATTR;
+            out += "=\"";
+            append_escaped(out, from_utf8_lossy(*shown));
+            out += '"';
+        }
     }
     out += '>';
-    out += blank ? std::string("<br>") : content;
+    // A blank paragraph may still hold a picture or an anchor.
+    if (blank) {
+        out += kept;
+        out += "<br>";
+    } else {
+        out += content;
+    }
     out += "</p>";
+}
+
+// A placeholder of kept content: not editable, no text of its own (the style sheet draws its
+// label), so the text, its offsets and the save are as if it were not there.
+void append_kept(std::string& out, KeptKind kind) {
+    const char* name = "picture";
+    const char* title = "Obrázek (zachová se při uložení)";
+    switch (kind) {
+        case KeptKind::kTable:
+            name = "table";
+            title = "Tabulka (zachová se při uložení)";
+            break;
+        case KeptKind::kPicture:
+            break;
+        case KeptKind::kFootnote:
+            name = "footnote";
+            title = "Poznámka pod čarou (zachová se při uložení)";
+            break;
+        case KeptKind::kEndnote:
+            name = "endnote";
+            title = "Vysvětlivka na konci dokumentu (zachová se při uložení)";
+            break;
+        case KeptKind::kComment:
+            name = "comment";
+            title = "Komentář (zachová se při uložení)";
+            break;
+    }
+    bool block = kind == KeptKind::kTable;
+    out += block ? "<div" : "<span";
+    out += " class=\"kept\" contenteditable=\"false\" ";
+    out += KEPT_ATTR;
+    out += "=\"";
+    out += name;
+    out += "\" title=\"";
+    out += title;
+    out += "\"></";
+    out += block ? "div" : "span";
+    out += '>';
+}
+
+void append_tables(std::string& out, size_t n) {
+    for (size_t i = 0; i < n; ++i) append_kept(out, KeptKind::kTable);
+}
+
+// A run's HTML: its text with marks and line breaks, bold and italic around it.
+void append_run_html(std::string& out, const std::string& html, bool bold, bool italic) {
+    if (html.empty()) return;
+    if (bold) out += "<strong>";
+    if (italic) out += "<em>";
+    for (char c : html) {
+        if (c == '\n')
+            out += "<br>";
+        else
+            out += c;
+    }
+    if (italic) out += "</em>";
+    if (bold) out += "</strong>";
 }
 
 }  // namespace
@@ -108,8 +182,16 @@ std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
     for (size_t pi = 0; pi < paragraphs.size(); ++pi) {
         const RichParagraph& para = paragraphs[pi];
         if (pi > 0) offset += 2;
+        append_tables(out, para.tables_before);
+        const long para_start = offset;
         std::string content;
         std::u32string plain;
+        size_t next_kept = 0;
+        // The kept content standing at or before paragraph position `pos`.
+        auto kept_until = [&](size_t pos) {
+            for (; next_kept < para.kept.size() && para.kept[next_kept].pos <= pos; ++next_kept)
+                append_kept(content, para.kept[next_kept].kind);
+        };
         for (const RichRun& run : para.runs) {
             long run_start = offset;
             long run_end = offset + static_cast<long>(run.text.size());
@@ -121,29 +203,32 @@ std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
             overlapping.clear();
             for (const Mark* m : active)
                 if (m->end > run_start) overlapping.push_back(m);
-            std::string html = mark_run(run.text, run_start, overlapping);
-            if (html.empty()) continue;
-            std::string with_breaks;
-            with_breaks.reserve(html.size());
-            for (char c : html) {
-                if (c == '\n')
-                    with_breaks += "<br>";
-                else
-                    with_breaks += c;
+            // The run is cut where kept content stands inside it; marks are cut with it.
+            size_t from = 0;
+            for (;;) {
+                kept_until(static_cast<size_t>(run_start - para_start) + from);
+                size_t to = run.text.size();
+                if (next_kept < para.kept.size())
+                    to = std::min(
+                        to, para.kept[next_kept].pos - static_cast<size_t>(run_start - para_start));
+                std::u32string_view piece = std::u32string_view(run.text).substr(from, to - from);
+                append_run_html(content,
+                                mark_run(piece, run_start + static_cast<long>(from), overlapping),
+                                run.bold, run.italic);
+                if (to >= run.text.size()) break;
+                from = to;
             }
-            if (run.bold && run.italic)
-                content += "<strong><em>" + with_breaks + "</em></strong>";
-            else if (run.bold)
-                content += "<strong>" + with_breaks + "</strong>";
-            else if (run.italic)
-                content += "<em>" + with_breaks + "</em>";
-            else
-                content += with_breaks;
         }
+        kept_until(std::numeric_limits<size_t>::max());  // what stands at the text's end
         bool blank = is_blank(plain);
-        append_paragraph(out, no_indent, blank, para.alignment, content);
+        std::string blank_kept;
+        if (blank)
+            for (const KeptItem& k : para.kept) append_kept(blank_kept, k.kind);
+        append_paragraph(out, no_indent, blank, para.alignment, content, para.inherited_alignment,
+                         blank_kept);
         no_indent = blank || style_service::is_scene_break_paragraph(plain);
     }
+    if (!paragraphs.empty()) append_tables(out, paragraphs.back().tables_after);
     return out;
 }
 

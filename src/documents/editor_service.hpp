@@ -30,10 +30,28 @@ struct RichRun {
     }
 };
 
+// Content of a DOCX the panel cannot edit but shows where it stands; saving keeps it.
+enum class KeptKind { kTable, kPicture, kFootnote, kEndnote, kComment };
+
+struct KeptItem {
+    size_t pos = 0;  // in the paragraph's text
+    KeptKind kind = KeptKind::kPicture;
+    bool operator==(const KeptItem&) const = default;
+};
+
 struct RichParagraph {
     std::vector<RichRun> runs;
     std::optional<std::string> alignment;  // "left", "center", "right", "justify"
-    bool operator==(const RichParagraph&) const = default;
+    // Shown only, never compared or saved: the alignment the paragraph takes from its style or
+    // the document's default when it has none of its own, what it holds besides text, and the
+    // tables standing before it (after it, for the last paragraph).
+    std::optional<std::string> inherited_alignment = std::nullopt;
+    std::vector<KeptItem> kept = {};
+    size_t tables_before = 0;
+    size_t tables_after = 0;
+    bool operator==(const RichParagraph& o) const {
+        return alignment == o.alignment && runs == o.runs;
+    }
 };
 
 // DOCX paragraph alignment (w:jc value) to its name, and back.
@@ -46,8 +64,9 @@ std::u32string paragraph_text(const RichParagraph& p);
 // ---- Reading -------------------------------------------------------------------------------
 
 // Body paragraphs of a DOCX file with effective bold/italic (run, then its character style
-// chain, then the paragraph style chain) and the paragraph's own alignment. Their texts joined
-// with "\n\n" are the flat text of the file.
+// chain, then the paragraph style chain), the paragraph's own alignment (else the one it
+// inherits), its pictures, note and comment anchors and the tables between paragraphs. Their
+// texts joined with "\n\n" are the flat text of the file.
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path);
 // A TXT file cut at "\n\n"; one plain run per paragraph.
 std::vector<RichParagraph> parse_txt_rich(const fs::path& path);
@@ -104,6 +123,12 @@ std::string render_editable_html(
 std::string render_inline_html(std::u32string_view text, const std::vector<Finding>& findings);
 
 // ---- Edited HTML back to a file ------------------------------------------------------------
+
+// A placeholder of kept content carries KEPT_ATTR; the save passes over the element itself.
+// A paragraph showing an alignment it only inherits carries it in INHERITED_ALIGN_ATTR, so that
+// it is saved without one of its own while the writer leaves it so.
+inline constexpr std::string_view KEPT_ATTR = "data-kept";
+inline constexpr std::string_view INHERITED_ALIGN_ATTR = "data-align-inherited";
 
 extern const std::vector<std::string> BLOCK_TAGS;
 extern const std::vector<std::string> BOLD_TAGS;

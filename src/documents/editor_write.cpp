@@ -31,12 +31,27 @@ bool among(const std::vector<std::string>& names, std::string_view name) {
 
 EditableHtmlParser::EditableHtmlParser() : paragraphs(1) {}
 
+namespace {
+
+const std::string* attribute(const std::vector<html::Attribute>& attrs, std::string_view name) {
+    for (const auto& a : attrs)
+        if (a.name == name) return &a.value;
+    return nullptr;
+}
+
+}  // namespace
+
 void EditableHtmlParser::start_tag(std::string_view name,
                                    const std::vector<html::Attribute>& attrs) {
+    // A placeholder is neither a paragraph nor text; anything typed into it would still count.
+    if (attribute(attrs, KEPT_ATTR)) return;
     if (among(BLOCK_TAGS, name)) {
         if (_seen_block) paragraphs.emplace_back();
         _seen_block = true;
-        if (auto alignment = _extract_alignment(attrs)) paragraphs.back().alignment = alignment;
+        auto alignment = _extract_alignment(attrs);
+        const std::string* inherited = attribute(attrs, INHERITED_ALIGN_ATTR);
+        if (alignment && !(inherited && *inherited == *alignment))
+            paragraphs.back().alignment = alignment;
     } else if (among(BOLD_TAGS, name)) {
         ++_bold_depth;
     } else if (among(ITALIC_TAGS, name)) {

@@ -163,6 +163,60 @@ TEST_F(DocxEdit, WordProcessorDocumentKeepsEverythingTheEditDidNotChange) {
     EXPECT_EQ(lo.find("Redaktorka"), std::string::npos);
 }
 
+TEST_F(DocxEdit, PanelShowsKeptContentAndItsSaveKeepsIt) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+    fs::path original = rich_fixture();
+    ASSERT_FALSE(original.empty());
+    const std::u32string text = document_parser::parse_docx(original);
+    auto paragraphs = parse_docx_rich(original);
+    // The word after the picture, marked as a finding would mark it.
+    const std::u32string word = U"stojí";
+    const long at = static_cast<long>(text.find(word));
+    ASSERT_GT(at, 0);
+    std::string html = render_editable_html(
+        paragraphs, {{at, at + static_cast<long>(word.size()), "spell-error", ""}});
+
+    for (const char* kind : {"table", "picture", "footnote", "comment"})
+        EXPECT_EQ(count(html, std::string("data-kept=\"") + kind + "\""), 1u) << kind;
+    EXPECT_EQ(count(html, "<p"), paragraphs.size());
+    // Placeholders stand where the file has them and add no text: the panel reads back as the
+    // file's text, and the mark is still on its word.
+    EXPECT_LT(html.find("babička"), html.find("data-kept=\"footnote\""));
+    EXPECT_LT(html.find("data-kept=\"footnote\""), html.find(" a ta měla"));
+    EXPECT_LT(html.find("Obrázek "), html.find("data-kept=\"picture\""));
+    EXPECT_LT(html.find("data-kept=\"table\""), html.find("Kapitola druhá"));
+    EXPECT_GT(html.find("data-kept=\"table\""), html.find("uprostřed věty."));
+    EXPECT_NE(html.find("data-word=\"stojí\">stojí</mark>"), std::string::npos);
+    EXPECT_EQ(paragraphs_to_plain_text(fit(html)), text);
+
+    // The panel saved as it is changes nothing in the file.
+    fs::path same = save(original, html);
+    docx::Package a = docx::Package::open(original), b = docx::Package::open(same);
+    EXPECT_EQ(a.read("word/document.xml"), b.read("word/document.xml"));
+
+    // An edit beside each placeholder keeps every element once, in its paragraph.
+    std::string edited = html;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"stojí", "leží"},
+                            {"babička", "stařenka"},
+                            {"zeptala", "optala"}}) {
+        size_t pos = edited.find(from);
+        ASSERT_NE(pos, std::string::npos) << from;
+        edited.replace(pos, from.size(), to);
+        pos = edited.find(from);  // the mark's data-word, when there is one
+        if (pos != std::string::npos) edited.replace(pos, from.size(), to);
+    }
+    fs::path saved = save(original, edited);
+    const std::string& new_xml = docx::Package::open(saved).read("word/document.xml");
+    for (const char* tag :
+         {"<w:footnoteReference", "<w:commentReference", "<w:drawing>", "<w:tbl>"})
+        EXPECT_EQ(count(new_xml, tag), 1u) << tag;
+    EXPECT_NE(paragraph_xml(new_xml, "leží").find("<w:drawing>"), std::string::npos);
+    EXPECT_NE(paragraph_xml(new_xml, "stařenka").find("<w:footnoteReference"), std::string::npos);
+    EXPECT_NE(paragraph_xml(new_xml, "optala").find("<w:commentReference"), std::string::npos);
+    EXPECT_EQ(to_utf8(document_parser::parse_docx(saved)),
+              to_utf8(paragraphs_to_plain_text(fit(edited))));
+}
+
 TEST_F(DocxEdit, CorpusNovelOneParagraphEditChangesOnlyThatParagraph) {
     fs::path original = fs::path(SKRIBON_CORPUS_DIR) / "babicka.docx";
     auto paragraphs = parse_docx_rich(original);

@@ -159,7 +159,9 @@ TEST(EditorRead, TextAlignmentAndParagraphSelection) {
     ASSERT_EQ(got.size(), 7u);
     EXPECT_EQ(got[0].alignment, "justify");
     EXPECT_EQ(got[1].alignment, std::nullopt);
-    EXPECT_EQ(got[2].alignment, std::nullopt);  // the style's centring is not read
+    EXPECT_EQ(got[2].alignment, std::nullopt);  // the style's centring is only shown
+    EXPECT_EQ(got[2].inherited_alignment, "center");
+    EXPECT_EQ(got[0].inherited_alignment, std::nullopt);
     EXPECT_EQ(got[3].runs, std::vector<RichRun>{run(U"")});
     EXPECT_EQ(got[4].runs, std::vector<RichRun>{run(U"")});
     EXPECT_EQ(got[5].runs,
@@ -167,6 +169,62 @@ TEST(EditorRead, TextAlignmentAndParagraphSelection) {
     EXPECT_EQ(got[6].runs, std::vector<RichRun>{run(U"A\nB\t\n-\n ")});
     EXPECT_EQ(joined(got), U"J\n\nD\n\nS\n\n\n\n\n\nViz web.\n\nA\nB\t\n-\n ");
     EXPECT_EQ(joined(got), document_parser::parse_docx(file));
+}
+
+TEST(EditorRead, InheritedAlignmentFollowsStyleChainThenDocumentDefault) {
+    TempDir dir;
+    const std::string body =
+        "<w:p><w:r><w:t>bez stylu</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Child\"/></w:pPr><w:r><w:t>dítě</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Loop\"/></w:pPr><w:r><w:t>smyčka</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Child\"/><w:jc w:val=\"center\"/></w:pPr>"
+        "<w:r><w:t>vlastní</w:t></w:r></w:p>";
+    const std::string chain =
+        "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:pPr><w:jc w:val=\"right\"/>"
+        "</w:pPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"Child\"><w:basedOn "
+        "w:val=\"Base\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"Loop\"><w:basedOn "
+        "w:val=\"Loop\"/></w:style>";
+    const std::string defaults =
+        "<w:docDefaults><w:pPrDefault><w:pPr><w:jc w:val=\"both\"/></w:pPr></w:pPrDefault>"
+        "</w:docDefaults>";
+    struct Case {
+        std::string name, styles;
+        std::vector<std::optional<std::string>> inherited;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"no styles: left", "", {"left", "left", "left", std::nullopt}},
+             {"style chain, else left", chain, {"left", "right", "left", std::nullopt}},
+             {"document default", defaults + chain, {"justify", "right", "justify", std::nullopt}},
+         }) {
+        auto got = parse_docx_rich(make_docx(dir.path, body, c.styles));
+        ASSERT_EQ(got.size(), 4u) << c.name;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].inherited_alignment, c.inherited[i]) << c.name << " " << i;
+        EXPECT_EQ(got[3].alignment, "center") << c.name;
+    }
+}
+
+TEST(EditorRead, KeptContentAtItsPlaceInTheText) {
+    TempDir dir;
+    std::string body =
+        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>buňka</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+        "<w:p><w:r><w:t>Ab</w:t><w:footnoteReference w:id=\"1\"/><w:tab/><w:t>c</w:t>"
+        "<w:drawing/></w:r><w:commentRangeStart w:id=\"0\"/><w:hyperlink><w:r><w:t>odkaz</w:t>"
+        "</w:r></w:hyperlink><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>"
+        "<w:tbl/><w:tbl/>"
+        "<w:p><w:r><w:pict/></w:r><w:r><w:endnoteReference w:id=\"2\"/></w:r></w:p>"
+        "<w:tbl/>";
+    auto got = parse_docx_rich(make_docx(dir.path, body));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(joined(got), U"Ab\tcodkaz\n\n");
+    EXPECT_EQ(got[0].kept,
+              (std::vector<KeptItem>{
+                  {2, KeptKind::kFootnote}, {4, KeptKind::kPicture}, {9, KeptKind::kComment}}));
+    EXPECT_EQ(got[1].kept,
+              (std::vector<KeptItem>{{0, KeptKind::kPicture}, {0, KeptKind::kEndnote}}));
+    EXPECT_EQ(std::vector<size_t>({got[0].tables_before, got[0].tables_after, got[1].tables_before,
+                                   got[1].tables_after}),
+              std::vector<size_t>({1, 0, 2, 1}));
 }
 
 TEST(EditorRead, TxtParagraphsAreExactSplits) {
@@ -316,6 +374,46 @@ TEST(EditorRender, BlankParagraphsAndIndentFlags) {
               "<p class=\"no-indent\">c<mark class=\"spell-error\" data-word=\"d\">d</mark></p>");
 }
 
+TEST(EditorRender, KeptContentAndInheritedAlignment) {
+    RichParagraph first{{run(U"Ahoj "), run(U"světe", true)}, std::nullopt};
+    first.inherited_alignment = "left";
+    first.kept = {{2, KeptKind::kFootnote}, {7, KeptKind::kComment}, {10, KeptKind::kPicture}};
+    first.tables_before = 1;
+    RichParagraph picture_only{{run(U"")}, "center"};
+    picture_only.kept = {{0, KeptKind::kPicture}};
+    picture_only.tables_after = 1;
+    // A mark across the note anchor and across the run boundary is cut at both.
+    std::string html = render_editable_html({first, picture_only}, {{1, 8, "spell-error", ""}});
+    const std::string note =
+        "<span class=\"kept\" contenteditable=\"false\" data-kept=\"footnote\" "
+        "title=\"Poznámka pod čarou (zachová se při uložení)\"></span>";
+    const std::string comment =
+        "<span class=\"kept\" contenteditable=\"false\" data-kept=\"comment\" "
+        "title=\"Komentář (zachová se při uložení)\"></span>";
+    const std::string picture =
+        "<span class=\"kept\" contenteditable=\"false\" data-kept=\"picture\" "
+        "title=\"Obrázek (zachová se při uložení)\"></span>";
+    const std::string table =
+        "<div class=\"kept\" contenteditable=\"false\" data-kept=\"table\" "
+        "title=\"Tabulka (zachová se při uložení)\"></div>";
+    EXPECT_EQ(html, table +
+                        "<p class=\"no-indent\" style=\"text-align: left;\" "
+                        "data-align-inherited=\"left\">A<mark class=\"spell-error\" "
+                        "data-word=\"h\">h</mark>" +
+                        note +
+                        "<mark class=\"spell-error\" data-word=\"oj \">oj </mark><strong><mark "
+                        "class=\"spell-error\" data-word=\"sv\">sv</mark>" +
+                        "</strong>" + comment +
+                        "<strong><mark class=\"spell-error\" data-word=\"ě\">ě</mark>te</strong>" +
+                        picture + "</p><p class=\"blank-line\">" + picture + "<br></p>" + table);
+
+    // Back from the panel: the placeholders add nothing, an alignment only inherited is none.
+    auto back = parse_editable_html(html);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(paragraphs_to_plain_text(back), U"Ahoj světe\n\n");
+    EXPECT_EQ(back[0], (RichParagraph{{run(U"Ahoj "), run(U"světe", true)}, std::nullopt}));
+}
+
 TEST(EditorRender, ReadOnlyRendering) {
     Finding f;
     f.start = 5;
@@ -393,6 +491,23 @@ TEST(EditorParse, AlignmentFromStyleAttribute) {
     EXPECT_EQ(parse_editable_html("<p style=\"text-align:center\">a</p><p style=\"x\">b</p>")[1]
                   .alignment,
               std::nullopt);
+    // A paragraph keeps no alignment of its own until the writer changes the one it inherits.
+    struct Inherited {
+        std::string p;
+        std::optional<std::string> want;
+    };
+    for (const auto& c : std::vector<Inherited>{
+             {"<p style=\"text-align: left;\" data-align-inherited=\"left\">", std::nullopt},
+             {"<p style=\"text-align: center;\" data-align-inherited=\"left\">", "center"},
+             {"<p data-align-inherited=\"left\">", std::nullopt},
+             {"<p style=\"text-align: left;\" data-align-inherited=\"justify\">", "left"},
+         }) {
+        EXPECT_EQ(parse_editable_html(c.p + "a</p>")[0].alignment, c.want) << c.p;
+    }
+    // Text that somehow got into a placeholder is the writer's and stays.
+    EXPECT_EQ(paragraphs_to_plain_text(parse_editable_html(
+                  "<p>a<span data-kept=\"picture\">b</span></p><div data-kept=\"table\">c</div>")),
+              U"abc");
 }
 
 TEST(EditorParse, PlainTextBlanksEmptyParagraphs) {

@@ -3,6 +3,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { execFileSync } from "node:child_process";
 import { before, after } from "node:test";
 import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
@@ -72,4 +73,54 @@ export function withAppBrowser(opened) {
   after(async () => {
     if (b) await b.close();
   });
+}
+
+// How long an upload or a first analysis may take on a loaded machine.
+export const SLOW = 120000;
+
+// A file of the given content in a fresh temporary folder.
+export function tempTextFile(name, content) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-live-")), name);
+  fs.writeFileSync(file, content);
+  return file;
+}
+
+// A DOCX of the given body parts, zipped by the system's zip; `extra` adds parts (name → XML).
+export function docxFile(name, body, extra = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "skribon-docx-"));
+  const ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const parts = {
+    "[Content_Types].xml":
+      '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+      '<Default Extension="xml" ContentType="application/xml"/>' +
+      '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+    "_rels/.rels":
+      '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    "word/document.xml": `<?xml version="1.0" encoding="UTF-8"?><w:document ${ns}><w:body>${body}</w:body></w:document>`,
+    ...extra,
+  };
+  for (const [part, xml] of Object.entries(parts)) {
+    fs.mkdirSync(path.dirname(path.join(dir, part)), { recursive: true });
+    fs.writeFileSync(path.join(dir, part), xml);
+  }
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-live-")), name);
+  execFileSync("zip", ["-q", "-X", "-r", out, "."], { cwd: dir });
+  fs.rmSync(dir, { recursive: true, force: true });
+  return out;
+}
+
+// Uploads `file` as a new manuscript from the library page and waits for its page; returns the
+// page's address.
+export async function uploadManuscript(page, base, file, typography) {
+  await page.goto(base + "/");
+  await page.setInputFiles("#file", file);
+  const box = page.locator("input[name=auto_typography]");
+  if (typography) await box.check();
+  else await box.uncheck();
+  await page.locator("#upload-submit").click();
+  await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
+  await page.locator("#editor p").first().waitFor({ timeout: SLOW });
+  return new URL(page.url()).origin + new URL(page.url()).pathname;
 }

@@ -3,63 +3,18 @@
 // sets it when SKRIBON_E2E_FLOWS=1.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { execFileSync } from "node:child_process";
-import { eventually, shot, withAppBrowser } from "./lib.mjs";
+import { SLOW, docxFile, eventually, shot, tempTextFile, uploadManuscript, withAppBrowser } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_APP_URL;
-const SLOW = 120000;
 const NBSP = "\u00a0";
 let b;
 let page;
 
 const num = (text) => parseInt(String(text).replace(/\s/g, ""), 10);
 
-function tempFile(name, content) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-live-")), name);
-  fs.writeFileSync(file, content);
-  return file;
-}
-
-// A DOCX of the given body parts, zipped by the system's zip; `extra` adds parts (name → XML).
-function docx(name, body, extra = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "skribon-docx-"));
-  const ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
-  const parts = {
-    "[Content_Types].xml":
-      '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
-      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
-      '<Default Extension="xml" ContentType="application/xml"/>' +
-      '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
-    "_rels/.rels":
-      '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
-      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
-    "word/document.xml": `<?xml version="1.0" encoding="UTF-8"?><w:document ${ns}><w:body>${body}</w:body></w:document>`,
-    ...extra,
-  };
-  for (const [part, xml] of Object.entries(parts)) {
-    fs.mkdirSync(path.dirname(path.join(dir, part)), { recursive: true });
-    fs.writeFileSync(path.join(dir, part), xml);
-  }
-  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "skribon-live-")), name);
-  execFileSync("zip", ["-q", "-X", "-r", out, "."], { cwd: dir });
-  fs.rmSync(dir, { recursive: true, force: true });
-  return out;
-}
-
-async function uploadNew(file, typography) {
-  await page.goto(BASE + "/");
-  await page.setInputFiles("#file", file);
-  const box = page.locator("input[name=auto_typography]");
-  if (typography) await box.check();
-  else await box.uncheck();
-  await page.locator("#upload-submit").click();
-  await page.waitForURL(/\/manuscripts\/\d+/, { timeout: SLOW });
-  await page.locator("#editor p").first().waitFor({ timeout: SLOW });
-  return new URL(page.url()).origin + new URL(page.url()).pathname;
-}
+const tempFile = tempTextFile;
+const docx = docxFile;
+const uploadNew = (file, typography) => uploadManuscript(page, BASE, file, typography);
 
 // A new version from the manuscript page, as the writer sends one; waits for the page after it.
 async function uploadVersion(file) {

@@ -9,6 +9,8 @@
 #                   real program too (run with the flows)
 #   live.test.mjs   with small manuscripts of its own: live updates of the page, the
 #                   comparison's defaults, what an upload says (run with the flows)
+#   editor.test.mjs what the editor shows of a DOCX's tables, pictures, notes and comments, and
+#                   the paragraphs' alignment (run with the flows)
 #
 # SKRIBON_E2E_FILES="layout.test.mjs" runs only the files named (with the real program started
 # when one of them needs it).
@@ -65,7 +67,7 @@ if ! wait_for "http://127.0.0.1:$preview_port/static/style.css" "${pids[-1]}"; t
 fi
 export SKRIBON_PREVIEW_URL="http://127.0.0.1:$preview_port"
 test_files=(smoke.test.mjs)
-if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then test_files+=(flows.test.mjs layout.test.mjs live.test.mjs); fi
+if [ "${SKRIBON_E2E_FLOWS:-0}" = "1" ]; then test_files+=(flows.test.mjs layout.test.mjs live.test.mjs editor.test.mjs); fi
 if [ -n "${SKRIBON_E2E_FILES:-}" ]; then read -r -a test_files <<<"$SKRIBON_E2E_FILES"; fi
 needs_app=0
 for f in "${test_files[@]}"; do [ "$f" = smoke.test.mjs ] || needs_app=1; done

@@ -60,6 +60,8 @@ PY
       libs=(-lpugixml -lexpat -lzip -ldeflate -lz $(pkg-config --cflags --libs icu-uc icu-i18n libpcre2-32 poppler-cpp hunspell))
       printf '%s' '<p>Kapitola</p><p style="text-align: center;"><b>Ahoj</b>	světe odkaz-<br></p><p><br></p><p>Konec.</p>' >"$corpus/seed1"
       printf '%s' '<p>Nový</p><p>Kapitola</p><div>a<i>b<b>c</b></i></div><p style="text-align: right">  </p>' >"$corpus/seed2"
+      # The panel of a file with kept content: placeholders and an alignment only inherited.
+      printf '%s' '<p style="text-align: left;" data-align-inherited="left">Kapitola<span class="kept" contenteditable="false" data-kept="footnote"></span></p><div class="kept" contenteditable="false" data-kept="table"></div><p style="text-align: center;" data-align-inherited="left">Ahoj<span data-kept="picture"></span></p>' >"$corpus/seed3"
       ;;
     *) echo "unknown target $name" >&2; return 2 ;;
   esac
