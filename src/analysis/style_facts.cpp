@@ -144,15 +144,22 @@ std::vector<char> TextFacts::member_of(const std::unordered_set<std::u32string>&
 
 Finding located_finding(const TextFacts& f, std::string category, std::u32string_view shown,
                         size_t start, size_t end, size_t radius, std::string note) {
+    return located_finding(f.text, f.paragraphs, std::move(category), shown, start, end, radius,
+                           std::move(note));
+}
+
+Finding located_finding(std::u32string_view text, const ParagraphIndex& paragraphs,
+                        std::string category, std::u32string_view shown, size_t start, size_t end,
+                        size_t radius, std::string note) {
     Finding out;
     out.category = std::move(category);
     out.text = to_utf8(shown);
     out.start = static_cast<long>(start);
     out.end = static_cast<long>(end);
-    auto [para, offset] = f.paragraphs.locate(start);
+    auto [para, offset] = paragraphs.locate(start);
     out.para = para;
     out.para_offset = offset;
-    out.context = to_utf8(_context_snippet(f.text, start, end, radius));
+    out.context = to_utf8(_context_snippet(text, start, end, radius));
     out.note = std::move(note);
     return out;
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/repetition_hits.hpp"
 #include "analysis/style_service.hpp"
 
 namespace skribon::style_service::detail {
@@ -61,6 +62,9 @@ char32_t fold(char32_t c);
 // A finding located at [start, end) with the context snippet of the given radius.
 Finding located_finding(const TextFacts& f, std::string category, std::u32string_view shown,
                         size_t start, size_t end, size_t radius, std::string note);
+Finding located_finding(std::u32string_view text, const ParagraphIndex& paragraphs,
+                        std::string category, std::u32string_view shown, size_t start, size_t end,
+                        size_t radius, std::string note);
 // The first `limit` code points, followed by "…" when there are more.
 std::u32string truncated(std::u32string_view s, size_t limit);
 
@@ -76,6 +80,11 @@ void phrase_repetitions(const TextFacts& f, size_t length, size_t window, const 
 // checks whose findings grow with the text's words), and running it so, as the table runs it.
 bool can_stream(std::string_view key);
 void stream_check(std::string_view key, const TextFacts& f, const FindingSink& emit);
+// The same scans handing on hits; the findings above are made of these.
+using HitSink = std::function<void(const RepetitionHit&)>;
+void repetition_hits(const TextFacts& f, size_t window, size_t min_len, const HitSink& emit);
+void phrase_repetition_hits(const TextFacts& f, size_t length, size_t window, const HitSink& emit);
+void stream_hits(std::string_view key, const TextFacts& f, const HitSink& emit);
 std::vector<Finding> crutch_words(const TextFacts& f, const std::set<std::u32string>& extra);
 std::vector<Finding> cliches(const TextFacts& f, const std::vector<std::u32string>& extra);
 std::vector<Finding> dialogue_tags(const TextFacts& f, SpellChecker* dictionary);

@@ -1,4 +1,5 @@
 // The style report: every check of the table once over shared facts of the text.
+#include "analysis/repetition_hits.hpp"
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
 
@@ -75,10 +76,16 @@ bool detail::can_stream(std::string_view key) {
 }
 
 void detail::stream_check(std::string_view key, const TextFacts& f, const FindingSink& emit) {
+    stream_hits(key, f, [&](const RepetitionHit& hit) {
+        emit(hit_finding(key, f.text, f.paragraphs, hit));
+    });
+}
+
+void detail::stream_hits(std::string_view key, const TextFacts& f, const HitSink& emit) {
     if (key == "repetitions")
-        detail::repetitions(f, REPETITION_WINDOW, REPETITION_MIN_LENGTH, emit);
+        detail::repetition_hits(f, REPETITION_WINDOW, REPETITION_MIN_LENGTH, emit);
     else if (key == "phrase_repetitions")
-        detail::phrase_repetitions(f, PHRASE_LENGTH, PHRASE_WINDOW, emit);
+        detail::phrase_repetition_hits(f, PHRASE_LENGTH, PHRASE_WINDOW, emit);
 }
 
 Json to_json(const StyleResults& r) {
@@ -101,9 +108,23 @@ StyleResults analyze_style(const detail::TextFacts& facts,
                            const std::set<std::u32string>& extra_crutch_words,
                            const std::vector<std::u32string>& extra_cliches,
                            SpellChecker* dictionary) {
+    return analyze_style(facts, extra_crutch_words, extra_cliches, dictionary, nullptr);
+}
+
+StyleResults analyze_style(const detail::TextFacts& facts,
+                           const std::set<std::u32string>& extra_crutch_words,
+                           const std::vector<std::u32string>& extra_cliches,
+                           SpellChecker* dictionary, RepetitionHits* hits) {
     const StyleOptions options{extra_crutch_words, extra_cliches, dictionary};
     StyleResults r;
-    for (const auto& check : STYLE_CHECKS) check.run(facts, options, r);
+    for (const auto& check : STYLE_CHECKS) {
+        auto* list = hits ? hits->of(check.key) : nullptr;
+        if (list)
+            detail::stream_hits(check.key, facts,
+                                [&](const RepetitionHit& hit) { list->push_back(hit); });
+        else
+            check.run(facts, options, r);
+    }
     return r;
 }
 

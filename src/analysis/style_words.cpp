@@ -30,16 +30,31 @@ std::string after_words(size_t distance) {
     return "po " + std::to_string(n) + " " + plural_cs(n, "slově", "slovech", "slovech");
 }
 
-Finding repetition_finding(const TextFacts& f, std::string category, size_t start, size_t end,
-                           size_t prev_start, size_t prev_end, std::string note) {
-    Finding out = located_finding(f, std::move(category), f.text.substr(start, end - start),
-                                  start, end, 40, std::move(note));
+const char* const WORD_CATEGORY = "opakovani";
+const char* const PHRASE_CATEGORY = "opakovani_fraze";
+
+// Repetitions are found as hits and made findings here, so a caller that keeps the hits
+// (style_service::hit_finding) gets the very findings the check returns.
+Finding repetition_finding(std::u32string_view text, const ParagraphIndex& paragraphs, bool phrase,
+                           const RepetitionHit& hit) {
+    std::u32string_view shown = text.substr(hit.start, hit.end - hit.start);
+    Finding out = located_finding(text, paragraphs, phrase ? PHRASE_CATEGORY : WORD_CATEGORY, shown,
+                                  hit.start, hit.end, 40,
+                                  (phrase ? "Fráze „" : "Slovo „") + to_utf8(shown) +
+                                      "“ se opakuje " + after_words(hit.distance) + ".");
     out.shape = Finding::Shape::kRepetition;
-    auto [pp, po] = f.paragraphs.locate(prev_start);
+    auto [pp, po] = paragraphs.locate(hit.prev_start);
     out.prev_para = pp;
     out.prev_para_offset = po;
-    out.prev_len = static_cast<long>(prev_end - prev_start);
+    out.prev_len = static_cast<long>(hit.prev_end - hit.prev_start);
     return out;
+}
+
+RepetitionHit hit_of(size_t start, size_t end, size_t prev_start, size_t prev_end,
+                     size_t distance) {
+    return {static_cast<uint32_t>(start), static_cast<uint32_t>(end),
+            static_cast<uint32_t>(prev_start), static_cast<uint32_t>(prev_end),
+            static_cast<uint32_t>(distance)};
 }
 
 // Content words: long enough and not a stopword.
@@ -67,6 +82,12 @@ std::vector<Finding> repetitions(const TextFacts& f, size_t window, size_t min_l
 }
 
 void repetitions(const TextFacts& f, size_t window, size_t min_len, const FindingSink& emit) {
+    repetition_hits(f, window, min_len, [&](const RepetitionHit& hit) {
+        emit(repetition_finding(f.text, f.paragraphs, false, hit));
+    });
+}
+
+void repetition_hits(const TextFacts& f, size_t window, size_t min_len, const HitSink& emit) {
     std::vector<char> counted = content_words(f, min_len);
     struct Last {
         size_t number = 0, start = 0, end = 0;
@@ -78,12 +99,8 @@ void repetitions(const TextFacts& f, size_t window, size_t min_len, const Findin
         if (!counted[id]) continue;
         const WordToken& t = f.tokens[i];
         Last& prev = last[id];
-        if (prev.seen && i - prev.number <= window) {
-            size_t distance = i - prev.number;
-            emit(repetition_finding(
-                f, "opakovani", t.start, t.end, prev.start, prev.end,
-                "Slovo „" + to_utf8(t.word) + "“ se opakuje " + after_words(distance) + "."));
-        }
+        if (prev.seen && i - prev.number <= window)
+            emit(hit_of(t.start, t.end, prev.start, prev.end, i - prev.number));
         prev = {i, t.start, t.end, true};
     }
 }
@@ -93,7 +110,7 @@ namespace {
 // The scan over phrases, with a phrase's key made from its words' interned forms by `key_of`.
 template <typename Key, typename KeyOf>
 void scan_phrases(const TextFacts& f, size_t length, size_t window, KeyOf key_of,
-                  const FindingSink& emit) {
+                  const HitSink& emit) {
     std::vector<char> content = content_words(f, 4);
     struct Last {
         size_t i, start, end;
@@ -112,11 +129,7 @@ void scan_phrases(const TextFacts& f, size_t length, size_t window, KeyOf key_of
         size_t start = f.tokens[i].start, end = f.tokens[i + length - 1].end;
         auto [it, fresh] = last.try_emplace(key_of(i), Last{i, start, end});
         if (!fresh && i - it->second.i <= window) {
-            size_t distance = i - it->second.i;
-            std::u32string_view shown = f.text.substr(start, end - start);
-            emit(repetition_finding(
-                f, "opakovani_fraze", start, end, it->second.start, it->second.end,
-                "Fráze „" + to_utf8(shown) + "“ se opakuje " + after_words(distance) + "."));
+            emit(hit_of(start, end, it->second.start, it->second.end, i - it->second.i));
             it->second = {i, start, end};
             i += length;  // the phrase beginning at this one's second word is not examined
             continue;
@@ -136,6 +149,12 @@ std::vector<Finding> phrase_repetitions(const TextFacts& f, size_t length, size_
 }
 
 void phrase_repetitions(const TextFacts& f, size_t length, size_t window, const FindingSink& emit) {
+    phrase_repetition_hits(f, length, window, [&](const RepetitionHit& hit) {
+        emit(repetition_finding(f.text, f.paragraphs, true, hit));
+    });
+}
+
+void phrase_repetition_hits(const TextFacts& f, size_t length, size_t window, const HitSink& emit) {
     if (length == 2)  // the usual length: two form ids make an exact 64-bit key
         return scan_phrases<uint64_t>(
             f, length, window, [&](size_t i) { return (uint64_t{f.ids[i]} << 32) | f.ids[i + 1]; },
@@ -394,6 +413,21 @@ std::vector<Finding> passive_voice(const TextFacts& f, SpellChecker* dictionary)
 }
 
 }  // namespace detail
+
+std::vector<RepetitionHit>* RepetitionHits::of(std::string_view key) {
+    if (key == "repetitions") return &repetitions;
+    if (key == "phrase_repetitions") return &phrase_repetitions;
+    return nullptr;
+}
+
+std::string_view hit_category(std::string_view key) {
+    return key == "phrase_repetitions" ? detail::PHRASE_CATEGORY : detail::WORD_CATEGORY;
+}
+
+Finding hit_finding(std::string_view key, std::u32string_view text,
+                    const ParagraphIndex& paragraphs, const RepetitionHit& hit) {
+    return detail::repetition_finding(text, paragraphs, key == "phrase_repetitions", hit);
+}
 
 std::vector<Finding> detect_repetitions(std::u32string_view text, size_t window, size_t min_len) {
     return detail::repetitions(detail::TextFacts(text), window, min_len);

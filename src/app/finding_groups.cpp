@@ -56,6 +56,8 @@ std::vector<size_t> positions(const manuscript_view::ManuscriptView& view, std::
     } else {
         for (const auto& check : style_service::STYLE_CHECKS)
             if (check.key == key) add_starts(out, check.located(view.style));
+        if (const auto* hits = view.repetition_hits ? view.repetition_hits->of(key) : nullptr)
+            for (const auto& h : *hits) out.push_back(h.start);
     }
     return out;
 }
@@ -156,6 +158,20 @@ bool several_words(const Finding& f) {
     return std::any_of(text.begin(), text.end(), is_space);
 }
 
+// Keeps the items not marked, in their order. A text of one word repeated leaves a few of
+// hundreds of thousands: their room goes before the steps that follow.
+template <typename T>
+void keep_unmarked(std::vector<T>& list, const std::vector<char>& marked) {
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!marked[i]) {
+            if (kept != i) list[kept] = std::move(list[i]);
+            ++kept;
+        }
+    list.resize(kept);
+    if (kept < list.capacity() / 2) list.shrink_to_fit();
+}
+
 struct Placed {
     size_t start, end;
     int rank;      // lower wins the place
@@ -165,12 +181,24 @@ struct Placed {
 
 }  // namespace
 
+std::string hit_key(std::string_view key, std::u32string_view text,
+                    const style_service::ParagraphIndex& paragraphs,
+                    const style_service::RepetitionHit& hit) {
+    auto [para, offset] = paragraphs.locate(hit.start);
+    return dismiss_service::make_key(style_service::hit_category(key), para, offset,
+                                     to_utf8(text.substr(hit.start, hit.end - hit.start)));
+}
+
 void one_per_place(style_service::StyleResults& style, std::vector<Finding>& grammar,
-                   const std::vector<Finding>& spelling, const std::set<std::string>& dismissed) {
+                   const std::vector<Finding>& spelling, const std::set<std::string>& dismissed,
+                   style_service::RepetitionHits* hits, std::u32string_view text) {
+    using style_service::RepetitionHit;
     const auto& order = word_groups();
     std::vector<const std::vector<Finding>*> lists;
     std::vector<std::vector<Finding>*> editable;
+    std::vector<std::vector<RepetitionHit>*> hit_lists;  // a group kept as hits, else null
     for (std::string_view key : order) {
+        hit_lists.push_back(hits ? hits->of(key) : nullptr);
         if (key == "grammar") {
             lists.push_back(&grammar);
             editable.push_back(&grammar);
@@ -185,18 +213,37 @@ void one_per_place(style_service::StyleResults& style, std::vector<Finding>& gra
                 }
         }
     }
+    auto size_of = [&](size_t g) { return hit_lists[g] ? hit_lists[g]->size() : lists[g]->size(); };
+    std::optional<style_service::ParagraphIndex> paragraphs;
+    auto is_dismissed = [&](size_t g, size_t i) {
+        if (!hit_lists[g]) return dismissed.count(dismiss_service::make_key((*lists[g])[i])) > 0;
+        if (!paragraphs) paragraphs.emplace(text);
+        return dismissed.count(hit_key(order[g], text, *paragraphs, (*hit_lists[g])[i])) > 0;
+    };
     // A rank per group and size: grammar and spelling 0..1, then every style group's phrases
     // before every style group's single words.
     const int groups = static_cast<int>(lists.size());
     std::vector<Placed> placed;
     for (size_t g = 0; g < lists.size(); ++g)
-        for (size_t i = 0; i < lists[g]->size(); ++i) {
-            const Finding& f = (*lists[g])[i];
-            if (!f.start || !f.end || *f.start < 0 || *f.end <= *f.start) continue;
+        for (size_t i = 0; i < size_of(g); ++i) {
+            size_t start = 0, end = 0;
+            bool phrase = false;
+            if (hit_lists[g]) {
+                const RepetitionHit& h = (*hit_lists[g])[i];
+                start = h.start;
+                end = h.end;
+                phrase = std::any_of(text.begin() + start, text.begin() + end, is_space);
+            } else {
+                const Finding& f = (*lists[g])[i];
+                if (!f.start || !f.end || *f.start < 0 || *f.end <= *f.start) continue;
+                start = static_cast<size_t>(*f.start);
+                end = static_cast<size_t>(*f.end);
+                phrase = g >= 2 && several_words(f);
+            }
+            if (end <= start) continue;
             int rank = static_cast<int>(g);
-            if (g >= 2 && !several_words(f)) rank += groups;
-            placed.push_back(
-                {static_cast<size_t>(*f.start), static_cast<size_t>(*f.end), rank, g, i});
+            if (g >= 2 && !phrase) rank += groups;
+            placed.push_back({start, end, rank, g, i});
         }
     if (placed.empty()) return;
     // By start, the wider first, so a covering finding is seen before what it covers.
@@ -209,7 +256,8 @@ void one_per_place(style_service::StyleResults& style, std::vector<Finding>& gra
     const int ranks = 2 * groups;
     std::vector<const Placed*> furthest(static_cast<size_t>(ranks), nullptr);
     std::vector<std::vector<char>> drop(lists.size());
-    for (size_t g = 0; g < lists.size(); ++g) drop[g].assign(lists[g]->size(), 0);
+    for (size_t g = 0; g < lists.size(); ++g) drop[g].assign(size_of(g), 0);
+    auto removable = [&](size_t g) { return editable[g] || hit_lists[g]; };
     std::vector<const Placed*> hide_too;
     for (const Placed& p : placed) {
         // Only a higher tier covers: grammar and spelling, then phrases, then single words.
@@ -219,30 +267,20 @@ void one_per_place(style_service::StyleResults& style, std::vector<Finding>& gra
             const Placed* f = furthest[static_cast<size_t>(r)];
             if (f && f->group != p.group && f->end >= p.end) cover = f;
         }
-        if (cover && editable[p.group]) {
+        if (cover && removable(p.group)) {
             drop[p.group][p.index] = 1;
-            if (!dismissed.empty() &&
-                dismissed.count(dismiss_service::make_key((*lists[p.group])[p.index])))
-                hide_too.push_back(cover);
+            if (!dismissed.empty() && is_dismissed(p.group, p.index)) hide_too.push_back(cover);
         }
         const Placed*& slot = furthest[static_cast<size_t>(p.rank)];
         if (!slot || p.end > slot->end) slot = &p;
     }
     for (const Placed* p : hide_too)
-        if (editable[p->group]) drop[p->group][p->index] = 1;
+        if (removable(p->group)) drop[p->group][p->index] = 1;
     for (size_t g = 0; g < lists.size(); ++g) {
-        if (!editable[g]) continue;
-        auto& list = *editable[g];
-        size_t kept = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (!drop[g][i]) {
-                if (kept != i) list[kept] = std::move(list[i]);
-                ++kept;
-            }
-        list.resize(kept);
-        // A text of one word repeated leaves a few of hundreds of thousands: their room goes
-        // before the steps that follow.
-        if (kept < list.capacity() / 2) list.shrink_to_fit();
+        if (hit_lists[g])
+            keep_unmarked(*hit_lists[g], drop[g]);
+        else if (editable[g])
+            keep_unmarked(*editable[g], drop[g]);
     }
 }
 
@@ -250,39 +288,53 @@ namespace {
 
 // A repetition's distance in characters from its previous occurrence; across paragraphs, after
 // every distance within one.
-size_t repetition_distance(const Finding& f) {
+size_t repetition_distance(style_service::Address at, style_service::Address prev) {
     constexpr size_t FAR = std::numeric_limits<size_t>::max() / 2;
-    if (!f.para || !f.prev_para || !f.para_offset || !f.prev_para_offset) return FAR;
-    if (*f.para != *f.prev_para)
-        return FAR + static_cast<size_t>(std::max(0L, *f.para - *f.prev_para));
-    return static_cast<size_t>(std::max(0L, *f.para_offset - *f.prev_para_offset));
+    if (!at.first || !prev.first || !at.second || !prev.second) return FAR;
+    if (*at.first != *prev.first)
+        return FAR + static_cast<size_t>(std::max(0L, *at.first - *prev.first));
+    return static_cast<size_t>(std::max(0L, *at.second - *prev.second));
+}
+
+size_t repetition_distance(const Finding& f) {
+    return repetition_distance({f.para, f.para_offset}, {f.prev_para, f.prev_para_offset});
+}
+
+// The order of repetitions: the closest first, then the most frequent text.
+std::pair<size_t, size_t> repetition_rank(size_t distance, size_t frequency) {
+    return {distance, std::numeric_limits<size_t>::max() - frequency};
 }
 
 size_t span_of(const Finding& f) {
     return f.start && f.end && *f.end > *f.start ? static_cast<size_t>(*f.end - *f.start) : 0;
 }
 
-// How many findings of the list share each one's lower-cased text.
-std::vector<size_t> frequencies(const std::vector<Finding>& findings) {
+// How many items of the list share each one's lower-cased text.
+template <typename T, typename TextOf>
+std::vector<size_t> frequencies(const std::vector<T>& items, TextOf text_of) {
     std::unordered_map<std::string, size_t> counts;
     std::vector<std::string> lowered;
-    lowered.reserve(findings.size());
-    for (const auto& f : findings) ++counts[lowered.emplace_back(to_lower_utf8(f.text))];
+    lowered.reserve(items.size());
+    for (const auto& item : items) ++counts[lowered.emplace_back(to_lower_utf8(text_of(item)))];
     std::vector<size_t> out;
-    out.reserve(findings.size());
+    out.reserve(items.size());
     for (const auto& l : lowered) out.push_back(counts[l]);
     return out;
 }
 
-template <typename Rank>
-void stable_order(std::vector<Finding>& findings, Rank rank) {
+std::vector<size_t> frequencies(const std::vector<Finding>& findings) {
+    return frequencies(findings, [](const Finding& f) -> const std::string& { return f.text; });
+}
+
+template <typename T, typename Rank>
+void stable_order(std::vector<T>& findings, Rank rank) {
     using Key = decltype(rank(size_t{0}));
     std::vector<std::pair<Key, size_t>> keyed;
     keyed.reserve(findings.size());
     for (size_t i = 0; i < findings.size(); ++i) keyed.emplace_back(rank(i), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Finding> out;
+    std::vector<T> out;
     out.reserve(findings.size());
     for (const auto& k : keyed) out.push_back(std::move(findings[k.second]));
     findings = std::move(out);
@@ -295,8 +347,7 @@ void order_most_telling(std::string_view key, std::vector<Finding>& findings) {
     if (key == "repetitions" || key == "phrase_repetitions") {
         auto freq = frequencies(findings);
         stable_order(findings, [&](size_t i) {
-            return std::pair(repetition_distance(findings[i]),
-                             std::numeric_limits<size_t>::max() - freq[i]);
+            return repetition_rank(repetition_distance(findings[i]), freq[i]);
         });
     } else if (key == "long_sentences" || key == "sentence_monotony") {
         stable_order(findings, [&](size_t i) {
@@ -313,6 +364,21 @@ void order_most_telling(std::string_view key, std::vector<Finding>& findings) {
             return std::pair(std::numeric_limits<size_t>::max() - freq[i], word[i]);
         });
     }
+}
+
+void order_most_telling(std::vector<style_service::RepetitionHit>& hits, std::u32string_view text,
+                        const style_service::ParagraphIndex& paragraphs) {
+    if (hits.size() < 2) return;
+    auto shown = [&](const style_service::RepetitionHit& h) {
+        return to_utf8(text.substr(h.start, h.end - h.start));
+    };
+    auto freq = frequencies(hits, shown);
+    std::vector<size_t> distance;
+    distance.reserve(hits.size());
+    for (const auto& h : hits)
+        distance.push_back(
+            repetition_distance(paragraphs.locate(h.start), paragraphs.locate(h.prev_start)));
+    stable_order(hits, [&](size_t i) { return repetition_rank(distance[i], freq[i]); });
 }
 
 void order_most_telling(style_service::StyleResults& style, std::vector<Finding>& grammar) {

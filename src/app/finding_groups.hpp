@@ -77,14 +77,23 @@ void apply_profile(const rule_profile::Profile& profile, int64_t manuscript_id,
 // than words and stay. When a finding taken out was
 // dismissed, the one that covers it is taken out too, so a place dismissed under either group
 // stays hidden. Run before the dismissals themselves are applied (they drop the rest).
+// The repetition groups may come as `hits` of `text` instead of in `style`.
 void one_per_place(style_service::StyleResults& style, std::vector<Finding>& grammar,
-                   const std::vector<Finding>& spelling, const std::set<std::string>& dismissed);
+                   const std::vector<Finding>& spelling, const std::set<std::string>& dismissed,
+                   style_service::RepetitionHits* hits = nullptr, std::u32string_view text = {});
+// The dismissal key of the finding a repetition hit stands for.
+std::string hit_key(std::string_view key, std::u32string_view text,
+                    const style_service::ParagraphIndex& paragraphs,
+                    const style_service::RepetitionHit& hit);
 
 // Most telling first: the one order of a group's findings wherever a group is listed. Repeated
 // words and phrases: the closest repetition first, then the most frequent word; long sentences
 // and runs of monotonous sentences: the longest first; crutch words and clichés: the most used
 // first; the rest in the text's order. Ties keep the text's order.
 void order_most_telling(std::string_view key, std::vector<Finding>& findings);
+// A repetition group kept as hits of `text`, in the order its findings would take.
+void order_most_telling(std::vector<style_service::RepetitionHit>& hits, std::u32string_view text,
+                        const style_service::ParagraphIndex& paragraphs);
 // Every group of a view that lists findings, in place.
 void order_most_telling(style_service::StyleResults& style, std::vector<Finding>& grammar);
 

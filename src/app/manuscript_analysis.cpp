@@ -51,22 +51,30 @@ style_service::StyleResults style_with_feedback(std::u32string_view text, int64_
     return results;
 }
 
-StyleAndGrammar style_and_grammar(std::u32string_view text) {
+StyleAndGrammar style_and_grammar(std::u32string_view text, style_service::RepetitionHits* hits) {
     const auto words = custom_words();
     const style_service::detail::TextFacts facts(text);
     StyleAndGrammar out;
     out.style = style_service::analyze_style(facts, words.crutch, words.cliches,
-                                             spelling::dictionary_if_available());
+                                             spelling::dictionary_if_available(), hits);
     out.grammar = grammar_service::check_grammar(facts);
     return out;
 }
 
 void apply_feedback(StyleAndGrammar& results, const std::vector<Finding>& spelling,
-                    int64_t manuscript_id) {
+                    int64_t manuscript_id, style_service::RepetitionHits* hits,
+                    std::u32string_view text) {
     const auto dismissed = dismiss_service::get_dismissed_keys(manuscript_id);
-    finding_groups::one_per_place(results.style, results.grammar, spelling, dismissed);
+    finding_groups::one_per_place(results.style, results.grammar, spelling, dismissed, hits, text);
     dismiss_service::apply_dismissals(results.style, dismissed);
     dismiss_service::apply_dismissals(results.grammar, dismissed);
+    if (hits && !dismissed.empty()) {
+        const style_service::ParagraphIndex paragraphs(text);
+        for (std::string_view key : {"repetitions", "phrase_repetitions"})
+            std::erase_if(*hits->of(key), [&](const style_service::RepetitionHit& hit) {
+                return dismissed.count(finding_groups::hit_key(key, text, paragraphs, hit)) > 0;
+            });
+    }
 }
 
 StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_t manuscript_id) {

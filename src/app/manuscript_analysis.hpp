@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/finding.hpp"
+#include "analysis/repetition_hits.hpp"
 #include "analysis/style_service.hpp"
 #include "store/whitelist_service.hpp"
 
@@ -27,9 +28,12 @@ StyleAndGrammar style_and_grammar_with_feedback(std::u32string_view text, int64_
 // The same in two steps, so the spelling findings can be made meanwhile: the analyses with the
 // writer's words, then one finding per place (against the spelling findings too) and the
 // dismissals.
-StyleAndGrammar style_and_grammar(std::u32string_view text);
+// With `hits`, the repetition groups go there as hits of the text (which must outlive them).
+StyleAndGrammar style_and_grammar(std::u32string_view text,
+                                  style_service::RepetitionHits* hits = nullptr);
 void apply_feedback(StyleAndGrammar& results, const std::vector<Finding>& spelling,
-                    int64_t manuscript_id);
+                    int64_t manuscript_id, style_service::RepetitionHits* hits = nullptr,
+                    std::u32string_view text = {});
 
 // Everything besides the text that a manuscript's findings depend on, in one string: the
 // dismissals, the whitelist, the writer's own words, the rule profile's switches for the

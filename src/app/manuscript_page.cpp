@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "analysis/finding_keys.hpp"
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 
@@ -192,12 +193,32 @@ Cache& cache() {
 PageView bounded(manuscript_view::ManuscriptView view) {
     PageView out;
     out.chapters = chapter_view::chapter_rows(view);
-    for (const auto& check : style_service::STYLE_CHECKS)
-        out.counts[std::string(check.key)] = check.located(view.style).size();
+    for (const auto& check : style_service::STYLE_CHECKS) {
+        const auto* hits = view.repetition_hits ? view.repetition_hits->of(check.key) : nullptr;
+        out.counts[std::string(check.key)] =
+            check.located(view.style).size() + (hits ? hits->size() : 0);
+    }
     out.counts["spelling"] = view.spelling.size();
     out.counts["typography"] = view.typography.size();
     out.counts["grammar"] = view.grammar.size();
     finding_groups::order_most_telling(view.style, view.grammar);
+    if (view.repetition_hits) {
+        // Findings are made only of the hits the page lists.
+        const std::u32string_view text = view.latest().plain_text;
+        const style_service::ParagraphIndex paragraphs(text);
+        for (const auto& check : style_service::STYLE_CHECKS) {
+            auto* hits = view.repetition_hits->of(check.key);
+            if (!hits) continue;
+            finding_groups::order_most_telling(*hits, text, paragraphs);
+            auto& list = check.located(view.style);
+            for (size_t i = 0; i < hits->size() && i < finding_groups::PAGE_LIST_LIMIT; ++i) {
+                Finding f = style_service::hit_finding(check.key, text, paragraphs, (*hits)[i]);
+                f.key = dismiss_service::make_key(f);
+                list.push_back(std::move(f));
+            }
+        }
+        view.repetition_hits.reset();
+    }
     for (const auto& check : style_service::STYLE_CHECKS) cut(check.located(view.style));
     cut(view.spelling);
     cut(view.typography);
@@ -210,8 +231,8 @@ std::optional<PageView> view(int64_t manuscript_id) {
     auto manuscript = manuscript_service::get_manuscript_with_newest_text(manuscript_id);
     if (!manuscript || manuscript->versions.empty()) return std::nullopt;
     Kept kept = cache().get(key_of(*manuscript), [&] {
-        auto page =
-            std::make_shared<PageView>(bounded(manuscript_view::compose(std::move(*manuscript))));
+        auto page = std::make_shared<PageView>(
+            bounded(manuscript_view::compose(std::move(*manuscript), true)));
         // The record is read afresh for every view; kept, it would only double the text.
         *manuscript = std::move(page->view.manuscript);
         page->view.manuscript = {};

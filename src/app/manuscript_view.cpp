@@ -48,7 +48,7 @@ std::optional<ManuscriptView> compose(int64_t id) {
     return compose(std::move(*manuscript));
 }
 
-ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript) {
+ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript, bool repetition_hits) {
     const int64_t id = manuscript.id;
     ManuscriptView v;
     v.manuscript = std::move(manuscript);
@@ -59,7 +59,9 @@ ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript) {
     // core while this thread does the rest.
     auto spelling_job = std::async(
         std::launch::async, [&] { return manuscript_analysis::spelling_with_whitelist(text, id); });
-    auto style_and_grammar = manuscript_analysis::style_and_grammar(text);
+    if (repetition_hits) v.repetition_hits.emplace();
+    auto* hits = v.repetition_hits ? &*v.repetition_hits : nullptr;
+    auto style_and_grammar = manuscript_analysis::style_and_grammar(text, hits);
     v.typography = typography_service::find_typography_issues(text);
     v.editable = editor_service::is_editable(latest.file_type);
     std::vector<editor_service::RichParagraph> paragraphs;
@@ -84,13 +86,16 @@ ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript) {
         v.chapter_diversity = std::move(diversity.parts);
     }
     v.spelling = spelling_job.get();
-    manuscript_analysis::apply_feedback(style_and_grammar, v.spelling, id);
+    manuscript_analysis::apply_feedback(style_and_grammar, v.spelling, id, hits, text);
     v.style = std::move(style_and_grammar.style);
     v.grammar = std::move(style_and_grammar.grammar);
     // The writer's switched-off groups and rules never reach the page, its marks included.
     auto profile = rule_profile::load();
     v.hidden_groups = finding_groups::hidden_groups(profile, id);
     finding_groups::apply_profile(profile, id, &v.style, &v.spelling, &v.typography, &v.grammar);
+    if (hits)
+        for (const auto& key : v.hidden_groups)
+            if (auto* list = hits->of(key)) list->clear();
     v.panel_html =
         v.editable ? editor_service::render_editable_html(paragraphs, &v.spelling, &v.typography)
                    : editor_service::render_inline_html(text, v.spelling);

@@ -10,6 +10,7 @@
 
 #include "analysis/chapters.hpp"
 #include "analysis/finding.hpp"
+#include "analysis/repetition_hits.hpp"
 #include "analysis/style_service.hpp"
 #include "analysis/typography_service.hpp"
 #include "store/manuscript_service.hpp"
@@ -35,6 +36,9 @@ struct ManuscriptView {
     // Finding groups the writer's rule profile switches off here: their findings are already
     // taken out of the lists above, and nothing of them is to be shown.
     std::set<std::string> hidden_groups;
+    // Composed for the page: the two repetition groups as hits (their lists above empty), one
+    // per place, dismissed and switched-off ones taken out as from the lists.
+    std::optional<style_service::RepetitionHits> repetition_hits;
 
     const manuscript_service::VersionRecord& latest() const { return manuscript.versions.front(); }
 };
@@ -42,6 +46,8 @@ struct ManuscriptView {
 // Nothing when no manuscript has the id or it has no version.
 std::optional<ManuscriptView> compose(int64_t manuscript_id);
 // The same for a manuscript already read with its newest text (it has at least one version).
-ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript);
+// With `repetition_hits`, the repetition groups come as hits.
+ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript,
+                       bool repetition_hits = false);
 
 }  // namespace skribon::manuscript_view

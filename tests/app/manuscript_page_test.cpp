@@ -4,9 +4,12 @@
 
 #include <fstream>
 
+#include "analysis/finding_keys.hpp"
 #include "app/finding_groups.hpp"
 #include "app/ingest.hpp"
 #include "store/custom_style_service.hpp"
+#include "store/dismiss_service.hpp"
+#include "store/rule_profile.hpp"
 #include "support/temp_project.hpp"
 
 using namespace skribon;
@@ -32,7 +35,82 @@ long chapter_total(const manuscript_page::PageView& page, const std::string& key
     return out;
 }
 
+// The page of a manuscript as view() makes it, repetitions kept as hits until the cut, beside
+// the one made from every finding.
+std::pair<manuscript_page::PageView, manuscript_page::PageView> both_pages(int64_t id) {
+    auto record = [&] { return *manuscript_service::get_manuscript_with_newest_text(id); };
+    return {manuscript_page::bounded(manuscript_view::compose(record(), true)),
+            manuscript_page::bounded(manuscript_view::compose(record()))};
+}
+
+void expect_same_repetitions(const manuscript_page::PageView& hits,
+                             const manuscript_page::PageView& full) {
+    EXPECT_EQ(hits.counts, full.counts);
+    for (auto member : {&style_service::StyleResults::repetitions,
+                        &style_service::StyleResults::phrase_repetitions}) {
+        const auto& a = hits.view.style.*member;
+        const auto& b = full.view.style.*member;
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(to_json(a[i]).dump(), to_json(b[i]).dump()) << "at " << i;
+            ASSERT_EQ(a[i].key, b[i].key) << "at " << i;
+        }
+    }
+    ASSERT_EQ(hits.chapters.size(), full.chapters.size());
+    for (size_t c = 0; c < hits.chapters.size(); ++c)
+        for (size_t g = 0; g < hits.chapters[c].groups.size(); ++g)
+            EXPECT_EQ(hits.chapters[c].groups[g].count, full.chapters[c].groups[g].count)
+                << hits.chapters[c].groups[g].key;
+}
+
 }  // namespace
+
+// The page makes findings only of the repetitions it lists; what it lists, counts, takes out one
+// per place, dismisses and switches off is what the full lists give.
+TEST_F(ManuscriptPage, RepetitionsKeptAsHitsGiveThePageTheFullListsGive) {
+    std::string text = "Kapitola první\n\n";
+    for (int i = 0; i < 300; ++i) text += "Stará Bára stála u okna a stará Bára hleděla do tmy. ";
+    text += "\n\nKapitola druhá\n\n";
+    for (int i = 0; i < 400; ++i) text += "slovo ";
+    text += "\n\nOkno, Okno, okno a zase okno u okna.";
+    const int64_t id = add(text);
+    {
+        SCOPED_TRACE("as analysed");
+        auto [hits, full] = both_pages(id);
+        ASSERT_GT(full.count("repetitions"), 0u);
+        ASSERT_GT(full.count("phrase_repetitions"), finding_groups::PAGE_LIST_LIMIT);
+        expect_same_repetitions(hits, full);
+    }
+    {
+        // A listed repetition and phrase dismissed, and a repetition a phrase covers, which takes
+        // the phrase with it.
+        SCOPED_TRACE("dismissed");
+        const auto full = both_pages(id).second;
+        const auto& listed = full.view.style;
+        dismiss_service::add_dismissal(id, *listed.repetitions.back().key);
+        dismiss_service::add_dismissal(id, *listed.phrase_repetitions.front().key);
+        const auto plain =
+            manuscript_service::get_manuscript_with_newest_text(id)->versions.front();
+        std::set<std::string> shown;
+        for (const auto& f : listed.repetitions) shown.insert(*f.key);
+        std::string covered;  // the last, whose phrase is not the one dismissed above
+        for (const auto& f : style_service::detect_repetitions(plain.plain_text))
+            if (!shown.count(dismiss_service::make_key(f)) && f.text == "slovo")
+                covered = dismiss_service::make_key(f);
+        ASSERT_FALSE(covered.empty());
+        dismiss_service::add_dismissal(id, covered);
+        auto [hits, after] = both_pages(id);
+        EXPECT_LT(after.count("phrase_repetitions"), full.count("phrase_repetitions") - 1);
+        expect_same_repetitions(hits, after);
+    }
+    {
+        SCOPED_TRACE("phrases switched off");
+        rule_profile::set_for_manuscript(id, "phrase_repetitions", false);
+        auto [hits, full] = both_pages(id);
+        EXPECT_EQ(hits.count("phrase_repetitions"), 0u);
+        expect_same_repetitions(hits, full);
+    }
+}
 
 // A group of thousands is listed from its top, while its count and the chapter table's stay
 // those of the whole group.

@@ -781,12 +781,8 @@ def case_repeated_word():
         (nt, nr, npt, nh), (ht, hr, hpt, hh) = figures["román"], figures["jedno slovo"]
         check(ht <= 2 * nt, f"analyze jednoho slova {ht:.1f} s CPU > 2 × {nt:.1f} s románu")
         check(hr <= 2 * nr, f"analyze jednoho slova {hr} MiB > 2 × {nr} MiB románu")
-        # The page keeps only what it lists, but its analyses still make every finding of a
-        # group before the cut (a third of the server's peak of old); until they do not, the
-        # page's figures are shown against the target, not failed.
-        for what, h, n in (("čas stránky (CPU)", hpt, npt), ("paměť serveru", hh, nh)):
-            if h > 2 * n:
-                print(f"  cíl zatím nesplněn: {what} jednoho slova {h:.1f} > 2 × {n:.1f} u románu", flush=True)
+        check(hpt <= 2 * npt, f"stránka jednoho slova {hpt:.2f} s CPU > 2 × {npt:.2f} s románu")
+        check(hh <= 2 * nh, f"paměť serveru se stránkou jednoho slova {hh} MiB > 2 × {nh} MiB u románu")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
