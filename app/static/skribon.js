@@ -142,13 +142,19 @@
     return out;
   }
 
+  // The figure bobs a few pixels up and down: it is measured at rest (see .measuring) and kept
+  // this far from everything, so no phase of its movement touches what it avoided.
+  const CLEARANCE = 10;
   function coversControl(box, controls) {
     const bubble = el("skribon-bubble");
     const parts = [el("skribon-figure"), bubble]
       .filter((p) => p && p.offsetParent !== null && (p !== bubble || bubble.classList.contains("show")))
       .map((p) => p.getBoundingClientRect())
       .filter((r) => r.width >= 1 && r.height >= 1);
-    return parts.some((m) => controls.some((r) => r.left < m.right && m.left < r.right && r.top < m.bottom && m.top < r.bottom));
+    const c = CLEARANCE;
+    return parts.some((m) =>
+      controls.some((r) => r.left < m.right + c && m.left - c < r.right && r.top < m.bottom + c && m.top - c < r.bottom)
+    );
   }
 
   let placing = false;
@@ -156,6 +162,7 @@
     const box = el("skribon");
     if (!box || box.hidden || placing) return;
     placing = true;
+    box.classList.add("measuring");
     const classes = ["tucked", ...SIZES, ...PLACES].join(" ").split(" ").filter(Boolean);
     const setTo = (size, place) => {
       box.classList.remove(...classes);
@@ -176,6 +183,7 @@
     }
     // Even small it would sit on something: out of the way until the page scrolls.
     if (!found) setTo("tiny tucked", "");
+    box.classList.remove("measuring");
     placing = false;
   }
   // Once the page has settled (scrolling stopped, a group opened).

@@ -653,10 +653,7 @@ for (const size of [
   // 150 % zoom of a 1280 × 900 window: fewer CSS pixels, drawn at 1.5 device pixels each.
   { name: "zoom150", viewport: { width: 853, height: 600 }, scale: 1.5, drawer: true },
 ]) {
-  // Known fault, still open: at 150 % and scrolled to the end the figure lands on the chapter
-  // bar's button.
-  const known = size.name === "zoom150" ? { todo: "the figure over the chapter button at 150 %, page end" } : {};
-  test(`at ${size.name} the findings stay in reach and the mascot covers no control`, known, async () => {
+  test(`at ${size.name} the findings stay in reach and the mascot covers no control`, async () => {
     const w = await openBrowser({ viewport: size.viewport, scale: size.scale });
     try {
       const p = w.page;
