@@ -12,6 +12,8 @@
 #include "analysis/finding_keys.hpp"
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
+#include "app/spelling.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::manuscript_page {
 
@@ -22,6 +24,8 @@ namespace {
 // A few novels' pages: a kept page is its marked-up text and a few thousand findings.
 constexpr size_t CACHE_BYTES = size_t{96} << 20;
 constexpr size_t CACHE_PAGES = 8;
+// The repetitions of one word, the findings the thesaurus serves.
+constexpr std::string_view REPEATED_WORD = "opakovani";
 
 // Shrinks as well: a list the feedback emptied still holds the room of all it had.
 template <typename T>
@@ -54,6 +58,10 @@ size_t bytes_of(const PageView& page) {
     for (const auto& row : page.chapters)
         out += sizeof(row) + row.title.capacity() +
                row.groups.capacity() * (sizeof(chapter_view::GroupRate) + 64);
+    for (const auto& [word, offer] : page.synonyms) {
+        out += 64 + word.capacity();
+        for (const auto& w : offer.words) out += sizeof(w) + w.capacity() * sizeof(char32_t);
+    }
     return out;
 }
 
@@ -223,6 +231,14 @@ PageView bounded(manuscript_view::ManuscriptView view) {
     cut(view.spelling);
     cut(view.typography);
     cut(view.grammar);
+    for (const auto& check : style_service::STYLE_CHECKS)
+        for (const Finding& f : check.located(view.style)) {
+            if (f.category != REPEATED_WORD) continue;
+            std::u32string word = to_lower(from_utf8_lossy(f.text));
+            const std::string key = to_utf8(word);
+            if (out.synonyms.contains(key)) continue;
+            if (auto offer = spelling::synonyms_of(word)) out.synonyms[key] = std::move(*offer);
+        }
     out.view = std::move(view);
     return out;
 }

@@ -13,6 +13,7 @@
 
 #include "app/chapter_view.hpp"
 #include "app/manuscript_view.hpp"
+#include "analysis/synonym_forms.hpp"
 
 namespace skribon::manuscript_page {
 
@@ -23,6 +24,8 @@ struct PageView {
     manuscript_view::ManuscriptView view;
     std::map<std::string, size_t> counts;  // every group's whole count, by the group's key
     std::vector<chapter_view::ChapterRow> chapters;
+    // The synonyms of the listed repeated words, by the word in lower case.
+    std::map<std::string, synonym_forms::SynonymOffer> synonyms;
 
     size_t count(const std::string& key) const {
         auto it = counts.find(key);

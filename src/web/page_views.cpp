@@ -226,6 +226,8 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     ctx.erase("accordions");
     ctx.erase("grammar");
     ctx.erase("group_counts");
+    Json synonyms = ctx.contains("synonyms") ? std::move(ctx["synonyms"]) : Json(nullptr);
+    ctx.erase("synonyms");
     ctx["finding_groups"] = std::move(groups);
     ctx["more_groups"] = std::move(more);
     // The sections' names, which the PDF summary shares.
@@ -238,6 +240,7 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     std::string island =
         Json{{"strings", std::move(strings.list)},
              {"groups", std::move(data_groups)},
+             {"synonyms", synonyms},
              {"last_para", rebuilder ? Json(rebuilder->last_paragraph()) : Json(nullptr)}}
             .dump(-1, ' ', false, Json::error_handler_t::replace);
     std::string safe;
@@ -393,6 +396,19 @@ Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome) {
     ctx["is_editable"] = view.editable;
     ctx["accordions"] = accordions_of(page);
     ctx["group_counts"] = page.counts;
+    // Only with the thesaurus read: without it the page's script offers base forms itself.
+    if (!page.synonyms.empty()) {
+        Json synonyms = Json::object();
+        for (const auto& [word, offer] : page.synonyms) {
+            Json words = Json::array(), base = Json::array();
+            for (size_t k = 0; k < offer.words.size(); ++k) {
+                words.push_back(to_utf8(offer.words[k]));
+                base.push_back(k < offer.base_form.size() && offer.base_form[k]);
+            }
+            synonyms[word] = Json{{"words", std::move(words)}, {"base", std::move(base)}};
+        }
+        ctx["synonyms"] = std::move(synonyms);
+    }
     ctx["show_welcome"] = show_welcome;
     ctx["lexical_diversity"] = view.lexical_diversity;
     ctx["lexical_diversity_cs"] = format_cs_real(view.lexical_diversity);

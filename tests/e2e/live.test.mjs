@@ -146,3 +146,17 @@ test("the notice of tracked changes comes only with insertions or deletions; ODT
   await uploadNew(docx("Zmeny.docx", inserted), false);
   assert.match((await page.locator(".manuscript-page .alert").allTextContents()).join(" | "), /sledované změny/);
 });
+
+test("a repeated inflected word is offered synonyms in its own form", async () => {
+  await uploadNew(tempFile("Koně.txt", "Viděl rychlého koně a vedle rychlého psa, za nimi šel rychlého kroku kočí.\n"), false);
+  const group = page.locator(".groups details.group", { has: page.locator('.finding[data-category="opakovani"]') }).first();
+  await group.evaluate((d) => { d.open = true; });
+  const rep = group.locator('.finding[data-category="opakovani"][data-word="rychlého"]').first();
+  await rep.locator(".finding-synonyms .syn").first().waitFor({ timeout: SLOW });
+  const offered = await rep.locator(".finding-synonyms .syn").allTextContents();
+  assert.ok(offered.includes("zbrklého") && offered.includes("pohotového"), JSON.stringify(offered));
+  assert.equal(await rep.locator(".syn-base").count(), 0);
+  await shot(page, "live-synonyms-inflected", false);
+  await rep.locator(".finding-synonyms .syn", { hasText: "zbrklého" }).click();
+  assert.match(await page.locator("#editor").textContent(), /zbrklého/);
+});
