@@ -10,7 +10,7 @@ import { markDirty, replaceRange } from "./editor.js";
 // (rows of [category, text, context, note, para, offset, start, end, prev_para, prev_offset,
 // prev_len, key, suggestion] with categories and notes as indexes into `strings`). A group's
 // list is built when it is opened, the others while the writer reads.
-let findingsData = { strings: [], groups: [] };
+export let findingsData = { strings: [], groups: [] };
 
 function findingKey(row, category) {
   if (row[11] !== null && row[11] !== undefined) return row[11];

@@ -3,6 +3,7 @@ import { App, $$, editable, idle } from "./state.js";
 import { rangeFor } from "./text.js";
 import { findingPosition } from "./highlight.js";
 import { replaceRange } from "./editor.js";
+import { findingsData } from "./lists.js";
 
 function matchCase(model, word) {
   if (model && model[0] !== model[0].toLowerCase()) return word.charAt(0).toUpperCase() + word.slice(1);
@@ -15,13 +16,19 @@ function matchCase(model, word) {
 let synonymsLoad = null;
 export function loadSynonyms(assetVersion) {
   if (window.SKRIBON_SYNONYMA) return Promise.resolve();
+  // The server sends the listed words' synonyms already in their forms; the whole thesaurus is
+  // fetched only when it could not.
+  const offered = findingsData && findingsData.synonyms;
   if (!synonymsLoad)
-    synonymsLoad = new Promise((resolve) => {
-      const s = document.createElement("script");
-      s.src = "/static/synonyms_cs.js" + assetVersion;
-      s.onload = s.onerror = () => resolve();
-      document.head.appendChild(s);
-    }).then(
+    synonymsLoad = (offered
+      ? Promise.resolve()
+      : new Promise((resolve) => {
+          const s = document.createElement("script");
+          s.src = "/static/synonyms_cs.js" + assetVersion;
+          s.onload = s.onerror = () => resolve();
+          document.head.appendChild(s);
+        })
+    ).then(
       () =>
         new Promise((resolve) => {
           // Thousands of repetitions get their synonyms a slice at a time between keystrokes.
@@ -42,24 +49,29 @@ export function loadSynonyms(assetVersion) {
 // Gives up to `limit` repetitions of the list their synonyms (all without a limit); true when
 // none is left without.
 export function fillSynonyms(root, limit) {
+  const offers = findingsData && findingsData.synonyms;
   const table = window.SKRIBON_SYNONYMA;
-  if (!table) return true;
+  if (!offers && !table) return true;
   const waiting = root.querySelectorAll(".finding[data-category='opakovani']:not([data-synonyms])");
   const items = limit ? Array.prototype.slice.call(waiting, 0, limit) : Array.from(waiting);
   items.forEach((li) => {
     li.dataset.synonyms = "1";
     const word = li.dataset.word || "";
-    const list = table[word.toLowerCase()];
+    const offer = offers ? offers[word.toLowerCase()] : { words: table[word.toLowerCase()] };
+    const list = offer && offer.words;
     if (!list || !list.length) return;
     const box = li.querySelector(".finding-synonyms");
     box.append("Zkuste: ");
-    list.forEach((syn) => {
+    list.forEach((syn, i) => {
+      // A synonym the dictionary could not put in the word's form says so.
+      const base = !!(offer.base && offer.base[i]);
       const b = document.createElement("button");
       b.type = "button";
-      b.className = "syn";
+      b.className = "syn" + (base ? " syn-base" : "");
       b.tabIndex = -1;
       b.textContent = syn;
-      b.title = editable ? `Nahradit „${word}“ slovem „${syn}“` : syn;
+      if (base) b.dataset.note = "základní tvar";
+      b.title = (editable ? `Nahradit „${word}“ slovem „${syn}“` : syn) + (base ? " (v základním tvaru, upravte ho)" : "");
       if (editable)
         b.addEventListener("click", () => {
           const pos = findingPosition(li);
