@@ -54,6 +54,28 @@ TEST_F(HttpApp, ServesStaticFilesAndTheHomePage) {
     EXPECT_NE(home->body.find("Beta Skribon"), std::string::npos);
 }
 
+// The manuscript page's script is a set of modules in a folder of its own; a browser runs a
+// module only when it comes with a JavaScript type.
+TEST_F(HttpApp, ServesScriptModulesFromSubfoldersAsJavaScript) {
+    httplib::Client cli(http_app::HOST, port);
+    int modules = 0;
+    for (const auto& entry : fs::directory_iterator(paths::static_dir() / "manuscript")) {
+        if (entry.path().extension() != ".js") continue;
+        ++modules;
+        const auto name = entry.path().filename().string();
+        auto res = cli.Get("/static/manuscript/" + name + "?v=1");
+        ASSERT_TRUE(res) << name;
+        EXPECT_EQ(res->status, 200) << name;
+        EXPECT_NE(res->get_header_value("Content-Type").find("javascript"), std::string::npos)
+            << name << ": " << res->get_header_value("Content-Type");
+        EXPECT_EQ(res->body, test_support::read_file(entry.path())) << name;
+    }
+    EXPECT_GT(modules, 1);
+    auto missing = cli.Get("/static/manuscript/nic.js");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
 TEST_F(HttpApp, RefusesForeignHostNames) {
     struct Case {
         std::string host;
