@@ -124,6 +124,40 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cma
   -DICU_I18N_LIBRARY_RELEASE="$P/lib/libsicuin.a" -DICU_DATA_LIBRARY_RELEASE="$P/lib/libsicudt.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
 cmake --build "$build" -j "$J"
+
+if [ "$mode" = all ]; then
+  # The installation staged as the installer lays it out, with the licence texts of everything
+  # it bundles: each library's own from its source, the dictionary's and the fonts' from Debian.
+  stage=$build/stage
+  rm -rf "$stage" "$stage".*.nsh
+  cmake --install "$build" --prefix "$stage" >/dev/null
+  mkdir -p "$stage/licence"
+  for dir in "$S"/*/; do
+    name=$(basename "$dir")
+    for f in "$dir"/{COPYING,COPYRIGHT,LICENSE,LICENCE,NOTICE}*; do
+      [ -f "$f" ] || continue
+      mkdir -p "$stage/licence/$name" && cp "$f" "$stage/licence/$name/"
+    done
+  done
+  for pkg in hunspell-cs fonts-liberation2 mingw-w64-common gcc-mingw-w64-base; do
+    [ -f "/usr/share/doc/$pkg/copyright" ] && cp "/usr/share/doc/$pkg/copyright" "$stage/licence/$pkg.txt"
+  done
+  # UTF-8 with its mark, which the installer's licence page needs to show Czech letters.
+  {
+    printf '\xef\xbb\xbf'
+    printf '%s\r\n' \
+      "Beta Skribon kontroluje rukopisy české prózy; vše běží na vašem počítači." "" \
+      "Program obsahuje tyto knihovny, slovník a písma; jejich licence jsou ve složce „licence“" \
+      "ve složce programu:" "" $(ls "$stage/licence")
+  } >"$stage/licence/README.txt"
+  bash "$win/installer-lists.sh" "$stage"
+  version=$(sed -n 's/^project(skribon VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  makensis -V2 -DSTAGE="$stage" -DOUTFILE="$build/Beta-Skribon-setup.exe" -DVERSION="$version" \
+    "$win/installer.nsi"
+  echo "Built $build/skribon.exe and $build/Beta-Skribon-setup.exe" \
+    "($(du -h "$build/Beta-Skribon-setup.exe" | cut -f1))"
+  exit 0
+fi
 [ "$mode" = test ] || exit 0
 
 # One wineserver for the whole run: a cold start costs seconds per test program.
