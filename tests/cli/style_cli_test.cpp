@@ -138,5 +138,5 @@ TEST_F(AnalyzeCommand, LegacyDocumentLeavesItsFolderAlone) {
     EXPECT_EQ(skribon::document_parser::parse_docx(docx), U"Jiný text.");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"Kniha.doc", "Kniha.docx", "err", "out"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Kniha.doc", "Kniha.docx"}));
 }
