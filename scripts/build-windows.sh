@@ -3,7 +3,10 @@
 #
 #   bash scripts/build-windows.sh            the library prefix (if missing), then build-win/
 #   bash scripts/build-windows.sh deps       only the library prefix
+#   bash scripts/build-windows.sh test       build-win/, then its unit tests under Wine
 #   bash scripts/build-windows.sh hash       print the recipe hash
+#   bash scripts/build-windows.sh archive    pack the finished prefix as <hash>.tar.xz (for
+#                                            ../shared/win-prefix/, where the tests look for it)
 #
 # The libraries are cross-built from Debian's source packages (scripts/windows/recipe.txt: pinned
 # versions and checksums) into a prefix named by the recipe's hash, so a prefix already built for
@@ -26,8 +29,16 @@ recipe_hash() {
   {
     cat "$win/recipe.txt" "$win/libraries.sh" "$win/toolchain.cmake" "$win/pkg-config-static" \
       "$win/iconv/iconv.h" "$win/iconv/iconv.c" "$win/intl/libintl.h" "$win/intl/intl.c"
-    dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-      mingw-w64-x86-64-dev 2>/dev/null || true
+    # The installed compiler's version, or the one apt would install: a machine without MinGW
+    # yet names the same prefix as one that has it.
+    local pkg version
+    for pkg in g++-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-x86-64-dev; do
+      version=$( (dpkg-query -W -f='${Status} ${Version}' "$pkg" 2>/dev/null || true) |
+        sed -n 's/^install ok installed //p')
+      [ -n "$version" ] || version=$( (apt-cache policy "$pkg" 2>/dev/null || true) |
+        sed -n 's/^ *Candidate: //p')
+      if [ -n "$version" ] && [ "$version" != "(none)" ]; then echo "$pkg $version"; fi
+    done
   } | sha256sum | cut -c1-16
 }
 
@@ -97,6 +108,12 @@ build_prefix() {
 
 build_prefix
 [ "$mode" = deps ] && exit 0
+if [ "$mode" = archive ]; then
+  # The prefix's contents at the archive's top, its .complete stamp naming the recipe included.
+  tar -C "$P" -cJf "$root/build-win-$hash.tar.xz" .
+  echo "Wrote $root/build-win-$hash.tar.xz; put it in ../shared/win-prefix/$hash.tar.xz"
+  exit 0
+fi
 
 build=$root/build-win
 # ICU's static libraries carry an "s" before their names, which CMake's module does not look
@@ -107,3 +124,43 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cma
   -DICU_I18N_LIBRARY_RELEASE="$P/lib/libsicuin.a" -DICU_DATA_LIBRARY_RELEASE="$P/lib/libsicudt.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
 cmake --build "$build" -j "$J"
+
+if [ "$mode" = all ]; then
+  # The installation staged as the installer lays it out, with the licence texts of everything
+  # it bundles: each library's own from its source, the dictionary's and the fonts' from Debian.
+  stage=$build/stage
+  rm -rf "$stage" "$stage".*.nsh
+  cmake --install "$build" --prefix "$stage" >/dev/null
+  mkdir -p "$stage/licence"
+  for dir in "$S"/*/; do
+    name=$(basename "$dir")
+    for f in "$dir"/{COPYING,COPYRIGHT,LICENSE,LICENCE,NOTICE}*; do
+      [ -f "$f" ] || continue
+      mkdir -p "$stage/licence/$name" && cp "$f" "$stage/licence/$name/"
+    done
+  done
+  for pkg in hunspell-cs fonts-liberation2 mingw-w64-common gcc-mingw-w64-base; do
+    [ -f "/usr/share/doc/$pkg/copyright" ] && cp "/usr/share/doc/$pkg/copyright" "$stage/licence/$pkg.txt"
+  done
+  # UTF-8 with its mark, which the installer's licence page needs to show Czech letters.
+  {
+    printf '\xef\xbb\xbf'
+    printf '%s\r\n' \
+      "Beta Skribon kontroluje rukopisy české prózy; vše běží na vašem počítači." "" \
+      "Program obsahuje tyto knihovny, slovník a písma; jejich licence jsou ve složce „licence“" \
+      "ve složce programu:" "" $(ls "$stage/licence")
+  } >"$stage/licence/README.txt"
+  bash "$win/installer-lists.sh" "$stage"
+  version=$(sed -n 's/^project(skribon VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  makensis -V2 -DSTAGE="$stage" -DOUTFILE="$build/Beta-Skribon-setup.exe" -DVERSION="$version" \
+    "$win/installer.nsi"
+  echo "Built $build/skribon.exe and $build/Beta-Skribon-setup.exe" \
+    "($(du -h "$build/Beta-Skribon-setup.exe" | cut -f1))"
+  exit 0
+fi
+[ "$mode" = test ] || exit 0
+
+# One wineserver for the whole run: a cold start costs seconds per test program.
+export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all
+wineserver -p 2>/dev/null || true
+(cd "$build" && ctest --output-on-failure --timeout 600)

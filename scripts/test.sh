@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the reduced reliability suite, the unit
-# tests under ASan+UBSan, and the browser tests.
+# tests under ASan+UBSan, the Windows program under Wine when its libraries are at hand, and the
+# browser tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -18,6 +19,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKRIB
 ln -sfn "$root/runtime" "$root/build-asan/runtime"
 cmake --build "$root/build-asan" --target unit_tests skribon
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+
+echo "== the Windows program under Wine (only with a library prefix for its recipe)"
+bash "$root/scripts/test-windows.sh"
 
 if [ -x "$root/tests/e2e/run.sh" ]; then
   echo "== browser tests"

@@ -1,10 +1,13 @@
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
 
 #include "app/open_file.hpp"
 #include "app/startup.hpp"
+#include "cli/browser_window.hpp"
 #include "cli/command.hpp"
 #include "cli/open_request.hpp"
 #include "cli/serve.hpp"
@@ -35,6 +38,69 @@ std::string first_page(const std::optional<FileToOpen>& file) {
     }
 }
 
+// Another program holds the port: a running copy of this one takes the file (true), else the
+// writer is told and nothing is shown.
+bool port_taken(int port, const std::optional<FileToOpen>& file,
+                const std::function<void(const std::string&)>& show_error) {
+    if (hand_over(port, file) == Handover::kDone) return true;
+    // Whatever else answers on the port must not be shown as if it were this program.
+    std::string msg = "Port " + std::to_string(port) +
+                      " už používá jiný program, proto Beta Skribon nelze spustit. Zavřete "
+                      "program, který port používá (třeba jinou spuštěnou kopii Beta "
+                      "Skribonu), a zkuste to znovu.";
+    std::cerr << msg << std::endl;
+    if (show_error) show_error(msg);
+    return false;
+}
+
+// After the window has closed: a form post still writing a manuscript gets a few seconds to
+// finish before the process ends; nothing else is waited for.
+[[noreturn]] void end_after_window() {
+    routes::wait_for_form_posts(std::chrono::seconds(10));
+    startup::end_children();
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(0);
+}
+
+std::string base_address(int port) {
+    return "http://" + std::string(http_app::HOST) + ":" + std::to_string(port);
+}
+
+// The start-up without a window of our own: the server on a background thread, then the pages
+// in a browser (browser_window.hpp). When its window can be followed, closing it ends the
+// program; otherwise the server runs until the program is stopped.
+int run_in_browser(const Invocation& inv, int port, const std::optional<FileToOpen>& file) {
+    paths::load(inv.project_dir);
+    http_app::setup();
+    http_app::Server server;
+    http_app::configure(server, port);
+    if (!server.bind_to_port(http_app::HOST, port)) return port_taken(port, file, {}) ? 0 : 3;
+    startup::clean_start();
+    say_where_data_is();
+    platform::on_stop_request([] { startup::end_children(); });
+    std::thread server_thread([&server] { server.listen_after_bind(); });
+
+    auto exists = [](const std::filesystem::path& p) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(p, ec);
+    };
+    auto say = [](const std::string& message) { std::cerr << message << std::endl; };
+    std::filesystem::path profile = paths::data_dir() / "edge-profile";
+    open_file::set_presenter([base = base_address(port), profile, exists](const std::string& page) {
+        browser_window::present(base + page, profile, platform::env_utf8, exists);
+    });
+    auto shown = browser_window::show(base_address(port) + first_page(file), profile,
+                                      platform::env_utf8, exists, say);
+    if (shown == browser_window::Shown::kClosed) {
+        open_file::set_presenter(nullptr);
+        server_thread.detach();
+        end_after_window();
+    }
+    server_thread.join();
+    return 0;
+}
+
 #ifdef SKRIBON_HAS_DESKTOP
 std::optional<export_bridge::NewestVersion> newest_version(long manuscript_id) {
     auto m = manuscript_service::get_manuscript(manuscript_id);
@@ -51,17 +117,11 @@ int run_desktop(const Invocation& inv, int port, const std::optional<FileToOpen>
     http_app::setup();
     http_app::Server server;
     http_app::configure(server, port);
-    if (!server.bind_to_port(http_app::HOST, port)) {
-        if (hand_over(port, file) == Handover::kDone) return 0;
-        // Whatever else answers on the port must not be shown as if it were this program.
-        std::string msg = "Port " + std::to_string(port) +
-                          " už používá jiný program, proto Beta Skribon nelze spustit. Zavřete "
-                          "program, který port používá (třeba jinou spuštěnou kopii Beta "
-                          "Skribonu), a zkuste to znovu.";
-        std::cerr << msg << std::endl;
-        desktop::show_error("Beta Skribon", msg);
-        return 3;
-    }
+    if (!server.bind_to_port(http_app::HOST, port))
+        return port_taken(port, file,
+                          [](const std::string& msg) { desktop::show_error("Beta Skribon", msg); })
+                   ? 0
+                   : 3;
     startup::clean_start();
     say_where_data_is();
     // The socket listens from the bind on, so the window's first request already queues.
@@ -69,21 +129,14 @@ int run_desktop(const Invocation& inv, int port, const std::optional<FileToOpen>
     server_thread.detach();
 
     desktop::WindowOptions options;
-    options.url = "http://" + std::string(http_app::HOST) + ":" + std::to_string(port);
+    options.url = base_address(port);
     options.page = first_page(file);
     options.lookup = newest_version;
     open_file::set_presenter(
         [base = options.url](const std::string& page) { desktop::present(base + page); });
     desktop::run_window(options);
     open_file::set_presenter(nullptr);
-
-    // A form post still writing a manuscript gets a few seconds to finish before the process
-    // ends; nothing else is waited for.
-    routes::wait_for_form_posts(std::chrono::seconds(10));
-    startup::end_children();
-    std::cout.flush();
-    std::cerr.flush();
-    std::_Exit(0);
+    end_after_window();
 }
 #endif
 
@@ -92,6 +145,12 @@ int start(const Invocation& invocation) {
     auto file = take_file_argument(inv);
     auto port = parse_port(inv);
     if (!port) return 2;
+#ifdef _WIN32
+    // Windows has no window of ours: the pages open in Edge (or the browser named).
+    return run_in_browser(inv, *port, file);
+#endif
+    // Elsewhere a named browser stands in for the window (a test's stand-in, or a choice).
+    if (!platform::env_utf8("SKRIBON_BROWSER").empty()) return run_in_browser(inv, *port, file);
 #ifdef SKRIBON_HAS_DESKTOP
     if (desktop::display_available()) return run_desktop(inv, *port, file);
     std::cerr << "Grafické prostředí není k dispozici (není nastaveno DISPLAY ani "

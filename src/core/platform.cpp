@@ -11,6 +11,7 @@
 #endif
 
 #include "core/platform.hpp"
+#include "core/process.hpp"
 
 namespace skribon::platform {
 
@@ -44,6 +45,52 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
         other.handle_ = INVALID;
     }
     return *this;
+}
+
+Process::Process(Process&& other) noexcept
+    : handle_(other.handle_), id_(other.id_), status_(other.status_) {
+    other.handle_ = INVALID;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        handle_ = other.handle_;
+        id_ = other.id_;
+        status_ = other.status_;
+        other.handle_ = INVALID;
+    }
+    return *this;
+}
+
+Process Process::spawn(const std::vector<std::string>& argv, const SpawnOptions& options,
+                       std::string& error) {
+    if (argv.empty()) {
+        error = "no program";
+        return {};
+    }
+    return start(argv, options, error);
+}
+
+std::string quote_windows_argument(std::string_view arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(arg);
+    // Backslashes are literal except before a quote (or the closing quote), where they are
+    // doubled so the quote keeps its meaning.
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') backslashes = backslashes * 2 + 1;
+        out.append(backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
 }
 
 void socket_address(Socket sock, bool peer, std::string& ip, int& port) {

@@ -13,11 +13,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
 
 #include "core/platform.hpp"
+#include "core/process.hpp"
 
 extern char** environ;
 
@@ -140,19 +142,25 @@ void shutdown_and_close(Socket sock) {
     ::close(static_cast<int>(sock));
 }
 
-bool open_in_file_manager(const fs::path& dir) {
-    std::string folder = dir.string();
+namespace {
+// Hands `target` (a folder or an address) to the desktop's opener.
+bool xdg_open(std::string target) {
     char opener[] = "xdg-open";
-    char* argv[] = {opener, folder.data(), nullptr};
+    char* argv[] = {opener, target.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
-    // xdg-open hands the folder to the file manager and ends; it is reaped so no zombie stays.
+    // xdg-open hands the target over and ends; it is reaped so no zombie stays.
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);
     }).detach();
     return true;
 }
+}  // namespace
+
+bool open_in_file_manager(const fs::path& dir) { return xdg_open(dir.string()); }
+
+bool open_in_default_browser(const std::string& url) { return xdg_open(url); }
 
 void tune_allocator_for_server() {
     // Two heaps for all workers, not one per thread: each thread's own would keep a page's
@@ -187,6 +195,95 @@ void die_now(std::string_view last_words) {
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, last_words.data(), last_words.size());
     ::kill(::getpid(), SIGKILL);
     ::_exit(137);
+}
+
+Process Process::start(const std::vector<std::string>& argv, const SpawnOptions& options,
+                       std::string& error) {
+    Process p;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    auto redirect = [&](int fd, const fs::path& file) {
+        if (options.discard_output)
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+        else if (!file.empty())
+            posix_spawn_file_actions_addopen(&actions, fd, file.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
+    redirect(STDOUT_FILENO, options.stdout_file);
+    redirect(STDERR_FILENO, options.stderr_file);
+
+    // The environment: the parent's, less the names changed, then the values set.
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        std::string_view name = entry.substr(0, entry.find('='));
+        bool changed = false;
+        for (const auto& [n, v] : options.env) changed = changed || n == name;
+        if (!changed) entries.emplace_back(entry);
+    }
+    for (const auto& [n, v] : options.env)
+        if (v) entries.push_back(n + "=" + *v);
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = std::generic_category().message(rc);
+        return p;
+    }
+    p.handle_ = pid;
+    p.id_ = pid;
+    return p;
+}
+
+std::optional<int> Process::wait(int limit_ms) {
+    if (status_ || !started()) return status_;
+    auto pid = static_cast<pid_t>(handle_);
+    auto decode = [this](int raw) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status_;
+    };
+    int raw = 0;
+    if (limit_ms < 0) {
+        while (::waitpid(pid, &raw, 0) < 0)
+            if (errno != EINTR) return status_ = -1;
+        return decode(raw);
+    }
+    // waitpid has no timeout: the child is looked at every few milliseconds.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+        pid_t r = ::waitpid(pid, &raw, WNOHANG);
+        if (r == pid) return decode(raw);
+        if (r < 0 && errno != EINTR) return status_ = -1;
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Process::request_stop() {
+    if (started() && !status_) ::kill(static_cast<pid_t>(handle_), SIGTERM);
+}
+
+void Process::kill() {
+    if (started() && !status_) ::kill(static_cast<pid_t>(handle_), SIGKILL);
+}
+
+void Process::abandon() {
+    if (started() && !status_) {
+        // Reaped in the background, so no zombie stays behind.
+        std::thread([pid = static_cast<pid_t>(handle_)] {
+            int raw = 0;
+            ::waitpid(pid, &raw, 0);
+        }).detach();
+    }
+    handle_ = INVALID;
 }
 
 void* load_module(const fs::path& file, std::string& error) {

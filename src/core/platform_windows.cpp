@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 #include <random>
 
 #include "core/platform.hpp"
+#include "core/process.hpp"
 
 namespace skribon::platform {
 
@@ -198,10 +200,18 @@ void shutdown_and_close(Socket sock) {
     ::closesocket(static_cast<SOCKET>(sock));
 }
 
-bool open_in_file_manager(const fs::path& dir) {
+namespace {
+bool shell_open(const std::wstring& target) {
     auto r = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", dir.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ::ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return r > 32;  // the documented success threshold
+}
+}  // namespace
+
+bool open_in_file_manager(const fs::path& dir) { return shell_open(dir.wstring()); }
+
+bool open_in_default_browser(const std::string& url) {
+    return shell_open(path_from_utf8(url).wstring());
 }
 
 // The system heap needs no tuning: it keeps its own low-fragmentation pools per size.
@@ -236,6 +246,106 @@ void die_now(std::string_view last_words) {
     ::_write(2, last_words.data(), static_cast<unsigned>(last_words.size()));
     ::TerminateProcess(::GetCurrentProcess(), 137);
     std::_Exit(137);
+}
+
+namespace {
+std::wstring wide(std::string_view utf8) { return path_from_utf8(utf8).wstring(); }
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The parent's environment block changed by `changes` (names compare without case, as
+// Windows does); entries are NUL-terminated, the block ends with one more.
+std::wstring environment_block(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+    std::wstring block;
+    wchar_t* env = ::GetEnvironmentStringsW();
+    for (const wchar_t* e = env; e && *e; e += std::wcslen(e) + 1) {
+        std::wstring_view entry(e);
+        // "=C:=C:\\folder" entries (a drive's current folder) start with their own '='.
+        std::wstring_view name = entry.substr(0, entry.find(L'=', 1));
+        bool changed = false;
+        for (const auto& [n, v] : changes) changed = changed || same_name(wide(n), name);
+        if (!changed) block.append(entry) += L'\0';
+    }
+    if (env) ::FreeEnvironmentStringsW(env);
+    for (const auto& [n, v] : changes)
+        if (v) block.append(wide(n + "=" + *v)) += L'\0';
+    return block += L'\0';
+}
+
+HANDLE open_for_child(const fs::path& file) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+}  // namespace
+
+Process Process::start(const std::vector<std::string>& argv, const SpawnOptions& options,
+                       std::string& error) {
+    Process p;
+    std::string line;
+    for (const auto& a : argv) line += (line.empty() ? "" : " ") + quote_windows_argument(a);
+    std::wstring command = wide(line);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    HANDLE out = INVALID_HANDLE_VALUE, err = INVALID_HANDLE_VALUE;
+    bool redirected =
+        options.discard_output || !options.stdout_file.empty() || !options.stderr_file.empty();
+    if (redirected) {
+        auto open = [&](const fs::path& file) {
+            if (options.discard_output) return open_for_child(L"NUL");
+            return file.empty() ? INVALID_HANDLE_VALUE : open_for_child(file);
+        };
+        out = open(options.stdout_file);
+        err = open(options.stderr_file);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out != INVALID_HANDLE_VALUE ? out : ::GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = err != INVALID_HANDLE_VALUE ? err : ::GetStdHandle(STD_ERROR_HANDLE);
+    }
+    std::wstring env;
+    if (!options.env.empty()) env = environment_block(options.env);
+
+    PROCESS_INFORMATION info{};
+    BOOL ok = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
+                               CREATE_UNICODE_ENVIRONMENT, env.empty() ? nullptr : env.data(),
+                               nullptr, &startup, &info);
+    DWORD code = ::GetLastError();
+    if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
+    if (!ok) {
+        error = std::system_category().message(static_cast<int>(code));
+        return p;
+    }
+    ::CloseHandle(info.hThread);
+    p.handle_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+    p.id_ = static_cast<long>(info.dwProcessId);
+    return p;
+}
+
+std::optional<int> Process::wait(int limit_ms) {
+    if (status_ || !started()) return status_;
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    DWORD r = ::WaitForSingleObject(h, limit_ms < 0 ? INFINITE : static_cast<DWORD>(limit_ms));
+    if (r == WAIT_TIMEOUT) return std::nullopt;
+    DWORD code = 0;
+    if (r != WAIT_OBJECT_0 || !::GetExitCodeProcess(h, &code)) return status_ = -1;
+    return status_ = static_cast<int>(code);
+}
+
+void Process::request_stop() { kill(); }
+
+void Process::kill() {
+    if (started() && !status_) ::TerminateProcess(reinterpret_cast<HANDLE>(handle_), 1);
+}
+
+void Process::abandon() {
+    if (started()) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = INVALID;
 }
 
 void* load_module(const fs::path& file, std::string& error) {

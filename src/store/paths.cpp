@@ -77,10 +77,16 @@ Layout decide_layout(const Situation& s) {
     return out;
 }
 
+fs::path install_marker(Platform platform, const fs::path& executable_dir) {
+    return platform == Platform::kWindows ? executable_dir / WINDOWS_INSTALL_MARKER
+                                          : executable_dir.parent_path() / INSTALL_MARKER;
+}
+
 fs::path installed_prefix(const fs::path& executable_dir) {
     std::error_code ec;
-    fs::path prefix = executable_dir.parent_path();
-    return fs::is_regular_file(prefix / INSTALL_MARKER, ec) ? prefix : fs::path();
+    return fs::is_regular_file(install_marker(Platform::kLinux, executable_dir), ec)
+               ? executable_dir.parent_path()
+               : fs::path();
 }
 
 fs::path executable_dir() {
@@ -106,7 +112,8 @@ Situation current_situation(const fs::path& project_dir) {
 #endif
     s.project_dir = project_dir.empty() ? fs::path() : fs::absolute(project_dir);
     s.executable_dir = executable_dir();
-    s.installed = !installed_prefix(s.executable_dir).empty();
+    std::error_code ec;
+    s.installed = fs::is_regular_file(install_marker(s.platform, s.executable_dir), ec);
     s.xdg_data_home = env("XDG_DATA_HOME");
     s.home = home_dir();
     s.local_app_data = env("LOCALAPPDATA");

@@ -2,11 +2,12 @@
 // Where the program keeps its files: the writer's data, the resources (templates, static files),
 // the spelling dictionary and the window module. Fixed once at start-up, read-only afterwards.
 //
-// Two layouts. A build (or any run with --project-dir) keeps everything beside it: data/ and
-// runtime/hunspell in the project directory, as a developer expects. An installed copy, marked
-// by the package with a file in <prefix>/share/beta-skribon, keeps the writer's data in their
-// home and reads everything else from the installation prefix. Whether a folder is writable
-// never decides it: root can write to /usr/bin.
+// Two layouts. A build, a portable copy (or any run with --project-dir) keeps everything beside
+// it: data/ and runtime/hunspell in the project directory, as a developer expects. An installed
+// copy, marked by the package with a file in <prefix>/share/beta-skribon (by the Windows
+// installer with one beside the executable), keeps the writer's data in their home
+// (%LOCALAPPDATA% on Windows) and reads everything else from the installation. Whether a
+// folder is writable never decides it: root can write to /usr/bin.
 #include <filesystem>
 #include <string>
 
@@ -16,8 +17,13 @@ namespace fs = std::filesystem;
 
 // The file the package installs to mark an installed copy, relative to the prefix.
 inline constexpr const char* INSTALL_MARKER = "share/beta-skribon/installed";
+// The file the Windows installer puts beside the executable; a portable copy has none.
+inline constexpr const char* WINDOWS_INSTALL_MARKER = "skribon.installed";
 
 enum class Platform { kLinux, kWindows };
+
+// Where the marker of an installed copy would be for an executable in `executable_dir`.
+fs::path install_marker(Platform platform, const fs::path& executable_dir);
 
 // What the data-folder rule looks at, gathered once by load() and passed in whole so the rule
 // can be tested on any machine.

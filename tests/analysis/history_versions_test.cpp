@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "core/unicode.hpp"
 #include "analysis/history_service.hpp"
 #include "store/manuscript_service.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_project.hpp"
 
 using namespace skribon;
@@ -21,14 +20,11 @@ ms::VersionRecord version(std::u32string text) {
 
 ComparedText side(const ms::VersionRecord& v) { return {v.plain_text, ms::stats_of(v)}; }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    return out + "\n#status " + std::to_string(WEXITSTATUS(status));
+// `skribon diff OLD NEW`: what it printed on either stream, and its exit status.
+std::string diff_command(const std::filesystem::path& older, const std::filesystem::path& newer) {
+    auto r = test_support::run_skribon(
+        {"diff", platform::path_to_utf8(older), platform::path_to_utf8(newer)});
+    return r.out + r.err + "\n#status " + std::to_string(r.status);
 }
 
 }  // namespace
@@ -78,16 +74,14 @@ TEST(HistoryVersions, DiffCommandComparesTwoFiles) {
     auto dir = test_support::make_temp_dir("skribon-diff");
     test_support::write_file(dir / "old.txt", "První odstavec.\r\n\r\nDruhý odstavec.");
     test_support::write_file(dir / "new.txt", "První odstavec.\n\nNový odstavec.\n\nTřetí.");
-    std::string out = run(std::string(SKRIBON_BINARY) + " diff '" + (dir / "old.txt").string() +
-                          "' '" + (dir / "new.txt").string() + "' 2>&1");
+    std::string out = diff_command(dir / "old.txt", dir / "new.txt");
     auto json = Json::parse(out.substr(0, out.find("\n#status")));
     EXPECT_EQ(json["word_count_delta"], 1);
     EXPECT_EQ(json["paragraph_diff"],
               Json::parse(R"(["@@ -2 +2,2 @@", "-Druhý odstavec.", "+Nový odstavec.", "+Třetí."])"));
     EXPECT_NE(out.find("#status 0"), std::string::npos);
 
-    std::string missing = run(std::string(SKRIBON_BINARY) + " diff '" + (dir / "nic.txt").string() +
-                              "' '" + (dir / "new.txt").string() + "' 2>&1");
+    std::string missing = diff_command(dir / "nic.txt", dir / "new.txt");
     EXPECT_NE(missing.find("neexistuje"), std::string::npos) << missing;
     EXPECT_NE(missing.find("#status 1"), std::string::npos) << missing;
     std::error_code ec;

@@ -3,9 +3,11 @@
 #include "app/editing.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <random>
@@ -234,6 +236,9 @@ TEST_F(Editing, StartUpUndoesASaveCutOffBeforeItsCommit) {
 // kill -9 at random moments of a series of saves (a bounded number of trials): after the
 // start-up recovery the database is sound and the stored file always reads as the row's text.
 TEST_F(Editing, KillDuringSavesNeverSplitsFileAndRow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Needs fork(): the killed saver must be a copy of this process mid-save.";
+#else
     int64_t id =
         create_docx(test_support::paragraphs({"Začátek.", "Prostřední odstavec.", "Konec."}));
     std::mt19937 rng(7);
@@ -262,6 +267,7 @@ TEST_F(Editing, KillDuringSavesNeverSplitsFileAndRow) {
         }
         expect_file_matches_row(id);
     }
+#endif
 }
 
 TEST_F(Editing, DismissalsFollowTheirTextThroughSavesAndNewVersions) {

@@ -1,49 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "support/docx_builder.hpp"
 #include "documents/document_parser.hpp"
 #include "analysis/finding.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_project.hpp"
 
 namespace fs = std::filesystem;
 using skribon::Json;
+using skribon::test_support::ProgramRun;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class AnalyzeCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skribon-analyze-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
+    void SetUp() override { dir_ = skribon::test_support::make_temp_dir("skribon-analyze-test"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     fs::path write(const std::string& name, const std::string& content) {
@@ -52,12 +26,9 @@ protected:
         return p;
     }
 
-    Outcome run(const std::vector<std::string>& args) {
-        std::string cmd = quote(SKRIBON_BINARY) + " analyze";
-        for (const auto& a : args) cmd += " " + quote(a);
-        cmd += " >" + quote((dir_ / "out").string()) + " 2>" + quote((dir_ / "err").string());
-        int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
+    ProgramRun run(std::vector<std::string> args) {
+        args.insert(args.begin(), "analyze");
+        return skribon::test_support::run_skribon(args);
     }
 
     fs::path dir_;
@@ -73,7 +44,7 @@ std::vector<std::string> keys_of(const Json& j) {
 
 TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     fs::path file = write("kniha.txt", "Stará lampa svítila a lampa zhasla.\r\n\r\nProstě nic.");
-    Outcome r = run({file.string()});
+    ProgramRun r = run({file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.back(), '\n');
     Json j = Json::parse(r.out);
@@ -96,12 +67,12 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     EXPECT_EQ(run({file.string()}).out, r.out);
 
     // An empty file is refused as the upload refuses it.
-    Outcome nothing = run({write("nic.txt", "").string()});
+    ProgramRun nothing = run({write("nic.txt", "").string()});
     EXPECT_EQ(nothing.status, 1);
     EXPECT_NE(nothing.err.find("je prázdný"), std::string::npos) << nothing.err;
 
     // Without any word the densities are the whole number 0.
-    Outcome empty = run({write("prazdny.txt", "\n").string()});
+    ProgramRun empty = run({write("prazdny.txt", "\n").string()});
     ASSERT_EQ(empty.status, 0) << empty.err;
     EXPECT_NE(empty.out.find(R"("stats":{"word_count":0,)"), std::string::npos);
     EXPECT_NE(empty.out.find(R"("being_verb":{"overall_count":0,"overall_density_per_1000_words":0,"spikes":[]})"),
@@ -110,7 +81,8 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
 
 TEST_F(AnalyzeCommand, OptionsReachTheAnalysis) {
     fs::path file = write("poznamky.md", "Kupodivu se usmál od ucha k uchu.");
-    Outcome r = run({file.string(), "--type", "txt", "--crutch", "kupodivu", "--cliche=od ucha k uchu"});
+    ProgramRun r =
+        run({file.string(), "--type", "txt", "--crutch", "kupodivu", "--cliche=od ucha k uchu"});
     ASSERT_EQ(r.status, 0) << r.err;
     Json j = Json::parse(r.out);
     ASSERT_EQ(j["style"]["crutch_words"].size(), 1u);
@@ -139,7 +111,7 @@ TEST_F(AnalyzeCommand, BadUsageAndFailures) {
         {{broken.string()}, 1},
     };
     for (const auto& c : cases) {
-        Outcome r = run(c.args);
+        ProgramRun r = run(c.args);
         std::string shown = c.args.empty() ? "(nic)" : c.args.back();
         EXPECT_EQ(r.status, c.status) << shown;
         EXPECT_TRUE(r.out.empty()) << shown;
@@ -158,7 +130,7 @@ TEST_F(AnalyzeCommand, LegacyDocumentLeavesItsFolderAlone) {
     ASSERT_TRUE(skribon::test_support::make_doc(docx, dir_)) << "LibreOffice did not produce a DOC";
     skribon::test_support::write_docx(docx, skribon::test_support::paragraphs({"Jiný text."}));
 
-    Outcome r = run({(dir_ / "Kniha.doc").string()});
+    ProgramRun r = run({(dir_ / "Kniha.doc").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     Json j = Json::parse(r.out);
     ASSERT_EQ(j["style"]["cliches"].size(), 1u);
@@ -166,5 +138,5 @@ TEST_F(AnalyzeCommand, LegacyDocumentLeavesItsFolderAlone) {
     EXPECT_EQ(skribon::document_parser::parse_docx(docx), U"Jiný text.");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"Kniha.doc", "Kniha.docx", "err", "out"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Kniha.doc", "Kniha.docx"}));
 }

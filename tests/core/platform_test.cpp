@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/io_error.hpp"
+#include "core/process.hpp"
 
 using namespace skribon;
 namespace fs = std::filesystem;
@@ -128,4 +129,85 @@ TEST(Platform, DiskFullIsToldFromEitherErrorCategory) {
         EXPECT_EQ(platform::is_disk_full(c.ec), c.full) << c.ec.message();
     EXPECT_EQ(describe_io_error(std::make_error_code(std::errc::no_space_on_device)),
               "na disku není dost volného místa");
+}
+
+// Child processes started without a shell: arguments, output, environment, exit status, time
+// limits. The child is a small test program that echoes what it received.
+// What Windows' parser must read back as the same word (checked against the parser itself when
+// the child runs on Windows); plain words stay bare.
+TEST(Process, WindowsQuotingKeepsEveryArgumentWhole) {
+    struct Case {
+        const char* arg;
+        const char* quoted;
+    } cases[] = {
+        {"plain", "plain"},
+        {R"(C:\dir\file.txt)", R"(C:\dir\file.txt)"},
+        {"", R"("")"},
+        {"two words", R"("two words")"},
+        {R"(a"b)", R"("a\"b")"},
+        {R"(C:\my dir\)", R"("C:\my dir\\")"},
+        {R"(a\\"b c)", R"("a\\\\\"b c")"},
+        {"--app=http://127.0.0.1:8767/", "--app=http://127.0.0.1:8767/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::quote_windows_argument(c.arg), c.quoted) << c.arg;
+}
+
+TEST(Process, ArgumentsOutputAndStatusPassUnchanged) {
+    TempDir dir;
+    fs::path folder = dir.path / platform::path_from_utf8("výstup dítěte");
+    fs::create_directories(folder);
+    const std::vector<std::string> args{"plain",           "two words",    "",
+                                        R"(quote"inside)", R"(trailing\)", R"(C:\my dir\)",
+                                        "čeština ěščřž",   "--exit=3"};
+    std::vector<std::string> argv{SKRIBON_CHILD_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::SpawnOptions options;
+    options.stdout_file = folder / "out.txt";
+    options.stderr_file = folder / "err.txt";
+    std::string error;
+    auto child = platform::Process::spawn(argv, options, error);
+    ASSERT_TRUE(child.started()) << error;
+    EXPECT_EQ(child.wait(), 3);
+    std::string expected;
+    for (const auto& a : args) expected += "[" + a + "]\n";
+    EXPECT_EQ(read(folder / "out.txt"), expected);
+    EXPECT_EQ(read(folder / "err.txt").substr(0, 5), "konec");
+}
+
+TEST(Process, EnvironmentChangesReachOnlyTheChild) {
+    TempDir dir;
+    platform::SpawnOptions options;
+    options.stdout_file = dir.path / "out.txt";
+    options.env = {{"SKRIBON_TEST_VALUE", "ano, „tak“"}, {"PATH", std::nullopt}};
+    std::string error;
+    auto child = platform::Process::spawn(
+        {SKRIBON_CHILD_PROGRAM, "--show=SKRIBON_TEST_VALUE", "--show=PATH"}, options, error);
+    ASSERT_TRUE(child.started()) << error;
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(read(dir.path / "out.txt"),
+              "[--show=SKRIBON_TEST_VALUE]\nSKRIBON_TEST_VALUE=ano, „tak“\n[--show=PATH]\nPATH "
+              "unset\n");
+    EXPECT_FALSE(platform::env_utf8("PATH").empty());
+    EXPECT_TRUE(platform::env_utf8("SKRIBON_TEST_VALUE").empty());
+}
+
+TEST(Process, WaitHonoursItsLimitAndKillEndsTheChild) {
+    platform::SpawnOptions quiet;
+    quiet.discard_output = true;
+    std::string error;
+    auto child =
+        platform::Process::spawn({SKRIBON_CHILD_PROGRAM, "--sleep-ms=60000"}, quiet, error);
+    ASSERT_TRUE(child.started()) << error;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.wait(200));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    child.kill();
+    auto status = child.wait(10000);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+
+    auto missing = platform::Process::spawn({"skribon-no-such-program"}, quiet, error);
+    EXPECT_FALSE(missing.started());
+    EXPECT_FALSE(error.empty());
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/docx_package.hpp"
 #include "documents/document_parser.hpp"
@@ -22,11 +22,8 @@ namespace {
 
 struct TempDir {
     fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("skribon_editor_" + std::to_string(::getpid()) + "_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(path);
+    TempDir() : path(skribon::platform::make_temp_dir("skribon_editor_")) {
+        if (path.empty()) throw std::runtime_error("no temporary folder");
     }
     ~TempDir() {
         std::error_code ec;

@@ -1,11 +1,9 @@
 #include "documents/legacy_converter.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -14,6 +12,7 @@
 #include "documents/document_parser.hpp"
 #include "app/ingest.hpp"
 #include "store/manuscript_service.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_project.hpp"
 
 using namespace skribon;
@@ -32,18 +31,41 @@ TEST(LegacyConverter, MissingSourceFailsWithoutWritingATarget) {
     fs::remove_all(dir);
 }
 
+namespace {
+void set_path(const std::string& value) {
+#ifdef _WIN32
+    _putenv_s("PATH", value.c_str());
+#else
+    setenv("PATH", value.c_str(), 1);
+#endif
+}
+
+bool process_alive(long pid) {
+#ifdef _WIN32
+    (void)pid;
+    return false;
+#else
+    return kill(static_cast<pid_t>(pid), 0) == 0;
+#endif
+}
+}  // namespace
+
 // A stand-in converter found first on PATH: `script` is the body of a shell script.
 class FakeConverter : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "The stand-in converter is a shell script; Windows converts through Word.";
+#endif
         dir = test_support::make_temp_dir("skribon-fake-lo");
         old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+        set_path((dir / "bin").string() + ":" + old_path);
         fs::create_directories(dir / "bin");
         test_support::write_file(dir / "Kniha.doc", "stará kniha");
     }
     void TearDown() override {
-        setenv("PATH", old_path.c_str(), 1);
+        if (dir.empty()) return;
+        set_path(old_path);
         fs::remove_all(dir);
     }
     void install(const std::string& script) {
@@ -90,10 +112,10 @@ TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(leftovers().empty());
     // The converter's own child processes are stopped too, not left running in the background.
-    pid_t pid = std::stoi(test_support::read_file(pid_file));
-    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)  // reaping by init may take a moment
+    long pid = std::stol(test_support::read_file(pid_file));
+    for (int i = 0; i < 100 && process_alive(pid); ++i)  // reaping by init may take a moment
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_FALSE(process_alive(pid));
 }
 
 
@@ -131,14 +153,10 @@ TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
     EXPECT_FALSE(fs::exists(paths::upload_staging_dir() / "Kapitola.docx"));
 
     // Every command reads a DOC the same way, the panel's HTML included.
-    std::string cmd = std::string(SKRIBON_BINARY) + " html '" + (work / "Kniha.doc").string() +
-                      "' --project-dir '" + root.string() + "' 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string html;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) html.append(buf, n);
-    EXPECT_EQ(WEXITSTATUS(::pclose(p)), 0) << html;
+    auto run = test_support::run_skribon({"html", platform::path_to_utf8(work / "Kniha.doc"),
+                                          "--project-dir", platform::path_to_utf8(root)});
+    std::string html = run.out + run.err;
+    EXPECT_EQ(run.status, 0) << html;
     EXPECT_NE(html.find("Příliš žluťoučký kůň"), std::string::npos) << html;
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2);
 }

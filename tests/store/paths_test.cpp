@@ -88,3 +88,27 @@ TEST(DataFolderRule, TheMarkerUnderThePrefixDecidesInstalled) {
     EXPECT_EQ(paths::installed_prefix(prefix / "bin"), prefix);
     fs::remove_all(prefix);
 }
+
+// An installed copy is marked where its installer puts the marker: under the prefix by the
+// Debian package, beside the executable by the Windows installer. A portable copy (the same
+// files unpacked anywhere) has none and keeps its data beside the executable.
+TEST(DataFolderRule, EachSystemLooksForItsOwnInstallersMarker) {
+    using paths::Platform;
+    fs::path exe = fs::path("/opt") / "Beta Skribon" / "bin";
+    EXPECT_EQ(paths::install_marker(Platform::kLinux, exe),
+              fs::path("/opt") / "Beta Skribon" / "share" / "beta-skribon" / "installed");
+    EXPECT_EQ(paths::install_marker(Platform::kWindows, exe), exe / "skribon.installed");
+
+    paths::Situation portable;
+    portable.platform = Platform::kWindows;
+    portable.executable_dir = fs::path("/usb") / "Beta Skribon";
+    portable.local_app_data = "/appdata/local";
+    auto layout = paths::decide_layout(portable);
+    EXPECT_EQ(layout.data, portable.executable_dir / "data");
+    EXPECT_EQ(layout.hunspell, portable.executable_dir / "runtime" / "hunspell");
+    portable.installed = true;
+    layout = paths::decide_layout(portable);
+    EXPECT_EQ(layout.data, fs::path("/appdata/local") / "Beta Skribon");
+    EXPECT_EQ(layout.hunspell, portable.executable_dir / "hunspell");
+    EXPECT_EQ(layout.resources, portable.executable_dir);
+}

@@ -7,25 +7,35 @@
 #include <thread>
 #include <vector>
 
+#include "core/platform.hpp"
+#include "core/process.hpp"
 #include "support/temp_project.hpp"
 #include "web/http_app.hpp"
 
 namespace skribon::test_support {
 
-// Starts the program with `args` as it starts without a display (the plain start-up then serves
-// instead of opening a window); returns its process id.
-inline pid_t spawn_skribon(std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv{const_cast<char*>(SKRIBON_BINARY)};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(SKRIBON_BINARY, argv.data());
-        _exit(127);
-    }
-    return pid;
+// Starts the program with `args` as it starts without a display and with no browser named (the
+// plain start-up then serves instead of opening a window).
+inline platform::Process spawn_skribon(std::vector<std::string> args) {
+    args.insert(args.begin(), SKRIBON_BINARY);
+    platform::SpawnOptions options;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SKRIBON_BROWSER"})
+        options.env.emplace_back(name, std::nullopt);
+    std::string error;
+    auto child = platform::Process::spawn(args, options, error);
+    if (!child.started()) ADD_FAILURE() << "cannot start " << SKRIBON_BINARY << ": " << error;
+    return child;
+}
+
+// A loopback port free right now.
+inline int free_port() {
+    httplib::Server probe;
+    int port = probe.bind_to_any_port(http_app::HOST);
+    std::thread listener([&probe] { probe.listen_after_bind(); });
+    while (!probe.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    probe.stop();
+    listener.join();
+    return port;
 }
 
 class AppServer : public TempProject {

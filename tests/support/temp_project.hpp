@@ -1,15 +1,13 @@
 #pragma once
 // A fresh project directory (data/, database) per test, removed afterwards.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/platform.hpp"
+#include "core/process.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 
@@ -34,26 +32,33 @@ inline std::string read_file(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A file: URL of a local path (LibreOffice's profile setting wants one).
+inline std::string file_url(const fs::path& p) {
+    auto u8 = p.generic_u8string();
+    std::string path(u8.begin(), u8.end());
+    return (path.starts_with("/") ? "file://" : "file:///") + path;
+}
+
 // Converts `source` with LibreOffice into `format` ("doc", "docx", "txt:Text") in `outdir`
 // (own profile, no shell, at most two minutes); the converted file, or empty when it is missing.
 inline fs::path soffice_convert(const fs::path& source, const fs::path& outdir,
                                 const std::string& format) {
     fs::path profile = outdir / "lo-profil";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string env = "-env:UserInstallation=file://" + profile.string();
-        execlp("timeout", "timeout", "120", "soffice", env.c_str(), "--headless", "--convert-to",
-               format.c_str(), "--outdir", outdir.c_str(), source.c_str(), (char*)nullptr);
-        _exit(127);
+    platform::SpawnOptions quiet;
+    quiet.discard_output = true;
+    std::string error;
+    auto soffice = platform::Process::spawn(
+        {"soffice", "-env:UserInstallation=" + file_url(profile), "--headless", "--convert-to",
+         format, "--outdir", platform::path_to_utf8(outdir), platform::path_to_utf8(source)},
+        quiet, error);
+    if (soffice.started() && !soffice.wait(120000)) {
+        soffice.request_stop();
+        if (!soffice.wait(5000)) soffice.kill();
+        soffice.wait();
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     fs::remove_all(profile);
     std::string ext = format.substr(0, format.find(':'));
-    fs::path out = outdir / (source.stem().string() + "." + ext);
+    fs::path out = outdir / (source.stem().native() + platform::path_from_utf8("." + ext).native());
     return fs::exists(out) ? out : fs::path();
 }
 

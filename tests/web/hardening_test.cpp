@@ -1,9 +1,6 @@
 // Answers that tell the truth about missing manuscripts, bad input and oversized requests, and
 // a server that keeps answering while slow clients hold connections open.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -30,14 +27,15 @@ class Hardening : public test_support::AppServer {
         if (json) headers.emplace("Accept", "application/json");
         return client().Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
     }
-    int connect_raw() const {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A plain socket to the server (the HTTP library brings the system's socket headers).
+    platform::Socket connect_raw() const {
+        auto fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        return fd;
+        return static_cast<platform::Socket>(fd);
     }
 };
 
@@ -93,15 +91,15 @@ TEST_F(Hardening, JsonRoutesAnswerJsonErrorsAndLimitsAreCzech) {
 }
 
 TEST_F(Hardening, AnOversizedBodyIsRefusedFromItsStatedLength) {
-    int fd = connect_raw();
+    auto fd = connect_raw();
     std::string head = "POST /manuscripts HTTP/1.1\r\nHost: " + own("127.0.0.1") +
                        "\r\nOrigin: " + origin() +
                        "\r\nContent-Type: multipart/form-data; boundary=x\r\nContent-Length: " +
                        std::to_string(limits::MAX_REQUEST_BYTES + 1) + "\r\n\r\n";
-    ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(platform::send_some(fd, head.data(), head.size()), static_cast<long>(head.size()));
     char buf[4096];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    ::close(fd);
+    long n = platform::recv_some(fd, buf, sizeof buf);
+    platform::shutdown_and_close(fd);
     ASSERT_GT(n, 0);
     std::string answer(buf, static_cast<size_t>(n));
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
@@ -110,17 +108,17 @@ TEST_F(Hardening, AnOversizedBodyIsRefusedFromItsStatedLength) {
 TEST_F(Hardening, TheLibraryAnswersWhileSlowClientsHoldConnections) {
     // Connections that send half a request and then nothing, more than a pool of a browser's
     // connection count would hold.
-    std::vector<int> slow;
+    std::vector<platform::Socket> slow;
     for (int i = 0; i < 30; ++i) {
-        int fd = connect_raw();
+        auto fd = connect_raw();
         std::string part = "GET / HTTP/1.1\r\nHost: " + own("127.0.0.1") + "\r\n";
-        ::send(fd, part.data(), part.size(), 0);
+        platform::send_some(fd, part.data(), part.size());
         slow.push_back(fd);
     }
     auto start = std::chrono::steady_clock::now();
     auto res = client().Get("/");
     auto took = std::chrono::steady_clock::now() - start;
-    for (int fd : slow) ::close(fd);
+    for (auto fd : slow) platform::shutdown_and_close(fd);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_LT(took, std::chrono::seconds(3));

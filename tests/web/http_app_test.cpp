@@ -1,12 +1,6 @@
 #include "web/http_app.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -156,32 +150,17 @@ TEST_F(HttpApp, StartServerReportsATakenPort) { EXPECT_FALSE(http_app::start_ser
 // The executable itself: `serve` on a fresh project directory lays out data/ and answers.
 TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
     fs::path root = test_support::make_temp_dir("skribon-serve");
-    int port = 0;
-    {
-        // A port that is free right now.
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        close(s);
-    }
+    int port = test_support::free_port();
     // The plain start-up opens a window where a display exists; here it must serve.
     auto run = test_support::spawn_skribon;
-    int status = 0;
-    pid_t bad = run({"serve", "--project-dir", root.string(), "--port", "osm"});
-    waitpid(bad, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(run({"serve", "--project-dir", root.string(), "--port", "osm"}).wait(), 2);
 
     // `serve`, and the plain start-up, which serves until the desktop window exists.
     for (std::string command : {"serve", ""}) {
         std::vector<std::string> args{"--project-dir", root.string(), "--port",
                                       std::to_string(port)};
         if (!command.empty()) args.insert(args.begin(), command);
-        pid_t pid = run(args);
+        auto server = run(args);
         httplib::Client cli(http_app::HOST, port);
         cli.set_read_timeout(5);
         int answer = -1;
@@ -191,8 +170,8 @@ TEST(ServeCommand, StartsOnAFreshProjectDirectoryAndRefusesABadPort) {
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        kill(pid, SIGTERM);
-        waitpid(pid, &status, 0);
+        server.request_stop();
+        server.wait();
         EXPECT_EQ(answer, 200) << "command: " << (command.empty() ? "(none)" : command);
     }
     EXPECT_TRUE(fs::exists(root / "data" / "app.db"));

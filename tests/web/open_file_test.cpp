@@ -1,8 +1,6 @@
 // Files opened with the program: from the command line or the file manager, and handed over by
 // a second start to the copy already running.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -26,10 +24,7 @@ class OpenFile : public test_support::AppServer {
     }
     // `skribon ARGS...` without a display, as the file manager would start it; its exit status.
     int run_program(std::vector<std::string> args) {
-        pid_t pid = test_support::spawn_skribon(std::move(args));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test_support::spawn_skribon(std::move(args)).wait().value_or(-1);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "web/templates.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,11 +13,15 @@
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "html/escape.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_project.hpp"
 #include "web/page_views.hpp"
 
 namespace fs = std::filesystem;
 using skribon::Json;
 namespace tpl = skribon::templates;
+namespace platform = skribon::platform;
+namespace test_support = skribon::test_support;
 
 namespace {
 
@@ -489,39 +492,36 @@ TEST_F(ScratchTemplates, LongHtmlValuesLandWhereTheTemplatePutsThem) {
 
 namespace {
 // Runs the program's render-page command; returns the exit status and what it printed.
-std::pair<int, std::string> render_page_cli(const std::string& args) {
-    fs::path project = fs::temp_directory_path() / "skribon_render_page_cli";
-    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + project.string() +
-                      " render-page " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
+std::pair<int, std::string> render_page_cli(const std::vector<std::string>& args) {
+    fs::path project = test_support::make_temp_dir("skribon_render_page_cli");
+    std::vector<std::string> argv{"--project-dir", platform::path_to_utf8(project), "render-page"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = test_support::run_skribon(argv);
     fs::remove_all(project);
-    return {WEXITSTATUS(status), out};
+    return {r.status, r.out + r.err};
 }
 }  // namespace
 
 TEST(RenderPageCommand, RendersAFixtureAndRefusesBadInputInCzech) {
     fs::path bad = fs::temp_directory_path() / "skribon_bad_context.json";
     std::ofstream(bad) << "{ \"manuscripts\": [ ";
+    std::string index = platform::path_to_utf8(PAGES / "index.json");
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         int status;
         const char* output;
     } cases[] = {
-        {"index.html " + (PAGES / "index.json").string(), 0, "<!DOCTYPE html>"},
-        {"index.html", 2, "Použití"},
-        {"index.html /nonexistent/context.json", 1, "nelze otevřít"},
-        {"index.html " + bad.string(), 1, "není platný JSON"},
-        {"nothing.html " + (PAGES / "index.json").string(), 1, "nelze načíst"},
+        {{"index.html", index}, 0, "<!DOCTYPE html>"},
+        {{"index.html"}, 2, "Použití"},
+        {{"index.html", "/nonexistent/context.json"}, 1, "nelze otevřít"},
+        {{"index.html", platform::path_to_utf8(bad)}, 1, "není platný JSON"},
+        {{"nothing.html", index}, 1, "nelze načíst"},
     };
     for (const auto& c : cases) {
         auto [status, out] = render_page_cli(c.args);
-        EXPECT_EQ(status, c.status) << c.args << "\n" << out;
-        EXPECT_NE(out.find(c.output), std::string::npos) << c.args << "\n" << out.substr(0, 300);
+        EXPECT_EQ(status, c.status) << c.args.back() << "\n" << out;
+        EXPECT_NE(out.find(c.output), std::string::npos) << c.args.back() << "\n"
+                                                         << out.substr(0, 300);
     }
     fs::remove(bad);
 }
