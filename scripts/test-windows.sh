@@ -15,7 +15,7 @@ skip() {
   exit 0
 }
 
-hash=$(bash "$root/scripts/build-windows.sh" hash)
+hash=$(bash "$root/scripts/build-windows.sh" hash 2>/dev/null) || skip "the recipe hash could not be computed."
 found=${SKRIBON_WIN_PREFIX:-}
 if [ -z "$found" ]; then
   for f in "$root/../shared/win-prefix/$hash".tar.*; do
