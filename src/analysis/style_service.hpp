@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/check.hpp"
 #include "analysis/finding.hpp"
 #include "analysis/text_model.hpp"
 
@@ -253,32 +254,9 @@ struct StyleOptions {
     SpellChecker* dictionary;
 };
 
-// One style check and everything that shows it. The JSON output, the dismissal keys, the
-// manuscript page's groups and the PDF summary all walk STYLE_CHECKS, so adding a check is one
-// row here (and its field in StyleResults).
-struct StyleCheck {
-    enum class Kind { kFindings, kDensity };
-
-    std::string_view key;         // the JSON key
-    std::string_view page_title;  // its finding group on the manuscript page; empty: none
-    std::string_view pdf_label;   // its row in the PDF summary's table; empty: none
-    Kind kind;
-    std::vector<Finding> StyleResults::*findings;  // kFindings
-    DensityReport StyleResults::*density;          // kDensity
-    void (*run)(const detail::TextFacts& facts, const StyleOptions& options, StyleResults& out);
-
-    // The located findings of the check: the list, or the density report's spikes.
-    const std::vector<Finding>& located(const StyleResults& r) const {
-        return kind == Kind::kDensity ? (r.*density).spikes : r.*findings;
-    }
-    std::vector<Finding>& located(StyleResults& r) const {
-        return kind == Kind::kDensity ? (r.*density).spikes : r.*findings;
-    }
-};
-
 // In the order of the JSON keys. The page lists the density groups first, then the others, each
 // in this order; the PDF summary lists its rows in this order.
-extern const std::vector<StyleCheck> STYLE_CHECKS;
+extern const std::vector<checks::Check> STYLE_CHECKS;
 
 // Runs every detector once; the extra words come from the writer's custom word lists.
 StyleResults analyze_style(std::u32string_view text,

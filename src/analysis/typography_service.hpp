@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/check.hpp"
 #include "analysis/finding.hpp"
 
 namespace skribon::typography_service {
@@ -15,25 +16,9 @@ namespace skribon::typography_service {
 inline constexpr char32_t NBSP = U'\u00A0';
 inline constexpr char32_t STRAIGHT_QUOTE = U'"';
 
-struct ChangeLabel {
-    std::string_view category;
-    std::string_view label;
-};
-
-// Categories in their fixed order with the labels the writer sees.
-inline constexpr std::array<ChangeLabel, 11> CHANGE_LABELS{{
-    {"spaces", "dvojité mezery"},
-    {"ellipsis", "trojtečka → elipsa"},
-    {"dash", "pomlčka"},
-    {"line_dash", "pomlčka na začátku řádku (dialog)"},
-    {"preposition", "nezlomitelná mezera u jednopísmenné předložky"},
-    {"unit", "nezlomitelná mezera před jednotkou"},
-    {"ordinal", "nezlomitelná mezera za řadovou číslovkou"},
-    {"abbreviation", "nezlomitelná mezera za zkratkou"},
-    {"quotes", "rovné uvozovky → české"},
-    {"nested_quotes", "vnořené uvozovky → české"},
-    {"blank_lines", "sloučení vícenásobných prázdných řádků na jeden"},
-}};
+// The rules in their fixed order; each one's key is its category, its page title the label the
+// writer sees.
+extern const std::vector<checks::Check> TYPOGRAPHY_RULES;
 
 // Label of a category; throws SkribonError for an unknown one.
 std::string_view label_of(std::string_view category);
@@ -50,7 +35,8 @@ struct TypographyChange {
     std::string location;
     std::string before;
     std::string after;
-    std::vector<std::string> changes;  // labels, sorted by code point
+    // The rules that changed it, by key, in the order of their labels by code point.
+    std::vector<std::string> changes;
     bool operator==(const TypographyChange&) const = default;
 };
 

@@ -198,8 +198,10 @@ namespace {
 TypographyChange make_change(std::string location, std::u32string_view before,
                              std::u32string_view after, const std::set<std::string>& categories) {
     TypographyChange c{std::move(location), to_utf8(before), to_utf8(after), {}};
-    for (const auto& cat : categories) c.changes.emplace_back(label_of(cat));
-    std::sort(c.changes.begin(), c.changes.end());  // UTF-8 byte order is code-point order
+    c.changes.assign(categories.begin(), categories.end());
+    // In the order of their labels by code point (UTF-8 byte order is code-point order).
+    std::sort(c.changes.begin(), c.changes.end(),
+              [](const std::string& a, const std::string& b) { return label_of(a) < label_of(b); });
     return c;
 }
 
@@ -207,7 +209,7 @@ TypographyChange blank_lines_change(size_t removed) {
     return {"prázdné řádky",
             std::to_string(removed) + " nadbytečných prázdných odstavců za sebou",
             "sloučeno na jeden prázdný odstavec",
-            {std::string(label_of("blank_lines"))}};
+            {"blank_lines"}};
 }
 
 constexpr unsigned PARSE_OPTIONS =
