@@ -204,8 +204,7 @@ std::vector<Finding> run_rule(const Rule& rule, const GrammarText& t) {
         auto [para, offset] = t.paragraphs.locate(h.start);
         f.para = para;
         f.para_offset = offset;
-        f.context =
-            to_utf8(style_service::_context_snippet(t.text, h.start, h.end, CONTEXT_RADIUS));
+        f.context = to_utf8(style_service::context_snippet(t.text, h.start, h.end, CONTEXT_RADIUS));
         f.note = rule.note;
         if (h.replacement) f.suggestion = to_utf8(*h.replacement);
         out.push_back(std::move(f));

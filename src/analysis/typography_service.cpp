@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "analysis/typography_detail.hpp"
 #include "core/error.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
@@ -234,7 +235,7 @@ void fix_single_quotes(std::u32string& t, std::vector<size_t>& changed) {
 
 }  // namespace
 
-QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
+detail::QuoteFix detail::_fix_quotes(std::u32string_view text, bool quote_open) {
     QuoteFix r;
     r.text.assign(text);
     r.quote_open = quote_open;
@@ -244,7 +245,7 @@ QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
     return r;
 }
 
-QuoteFix _fix_nested_quotes(std::u32string_view text) {
+detail::QuoteFix detail::_fix_nested_quotes(std::u32string_view text) {
     QuoteFix r;
     r.text.assign(text);
     std::vector<size_t> changed;
@@ -279,7 +280,7 @@ std::vector<TypographyFinding> find_typography_issues(std::u32string_view text) 
 
 // ---------------------------------------------------------------------------------------------
 
-std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_view text) {
+std::pair<std::u32string, size_t> detail::_collapse_blank_paragraphs_txt(std::u32string_view text) {
     std::u32string out;
     out.reserve(text.size());
     size_t removed = 0;

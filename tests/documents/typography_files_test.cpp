@@ -5,18 +5,20 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <pugixml.hpp>
+#include <random>
 
-#include "store/paths.hpp"
+#include "analysis/typography_detail.hpp"
+#include "app/ingest.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "documents/docx_package.hpp"
 #include "documents/document_parser.hpp"
-#include "app/ingest.hpp"
-#include "documents/typography_files.hpp"
+#include "documents/document_parser_detail.hpp"
+#include "documents/docx_package.hpp"
+#include "store/paths.hpp"
 
 using namespace skribon::typography_service;
+using namespace skribon::typography_service::detail;
 using skribon::ingest::apply_typography_fixes;
 using skribon::from_utf8;
 using skribon::to_utf8;
@@ -426,7 +428,7 @@ TEST(TypographyFiles, RewrittenRunsReadAsTheirFixedText) {
         for (auto r : p.children("w:r")) {
             ASSERT_LT(i, before.size());
             const std::u32string& want = expected[index++];
-            EXPECT_EQ(to_utf8(skribon::document_parser::_run_text(r)), to_utf8(want)) << i;
+            EXPECT_EQ(to_utf8(skribon::document_parser::detail::_run_text(r)), to_utf8(want)) << i;
             std::vector<std::string> marks_after;
             for (auto e : r.children()) {
                 std::string n = e.name();
