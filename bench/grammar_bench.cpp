@@ -35,7 +35,7 @@ void print_hits(const char* name, const std::u32string& text) {
     const gs::GrammarText t(text);
     std::printf("%s (%zu slov)\n", name, t.tokens.size());
     for (const auto& rule : gs::rules())
-        std::printf("  %-26s %5zu\n", rule.id, gs::run_rule(rule, t).size());
+        std::printf("  %-26s %5zu\n", std::string(rule.key).c_str(), gs::run_rule(rule, t).size());
 }
 
 // The text with the comma taken away before every relative pronoun and every conjunction the
@@ -66,7 +66,7 @@ void print_recall(const char* name, const std::u32string& text) {
     auto [seeded, removed] = without_commas(text);
     size_t before = 0, after = 0;
     for (const auto& rule : gs::rules()) {
-        if (std::string(rule.id) != "carka_pred_vedlejsi_vetou") continue;
+        if (rule.key != "carka_pred_vedlejsi_vetou") continue;
         before = gs::run_rule(rule, gs::GrammarText(text)).size();
         after = gs::run_rule(rule, gs::GrammarText(seeded)).size();
     }
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         const std::u32string text = read_file(argv[3]);
         const gs::GrammarText t(text);
         for (const auto& rule : gs::rules()) {
-            if (rule.id != std::string(argv[2])) continue;
+            if (rule.key != argv[2]) continue;
             for (const auto& f : gs::run_rule(rule, t))
                 std::printf("%ld\t%s\t%s\t%s\n", *f.start, f.text.c_str(),
                             f.suggestion ? f.suggestion->c_str() : "-", f.context.c_str());
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
                     hit = true;
             std::printf(
                 "%s\t%s\t%s\n", hit ? "ANO" : "ne", e.kind.c_str(),
-                skribon::to_utf8(skribon::style_service::_context_snippet(r.changed, s, en, 30))
+                skribon::to_utf8(skribon::style_service::context_snippet(r.changed, s, en, 30))
                     .c_str());
         }
         for (const auto& f : found)

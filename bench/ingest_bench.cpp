@@ -1,26 +1,27 @@
 // Ingest timing on the corpus novel: DOCX and TXT to plain text and statistics, a 100,000-word
 // DOCX made from it, and a full store ingest (database row and stored copy).
-#include <sys/resource.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <filesystem>
 #include <functional>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string>
 
-#include "store/db.hpp"
-#include "store/paths.hpp"
-#include "core/unicode.hpp"
-#include "documents/docx_package.hpp"
-#include "documents/document_parser.hpp"
 #include "app/ingest.hpp"
+#include "core/unicode.hpp"
+#include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
+#include "documents/docx_package.hpp"
+#include "store/db.hpp"
 #include "store/manuscript_service.hpp"
+#include "store/paths.hpp"
 
 namespace fs = std::filesystem;
 using namespace skribon;
@@ -56,7 +57,9 @@ void write_big_docx(const fs::path& source, const fs::path& target, long words) 
     pugi::xml_node sect = body.child("w:sectPr");
     long have = manuscript_service::compute_stats(document_parser::parse_docx(source)).word_count;
     for (size_t i = 0; have < words; i = (i + 1) % paras.size()) {
-        have += manuscript_service::compute_stats(document_parser::_paragraph_text(paras[i])).word_count;
+        have +=
+            manuscript_service::compute_stats(document_parser::detail::_paragraph_text(paras[i]))
+                .word_count;
         if (sect)
             body.insert_copy_before(paras[i], sect);
         else

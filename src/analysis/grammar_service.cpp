@@ -133,37 +133,59 @@ std::u32string with_case_of(std::u32string_view model, std::u32string_view word)
     return out;
 }
 
+namespace {
+
+// A grammar rule's record: the note is the page's explanation; its group is the grammar group.
+Rule rule(std::string_view id, std::string_view note, decltype(Rule::find) find,
+          std::vector<std::u32string_view> must_fire,
+          std::vector<std::u32string_view> must_not_fire) {
+    return {.key = id,
+            .note = note,
+            .category = id,
+            .must_fire = std::move(must_fire),
+            .must_not_fire = std::move(must_not_fire),
+            .kind = Rule::Kind::kGrammar,
+            .find = find};
+}
+
+}  // namespace
+
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> table = {
-        {"carka_pred_vedlejsi_vetou",
-         "Vedlejší větu uvozenou spojkou nebo vztažným zájmenem odděluje od věty řídící čárka.",
-         missing_comma},
-        {"me_mne",
-         "Po této předložce je pád jednoznačný: 3. a 6. pád je „mně“, 2. a 4. pád je „mě“.",
-         me_mne},
-        {"hovorovy_kondicional",
-         "Tvary „bysme“, „abysme“, „kdybysme“ a „bysem“ jsou hovorové; ve vyprávění patří "
-         "spisovné „bychom“, „abychom“, „kdybychom“ a „bych“.",
-         colloquial_conditional},
-        {"prima_rec_carka",
-         "Když za přímou řečí pokračuje uvozovací věta, končí přímá řeč čárkou před "
-         "uvozovkami.",
-         speech_missing_comma},
-        {"prima_rec_velke_pismeno",
-         "Uvozovací věta za přímou řečí ukončenou čárkou pokračuje v téže větě, proto začíná "
-         "malým písmenem.",
-         speech_verb_capital},
-        {"zdvojene_slovo", "Totéž slovo stojí dvakrát za sebou; nejspíš jde o překlep.",
-         doubled_word},
-        {"shoda_podmetu_s_prisudkem",
-         "Přísudek v minulém čase se shoduje s podmětem v množném čísle: rod mužský životný "
-         "má -li (psi štěkali), ženský a mužský neživotný -ly (ženy přišly, stromy rostly), "
-         "střední -la (města byla).",
-         subject_agreement},
-        {"s_sebou",
-         "Ve významu „vzít něco s sebou“ se píše předložka „s“; samotné „sebou“ je jen "
-         "například v „trhnout sebou“.",
-         s_sebou},
+        rule("carka_pred_vedlejsi_vetou",
+             "Vedlejší větu uvozenou spojkou nebo vztažným zájmenem odděluje od věty řídící čárka.",
+             missing_comma, {U"Věděla že se vrátí.", U"To je dům který postavil děda."},
+             {U"Věděla, že se vrátí.", U"Že přijde, nikdo nevěřil."}),
+        rule("me_mne",
+             "Po této předložce je pád jednoznačný: 3. a 6. pád je „mně“, 2. a 4. pád je „mě“.",
+             me_mne, {U"Přišel ke mě.", U"Byl u mně."}, {U"Přišel ke mně a u mě zůstal."}),
+        rule("hovorovy_kondicional",
+             "Tvary „bysme“, „abysme“, „kdybysme“ a „bysem“ jsou hovorové; ve vyprávění patří "
+             "spisovné „bychom“, „abychom“, „kdybychom“ a „bych“.",
+             colloquial_conditional, {U"Šli bysme domů."},
+             {U"Šli bychom domů.", U"„Šli bysme domů,“ řekl."}),
+        rule("prima_rec_carka",
+             "Když za přímou řečí pokračuje uvozovací věta, končí přímá řeč čárkou před "
+             "uvozovkami.",
+             speech_missing_comma, {U"„Pojď sem“ řekl."},
+             {U"„Pojď sem,“ řekl.", U"„Kdo je tam?“ zeptal se."}),
+        rule("prima_rec_velke_pismeno",
+             "Uvozovací věta za přímou řečí ukončenou čárkou pokračuje v téže větě, proto začíná "
+             "malým písmenem.",
+             speech_verb_capital, {U"„Pojď sem,“ Řekl."},
+             {U"„Pojď sem,“ řekl.", U"„Pojď sem.“ Řekl to tiše."}),
+        rule("zdvojene_slovo", "Totéž slovo stojí dvakrát za sebou; nejspíš jde o překlep.",
+             doubled_word, {U"Šel a a zpíval."}, {U"Musí se se sousedem bavit.", U"Šel a zpíval."}),
+        rule("shoda_podmetu_s_prisudkem",
+             "Přísudek v minulém čase se shoduje s podmětem v množném čísle: rod mužský životný "
+             "má -li (psi štěkali), ženský a mužský neživotný -ly (ženy přišly, stromy rostly), "
+             "střední -la (města byla).",
+             subject_agreement, {U"Psi štěkaly celou noc."},
+             {U"Psi štěkali, ženy přišly, města byla prázdná."}),
+        rule("s_sebou",
+             "Ve významu „vzít něco s sebou“ se píše předložka „s“; samotné „sebou“ je jen "
+             "například v „trhnout sebou“.",
+             s_sebou, {U"Vzal sebou deštník."}, {U"Vzal s sebou deštník."}),
     };
     return table;
 }
@@ -175,15 +197,14 @@ std::vector<Finding> run_rule(const Rule& rule, const GrammarText& t) {
     out.reserve(hits.size());
     for (const auto& h : hits) {
         Finding f;
-        f.category = rule.id;
+        f.category = rule.key;
         f.text = to_utf8(t.text.substr(h.start, h.end - h.start));
         f.start = static_cast<long>(h.start);
         f.end = static_cast<long>(h.end);
         auto [para, offset] = t.paragraphs.locate(h.start);
         f.para = para;
         f.para_offset = offset;
-        f.context =
-            to_utf8(style_service::_context_snippet(t.text, h.start, h.end, CONTEXT_RADIUS));
+        f.context = to_utf8(style_service::context_snippet(t.text, h.start, h.end, CONTEXT_RADIUS));
         f.note = rule.note;
         if (h.replacement) f.suggestion = to_utf8(*h.replacement);
         out.push_back(std::move(f));

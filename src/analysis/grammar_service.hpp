@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/check.hpp"
 #include "analysis/finding.hpp"
 #include "analysis/text_model.hpp"
 #include "core/json.hpp"
@@ -99,11 +100,9 @@ struct Hit {
     std::optional<std::u32string> replacement;
 };
 
-struct Rule {
-    const char* id;    // the findings' category; part of their dismissal keys, never change it
-    const char* note;  // one Czech sentence explaining the rule
-    void (*find)(const GrammarText& text, std::vector<Hit>& hits);
-};
+// A grammar rule is a check of its own kind: its key is the findings' category (part of their
+// dismissal keys, never change it), its note the one Czech sentence explaining it, `find` its body.
+using Rule = checks::Check;
 
 // Every rule in the order its findings are listed.
 const std::vector<Rule>& rules();

@@ -392,7 +392,7 @@ std::vector<Finding> SpellChecker::check_spelling(std::u32string_view original) 
         f.shape = Finding::Shape::kSpelling;
         f.start = static_cast<long>(start);
         f.end = static_cast<long>(end);
-        f.context = to_utf8(style_service::_context_snippet(original, start, end));
+        f.context = to_utf8(style_service::context_snippet(original, start, end));
         return f;
     };
     std::vector<Finding> out;

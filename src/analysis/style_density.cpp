@@ -2,11 +2,12 @@
 // "být" or adjectives, against the density of the whole text.
 #include <functional>
 
+#include "analysis/style_detail.hpp"
+#include "analysis/style_facts.hpp"
+#include "analysis/style_service.hpp"
 #include "core/numbers.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "analysis/style_facts.hpp"
-#include "analysis/style_service.hpp"
 
 namespace skribon::style_service {
 
@@ -133,13 +134,15 @@ DensityReport adjective_density(const TextFacts& f) {
 
 }  // namespace detail
 
-DensityReport _paragraph_density_spikes(std::u32string_view text, const WordSet& wordset,
-                                        const std::string& category, const std::string& note) {
+DensityReport detail::_paragraph_density_spikes(std::u32string_view text, const WordSet& wordset,
+                                                const std::string& category,
+                                                const std::string& note) {
     return word_density(detail::TextFacts(text), wordset, category, note);
 }
 
-DensityReport _paragraph_density_spikes(std::u32string_view text, const Regex& pattern,
-                                        const std::string& category, const std::string& note) {
+DensityReport detail::_paragraph_density_spikes(std::u32string_view text, const Regex& pattern,
+                                                const std::string& category,
+                                                const std::string& note) {
     detail::TextFacts f(text);
     return density(
         f,
@@ -149,15 +152,15 @@ DensityReport _paragraph_density_spikes(std::u32string_view text, const Regex& p
         category, note);
 }
 
-DensityReport detect_demonstrative_pronouns(std::u32string_view text) {
+DensityReport detail::detect_demonstrative_pronouns(std::u32string_view text) {
     return detail::demonstrative_pronouns(detail::TextFacts(text));
 }
 
-DensityReport detect_being_verb(std::u32string_view text) {
+DensityReport detail::detect_being_verb(std::u32string_view text) {
     return detail::being_verb(detail::TextFacts(text));
 }
 
-DensityReport detect_adjective_density(std::u32string_view text) {
+DensityReport detail::detect_adjective_density(std::u32string_view text) {
     return detail::adjective_density(detail::TextFacts(text));
 }
 

@@ -159,7 +159,7 @@ Finding located_finding(std::u32string_view text, const ParagraphIndex& paragrap
     auto [para, offset] = paragraphs.locate(start);
     out.para = para;
     out.para_offset = offset;
-    out.context = to_utf8(_context_snippet(text, start, end, radius));
+    out.context = to_utf8(context_snippet(text, start, end, radius));
     out.note = std::move(note);
     return out;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "analysis/spellcheck_service.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
 #include "analysis/word_classes.hpp"
@@ -28,14 +29,14 @@ std::u32string without_accents(std::u32string_view w) {
 
 }  // namespace
 
-std::u32string _strip_case_suffix(std::u32string_view word, size_t min_stem_len) {
+std::u32string detail::_strip_case_suffix(std::u32string_view word, size_t min_stem_len) {
     for (const auto& suffix : NAME_CASE_SUFFIXES)
         if (ends_with(word, suffix) && word.size() - suffix.size() >= min_stem_len)
             return std::u32string(word.substr(0, word.size() - suffix.size()));
     return std::u32string(word);
 }
 
-std::u32string _name_stem(std::u32string_view word) {
+std::u32string detail::_name_stem(std::u32string_view word) {
     std::u32string lower = to_lower(word);
     std::u32string stem = _strip_case_suffix(lower);
     if (stem.size() < lower.size() && (ends_with(stem, U"in") || ends_with(stem, U"ov")))
@@ -157,7 +158,8 @@ std::vector<Finding> name_consistency(const TextFacts& f, SpellChecker* dictiona
 
 }  // namespace detail
 
-std::vector<Finding> detect_name_consistency(std::u32string_view text, SpellChecker* dictionary) {
+std::vector<Finding> detail::detect_name_consistency(std::u32string_view text,
+                                                     SpellChecker* dictionary) {
     return detail::name_consistency(detail::TextFacts(text), dictionary);
 }
 

@@ -2,10 +2,11 @@
 // Sentences never cross a paragraph separator.
 #include <deque>
 
-#include "core/numbers.hpp"
-#include "core/unicode.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
+#include "core/numbers.hpp"
+#include "core/unicode.hpp"
 
 namespace skribon::style_service {
 
@@ -40,7 +41,7 @@ struct Locator {
     const detail::TextFacts* facts = nullptr;
     std::u32string_view text;
     Address operator()(size_t pos) const {
-        return facts ? facts->paragraphs.locate(pos) : _locate(text, pos);
+        return facts ? facts->paragraphs.locate(pos) : paragraph_address(text, pos);
     }
 };
 
@@ -54,7 +55,7 @@ Finding stretch_finding(std::u32string_view text, const Locator& locate, std::st
     auto [para, offset] = locate(start);
     out.para = para;
     out.para_offset = offset;
-    out.context = to_utf8(_context_snippet(text, start, end, 0));
+    out.context = to_utf8(context_snippet(text, start, end, 0));
     out.note = std::move(note);
     return out;
 }
@@ -154,27 +155,26 @@ std::vector<Finding> long_sentences(const TextFacts& f) {
 
 }  // namespace detail
 
-std::vector<SentenceSpan> _sentence_spans(std::u32string_view paragraph) {
+std::vector<SentenceSpan> detail::_sentence_spans(std::u32string_view paragraph) {
     auto tokens = tokenize_words(paragraph);
     auto ends = sentence_end_runs(paragraph);
     return spans_in(paragraph, 0, tokens.data(), tokens.data() + tokens.size(), ends.data(),
                     ends.data() + ends.size());
 }
 
-std::vector<Finding> _paragraph_sentence_monotony(std::u32string_view text,
-                                                  std::u32string_view paragraph,
-                                                  size_t para_start) {
+std::vector<Finding> detail::_paragraph_sentence_monotony(std::u32string_view text,
+                                                          std::u32string_view paragraph,
+                                                          size_t para_start) {
     std::vector<Finding> out;
     monotony_in(text, Locator{nullptr, text}, _sentence_spans(paragraph), para_start, out);
     return out;
 }
 
-
-std::vector<Finding> detect_sentence_monotony(std::u32string_view text) {
+std::vector<Finding> detail::detect_sentence_monotony(std::u32string_view text) {
     return detail::sentence_monotony(detail::TextFacts(text));
 }
 
-std::vector<Finding> detect_long_sentences(std::u32string_view text) {
+std::vector<Finding> detail::detect_long_sentences(std::u32string_view text) {
     return detail::long_sentences(detail::TextFacts(text));
 }
 

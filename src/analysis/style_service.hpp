@@ -8,12 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/check.hpp"
 #include "analysis/finding.hpp"
 #include "analysis/text_model.hpp"
 
-namespace skribon {
-class Regex;
-}
 namespace skribon::spellcheck_service {
 class SpellChecker;
 }
@@ -107,24 +105,9 @@ inline constexpr size_t PHRASE_LENGTH = 2;
 inline constexpr size_t PHRASE_WINDOW = 60;
 inline constexpr size_t PHRASE_MIN_CONTENT_WORDS = 2;
 
+// The version comparison counts repetitions of whole texts; the other checks run from the table.
 std::vector<Finding> detect_repetitions(std::u32string_view text, size_t window = 25,
                                         size_t min_len = 4);
-std::vector<Finding> detect_phrase_repetitions(std::u32string_view text,
-                                               size_t length = PHRASE_LENGTH,
-                                               size_t window = PHRASE_WINDOW);
-// One finding per word token whose lower-case form is in `wordset` (single words only).
-std::vector<Finding> _wordlist_occurrences(std::u32string_view text, const WordSet& wordset,
-                                           const std::string& category, const std::string& note);
-std::vector<Finding> detect_crutch_words(std::u32string_view text,
-                                         const std::set<std::u32string>& extra_words = {});
-std::vector<Finding> detect_cliches(std::u32string_view text,
-                                    const std::vector<std::u32string>& extra_phrases = {});
-// Both need the Czech dictionary to be sure of their words: without it the passive reports
-// nothing and the dialogue tags take only adverbs in -ě.
-std::vector<Finding> detect_dialogue_tags(std::u32string_view text,
-                                          SpellChecker* dictionary = nullptr);
-std::vector<Finding> detect_passive_voice(std::u32string_view text,
-                                          SpellChecker* dictionary = nullptr);
 
 // ---- Sentence rhythm -----------------------------------------------------------------------
 
@@ -140,13 +123,6 @@ struct SentenceSpan {
     size_t word_count;
     bool operator==(const SentenceSpan&) const = default;
 };
-
-std::vector<SentenceSpan> _sentence_spans(std::u32string_view paragraph);
-std::vector<Finding> _paragraph_sentence_monotony(std::u32string_view text,
-                                                  std::u32string_view paragraph,
-                                                  size_t para_start);
-std::vector<Finding> detect_sentence_monotony(std::u32string_view text);
-std::vector<Finding> detect_long_sentences(std::u32string_view text);
 
 // ---- Paragraph density ---------------------------------------------------------------------
 
@@ -169,10 +145,6 @@ inline const WordSet BEING_VERB_FORMS = {
     U"budeme", U"budete", U"bývalo", U"bývaly",
 };
 
-inline constexpr std::u32string_view ADJECTIVE_SUFFIX_RE =
-    U"\\w*(ický|ická|ické|ičtí|itý|itá|ité|iví|ivý|ivá|ivé|ovský|ovská|ovské|ovští|ný|ná|né|ní|"
-    U"ního|nímu|ním|ných|ným|nými)\\b";
-
 inline constexpr double DENSITY_SPIKE_THRESHOLD = 0.19;
 
 struct DensityReport {
@@ -185,14 +157,6 @@ struct DensityReport {
 };
 
 Json to_json(const DensityReport& r);
-
-DensityReport _paragraph_density_spikes(std::u32string_view text, const WordSet& wordset,
-                                        const std::string& category, const std::string& note);
-DensityReport _paragraph_density_spikes(std::u32string_view text, const Regex& pattern,
-                                        const std::string& category, const std::string& note);
-DensityReport detect_demonstrative_pronouns(std::u32string_view text);
-DensityReport detect_being_verb(std::u32string_view text);
-DensityReport detect_adjective_density(std::u32string_view text);
 
 // ---- Name consistency ----------------------------------------------------------------------
 
@@ -213,11 +177,6 @@ inline constexpr size_t NAME_MAX_EDITS = 1;
 // A slip is rare: when both spellings occur more often than this, they are two names ("Barta",
 // "Barla"), unless they differ only in accents ("Novák", "Novak"), which is a habit, not a name.
 inline constexpr size_t NAME_SLIP_MAX = 2;
-
-std::u32string _strip_case_suffix(std::u32string_view word, size_t min_stem_len = 3);
-std::u32string _name_stem(std::u32string_view word);
-// Without the dictionary no word is known to be a name, and nothing is reported.
-std::vector<Finding> detect_name_consistency(std::u32string_view text, SpellChecker* dictionary);
 
 // ---- The report ----------------------------------------------------------------------------
 
@@ -253,32 +212,9 @@ struct StyleOptions {
     SpellChecker* dictionary;
 };
 
-// One style check and everything that shows it. The JSON output, the dismissal keys, the
-// manuscript page's groups and the PDF summary all walk STYLE_CHECKS, so adding a check is one
-// row here (and its field in StyleResults).
-struct StyleCheck {
-    enum class Kind { kFindings, kDensity };
-
-    std::string_view key;         // the JSON key
-    std::string_view page_title;  // its finding group on the manuscript page; empty: none
-    std::string_view pdf_label;   // its row in the PDF summary's table; empty: none
-    Kind kind;
-    std::vector<Finding> StyleResults::*findings;  // kFindings
-    DensityReport StyleResults::*density;          // kDensity
-    void (*run)(const detail::TextFacts& facts, const StyleOptions& options, StyleResults& out);
-
-    // The located findings of the check: the list, or the density report's spikes.
-    const std::vector<Finding>& located(const StyleResults& r) const {
-        return kind == Kind::kDensity ? (r.*density).spikes : r.*findings;
-    }
-    std::vector<Finding>& located(StyleResults& r) const {
-        return kind == Kind::kDensity ? (r.*density).spikes : r.*findings;
-    }
-};
-
 // In the order of the JSON keys. The page lists the density groups first, then the others, each
 // in this order; the PDF summary lists its rows in this order.
-extern const std::vector<StyleCheck> STYLE_CHECKS;
+extern const std::vector<checks::Check> STYLE_CHECKS;
 
 // Runs every detector once; the extra words come from the writer's custom word lists.
 StyleResults analyze_style(std::u32string_view text,

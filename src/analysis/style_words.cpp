@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/style_detail.hpp"
 #include "analysis/style_facts.hpp"
 #include "analysis/style_service.hpp"
 #include "analysis/word_classes.hpp"
@@ -433,13 +434,14 @@ std::vector<Finding> detect_repetitions(std::u32string_view text, size_t window,
     return detail::repetitions(detail::TextFacts(text), window, min_len);
 }
 
-std::vector<Finding> detect_phrase_repetitions(std::u32string_view text, size_t length,
-                                               size_t window) {
+std::vector<Finding> detail::detect_phrase_repetitions(std::u32string_view text, size_t length,
+                                                       size_t window) {
     return detail::phrase_repetitions(detail::TextFacts(text), length, window);
 }
 
-std::vector<Finding> _wordlist_occurrences(std::u32string_view text, const WordSet& wordset,
-                                           const std::string& category, const std::string& note) {
+std::vector<Finding> detail::_wordlist_occurrences(std::u32string_view text, const WordSet& wordset,
+                                                   const std::string& category,
+                                                   const std::string& note) {
     detail::TextFacts f(text);
     std::vector<char> member = f.member_of(wordset);
     std::vector<Finding> out;
@@ -450,21 +452,23 @@ std::vector<Finding> _wordlist_occurrences(std::u32string_view text, const WordS
     return out;
 }
 
-std::vector<Finding> detect_crutch_words(std::u32string_view text,
-                                         const std::set<std::u32string>& extra_words) {
+std::vector<Finding> detail::detect_crutch_words(std::u32string_view text,
+                                                 const std::set<std::u32string>& extra_words) {
     return detail::crutch_words(detail::TextFacts(text), extra_words);
 }
 
-std::vector<Finding> detect_cliches(std::u32string_view text,
-                                    const std::vector<std::u32string>& extra_phrases) {
+std::vector<Finding> detail::detect_cliches(std::u32string_view text,
+                                            const std::vector<std::u32string>& extra_phrases) {
     return detail::cliches(detail::TextFacts(text), extra_phrases);
 }
 
-std::vector<Finding> detect_dialogue_tags(std::u32string_view text, SpellChecker* dictionary) {
+std::vector<Finding> detail::detect_dialogue_tags(std::u32string_view text,
+                                                  SpellChecker* dictionary) {
     return detail::dialogue_tags(detail::TextFacts(text), dictionary);
 }
 
-std::vector<Finding> detect_passive_voice(std::u32string_view text, SpellChecker* dictionary) {
+std::vector<Finding> detail::detect_passive_voice(std::u32string_view text,
+                                                  SpellChecker* dictionary) {
     return detail::passive_voice(detail::TextFacts(text), dictionary);
 }
 

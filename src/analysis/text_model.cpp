@@ -83,8 +83,7 @@ bool is_scene_break_paragraph(std::u32string_view paragraph) {
     return true;
 }
 
-std::u32string _context_snippet(std::u32string_view text, size_t start, size_t end,
-                                size_t radius) {
+std::u32string context_snippet(std::u32string_view text, size_t start, size_t end, size_t radius) {
     size_t from = start > radius ? start - radius : 0;
     size_t to = std::min(text.size(), end + radius);
     std::u32string out;
@@ -94,7 +93,7 @@ std::u32string _context_snippet(std::u32string_view text, size_t start, size_t e
     return out;
 }
 
-Address _locate(std::u32string_view text, std::optional<size_t> start) {
+Address paragraph_address(std::u32string_view text, std::optional<size_t> start) {
     if (!start) return {};
     size_t pos = *start;
     long index = 0;

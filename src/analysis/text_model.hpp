@@ -35,10 +35,10 @@ struct Segment {
 };
 std::vector<Segment> paragraph_segments(std::u32string_view text);
 bool is_scene_break_paragraph(std::u32string_view paragraph);
-std::u32string _context_snippet(std::u32string_view text, size_t start, size_t end,
-                                size_t radius = 40);
+std::u32string context_snippet(std::u32string_view text, size_t start, size_t end,
+                               size_t radius = 40);
 // Paragraph address of a position; O(number of paragraphs). Use ParagraphIndex in loops.
-Address _locate(std::u32string_view text, std::optional<size_t> start);
+Address paragraph_address(std::u32string_view text, std::optional<size_t> start);
 
 // The segments of one text, built once, so that many positions are located in O(log n) each.
 class ParagraphIndex {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "analysis/typography_detail.hpp"
 #include "core/error.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
@@ -37,9 +38,42 @@ bool is_one_of(char32_t c, std::u32string_view set) {
 
 }  // namespace
 
+const std::vector<checks::Check> TYPOGRAPHY_RULES = [] {
+    using checks::Check;
+    auto rule = [](std::string_view key, std::string_view label,
+                   std::vector<std::u32string_view> must_fire,
+                   std::vector<std::u32string_view> must_not_fire) {
+        return Check{.key = key,
+                     .page_title = label,
+                     .must_fire = std::move(must_fire),
+                     .must_not_fire = std::move(must_not_fire),
+                     .kind = Check::Kind::kTypography};
+    };
+    return std::vector<Check>{
+        rule("spaces", "dvojité mezery", {U"Byl  jednou"}, {U"Byl jednou"}),
+        rule("ellipsis", "trojtečka → elipsa", {U"A pak..."}, {U"A pak…", U"A pak."}),
+        rule("dash", "pomlčka", {U"Praha - Brno"}, {U"Praha – Brno", U"česko-slovenský"}),
+        rule("line_dash", "pomlčka na začátku řádku (dialog)", {U"- Pojď sem."},
+             {U"– Pojď sem.", U"Byl -5 stupňů."}),
+        rule("preposition", "nezlomitelná mezera u jednopísmenné předložky", {U"Šel k domu."},
+             {U"Šel k\u00A0domu.", U"Šel domů."}),
+        rule("unit", "nezlomitelná mezera před jednotkou", {U"Vážil 5 kg."},
+             {U"Vážil 5\u00A0kg.", U"Měl 5 koní."}),
+        rule("ordinal", "nezlomitelná mezera za řadovou číslovkou", {U"Bylo 28. prosince."},
+             {U"Bylo 28.\u00A0prosince.", U"Dne 1.12. 1850."}),
+        rule("abbreviation", "nezlomitelná mezera za zkratkou", {U"Přišel dr. Novák."},
+             {U"Přišel dr.\u00A0Novák.", U"Přišel doktor Novák."}),
+        rule("quotes", "rovné uvozovky → české", {U"Řekl \"ano\"."}, {U"Řekl „ano“."}),
+        rule("nested_quotes", "vnořené uvozovky → české", {U"„Řekl 'ano' včera.“"},
+             {U"„Řekl ‚ano‘ včera.“", U"O'Brien přišel."}),
+        rule("blank_lines", "sloučení vícenásobných prázdných řádků na jeden",
+             {U"První.\n\n\n\n\n\nDruhý."}, {U"První.\n\nDruhý."}),
+    };
+}();
+
 std::string_view label_of(std::string_view category) {
-    for (const auto& l : CHANGE_LABELS)
-        if (l.category == category) return l.label;
+    for (const auto& rule : TYPOGRAPHY_RULES)
+        if (rule.key == category) return rule.page_title;
     throw SkribonError("Neznámá kategorie typografické úpravy: " + std::string(category));
 }
 
@@ -201,7 +235,7 @@ void fix_single_quotes(std::u32string& t, std::vector<size_t>& changed) {
 
 }  // namespace
 
-QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
+detail::QuoteFix detail::_fix_quotes(std::u32string_view text, bool quote_open) {
     QuoteFix r;
     r.text.assign(text);
     r.quote_open = quote_open;
@@ -211,7 +245,7 @@ QuoteFix _fix_quotes(std::u32string_view text, bool quote_open) {
     return r;
 }
 
-QuoteFix _fix_nested_quotes(std::u32string_view text) {
+detail::QuoteFix detail::_fix_nested_quotes(std::u32string_view text) {
     QuoteFix r;
     r.text.assign(text);
     std::vector<size_t> changed;
@@ -246,7 +280,7 @@ std::vector<TypographyFinding> find_typography_issues(std::u32string_view text) 
 
 // ---------------------------------------------------------------------------------------------
 
-std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_view text) {
+std::pair<std::u32string, size_t> detail::_collapse_blank_paragraphs_txt(std::u32string_view text) {
     std::u32string out;
     out.reserve(text.size());
     size_t removed = 0;
@@ -286,7 +320,10 @@ Json to_json(const TypographyChange& c) {
     j["location"] = c.location;
     j["before"] = c.before;
     j["after"] = c.after;
-    j["changes"] = c.changes;
+    // The writer reads the labels.
+    Json labels = Json::array();
+    for (const auto& key : c.changes) labels.push_back(std::string(label_of(key)));
+    j["changes"] = std::move(labels);
     return j;
 }
 

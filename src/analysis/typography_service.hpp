@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/check.hpp"
 #include "analysis/finding.hpp"
 
 namespace skribon::typography_service {
@@ -15,25 +16,9 @@ namespace skribon::typography_service {
 inline constexpr char32_t NBSP = U'\u00A0';
 inline constexpr char32_t STRAIGHT_QUOTE = U'"';
 
-struct ChangeLabel {
-    std::string_view category;
-    std::string_view label;
-};
-
-// Categories in their fixed order with the labels the writer sees.
-inline constexpr std::array<ChangeLabel, 11> CHANGE_LABELS{{
-    {"spaces", "dvojité mezery"},
-    {"ellipsis", "trojtečka → elipsa"},
-    {"dash", "pomlčka"},
-    {"line_dash", "pomlčka na začátku řádku (dialog)"},
-    {"preposition", "nezlomitelná mezera u jednopísmenné předložky"},
-    {"unit", "nezlomitelná mezera před jednotkou"},
-    {"ordinal", "nezlomitelná mezera za řadovou číslovkou"},
-    {"abbreviation", "nezlomitelná mezera za zkratkou"},
-    {"quotes", "rovné uvozovky → české"},
-    {"nested_quotes", "vnořené uvozovky → české"},
-    {"blank_lines", "sloučení vícenásobných prázdných řádků na jeden"},
-}};
+// The rules in their fixed order; each one's key is its category, its page title the label the
+// writer sees.
+extern const std::vector<checks::Check> TYPOGRAPHY_RULES;
 
 // Label of a category; throws SkribonError for an unknown one.
 std::string_view label_of(std::string_view category);
@@ -50,7 +35,8 @@ struct TypographyChange {
     std::string location;
     std::string before;
     std::string after;
-    std::vector<std::string> changes;  // labels, sorted by code point
+    // The rules that changed it, by key, in the order of their labels by code point.
+    std::vector<std::string> changes;
     bool operator==(const TypographyChange&) const = default;
 };
 
@@ -64,17 +50,6 @@ struct SegmentFix {
 // marks take their direction from neighbours within the segment, whose ends count as the ends of
 // the paragraph; the DOCX pass fixes them over the whole paragraph instead (fix_paragraph_quotes).
 SegmentFix fix_text_segment(std::u32string_view text, bool is_segment_start, bool quote_open);
-
-struct QuoteFix {
-    std::u32string text;
-    bool quote_open = false;
-    bool changed = false;
-};
-// Straight double quotation marks by their neighbours, the state deciding only where those do
-// not; Czech marks already present set the state too. `text` is a whole paragraph or line.
-QuoteFix _fix_quotes(std::u32string_view text, bool quote_open);
-// Straight single quotation marks that pair up become ‚ ‘; every other one is an apostrophe.
-QuoteFix _fix_nested_quotes(std::u32string_view text);
 
 // Both quotation passes over a paragraph's text in place; returns the categories that changed it
 // ("quotes", "nested_quotes") and positions changed by each, so a caller can tell which part of
@@ -90,29 +65,6 @@ ParagraphQuoteFix fix_paragraph_quotes(std::u32string& text, bool quote_open);
 std::vector<TypographyFinding> find_typography_issues(std::u32string_view text);
 
 using ChangeLog = std::vector<TypographyChange>;
-
-std::pair<std::u32string, size_t> _collapse_blank_paragraphs_txt(std::u32string_view text);
-
-namespace detail {
-
-// One replacement of a pass: [start, end) of the pass's input became replacement_length
-// characters. The DOCX pass uses them to put a run's non-text content back in place.
-struct Edit {
-    size_t start;
-    size_t end;
-    size_t replacement_length;
-};
-using PassEdits = std::vector<Edit>;
-
-// fix_text_segment that also records each pass's edits (one entry per pass) when `trace` is set.
-SegmentFix fix_segment_traced(std::u32string_view text, bool is_segment_start, bool quote_open,
-                              std::vector<PassEdits>* trace);
-// The passes that work within one run or line, all but the quotation marks (which replace one
-// character by one and move nothing).
-SegmentFix fix_segment_before_quotes(std::u32string_view text, bool is_segment_start,
-                                     std::vector<PassEdits>* trace);
-
-}  // namespace detail
 
 Json to_json(const TypographyFinding& f);
 Json to_json(const std::vector<TypographyFinding>& findings);

@@ -13,20 +13,10 @@ namespace skribon::finding_groups {
 
 namespace {
 
-// The three style groups the page shows in their own section, under these names.
-std::string own_title(std::string_view key) {
-    if (key == "dialogue_tags") return "Uvozovací slovesa s příslovcem";
-    if (key == "passive_voice") return "Možný trpný rod";
-    if (key == "name_consistency") return "Jednotnost jmen";
-    return std::string(key);
-}
-
 std::vector<Group> make_groups() {
     std::vector<Group> out;
     for (const auto& check : style_service::STYLE_CHECKS)
-        out.push_back({std::string(check.key), check.page_title.empty()
-                                                   ? own_title(check.key)
-                                                   : std::string(check.page_title)});
+        out.push_back({std::string(check.key), std::string(check.page_title)});
     out.push_back({"spelling", "Možné překlepy"});
     out.push_back({"typography", "Typografie"});
     out.push_back({"grammar", "Mluvnice a interpunkce"});
@@ -71,7 +61,7 @@ std::string_view title_of(std::string_view key) {
 PageSections page_sections(const style_service::StyleResults& style,
                            const std::vector<Finding>& grammar, const std::set<std::string>& hidden,
                            const std::map<std::string, size_t>* counts) {
-    using style_service::StyleCheck;
+    using Check = checks::Check;
     auto shown = [&](std::string_view key) { return !hidden.count(std::string(key)); };
     auto count = [&](std::string_view key, const std::vector<Finding>& list) {
         if (!counts) return list.size();
@@ -79,22 +69,23 @@ PageSections page_sections(const style_service::StyleResults& style,
         return it == counts->end() ? list.size() : it->second;
     };
     PageSections out;
-    for (auto kind : {StyleCheck::Kind::kDensity, StyleCheck::Kind::kFindings})
+    auto list = [&](const Check& check) -> Listed {
+        return {check.key, check.page_title, &check.located(style),
+                count(check.key, check.located(style))};
+    };
+    for (auto kind : {Check::Kind::kDensity, Check::Kind::kFindings})
         for (const auto& check : style_service::STYLE_CHECKS)
-            if (check.kind == kind && !check.page_title.empty() && shown(check.key))
-                out.observed.push_back({check.key, title_of(check.key), &check.located(style),
-                                        count(check.key, check.located(style))});
+            if (check.kind == kind && check.section == Check::Section::kObserved &&
+                shown(check.key))
+                out.observed.push_back(list(check));
     std::stable_sort(out.observed.begin(), out.observed.end(),
                      [](const auto& a, const auto& b) { return a.count > b.count; });
     if (shown("grammar"))
         out.observed.push_back(
             {"grammar", title_of("grammar"), &grammar, count("grammar", grammar)});
-    for (std::string_view key : {"dialogue_tags", "passive_voice", "name_consistency"})
-        if (shown(key))
-            for (const auto& check : style_service::STYLE_CHECKS)
-                if (check.key == key)
-                    out.more.push_back({check.key, title_of(key), &check.located(style),
-                                        count(key, check.located(style))});
+    for (const auto& check : style_service::STYLE_CHECKS)
+        if (check.section == Check::Section::kMore && shown(check.key))
+            out.more.push_back(list(check));
     return out;
 }
 
@@ -103,7 +94,7 @@ const std::vector<Switch>& switches() {
         std::vector<Switch> out;
         for (const auto& g : all()) out.push_back({g.key, g.title, false});
         for (const auto& r : grammar_service::rules())
-            out.push_back({std::string("grammar:") + r.id, r.note, true});
+            out.push_back({"grammar:" + std::string(r.key), std::string(r.note), true});
         return out;
     }();
     return list;
@@ -124,7 +115,7 @@ void apply_profile(const rule_profile::Profile& profile, int64_t manuscript_id,
     if (style)
         for (const auto& check : style_service::STYLE_CHECKS) {
             if (!hidden.count(std::string(check.key))) continue;
-            if (check.kind == style_service::StyleCheck::Kind::kDensity)
+            if (check.kind == checks::Check::Kind::kDensity)
                 (*style).*check.density = style_service::DensityReport{};
             else
                 check.located(*style).clear();

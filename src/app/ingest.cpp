@@ -169,11 +169,11 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
             if (auto stored = ms::get_manuscript_outline(manuscript_id))
                 for (const auto& v : stored->versions)
                     if (v.id == row) report->version_number = v.version_number;
-            for (const auto& [category, label] : typography_service::CHANGE_LABELS) {
+            for (const auto& rule : typography_service::TYPOGRAPHY_RULES) {
                 size_t n = 0;
                 for (const auto& change : c->log)
-                    for (const auto& l : change.changes) n += l == label;
-                if (n) report->counts.emplace_back(category, n);
+                    for (const auto& key : change.changes) n += key == rule.key;
+                if (n) report->counts.emplace_back(rule.key, n);
             }
         }
     } catch (...) {

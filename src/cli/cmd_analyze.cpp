@@ -141,8 +141,7 @@ class Output {
     }
     // A check's findings written as the check finds them, none of them kept. Each gets its key
     // as a list's findings do.
-    void streamed(const style_service::StyleCheck& check,
-                  const style_service::detail::TextFacts& facts) {
+    void streamed(const checks::Check& check, const style_service::detail::TextFacts& facts) {
         key(std::string(check.key).c_str());
         raw("[");
         std::string piece;
@@ -202,14 +201,14 @@ void write_analysis(std::u32string_view text, const Options& opt, Output& out) {
         out.key("style");
         out.open();
         for (const auto& check : style_service::STYLE_CHECKS) {
-            if (check.kind == style_service::StyleCheck::Kind::kFindings &&
+            if (check.kind == checks::Check::Kind::kFindings &&
                 style_service::detail::can_stream(check.key)) {
                 out.streamed(check, facts);
                 continue;
             }
             check.run(facts, options, style);
             dismiss_service::apply_dismissals(check.located(style), {});
-            if (check.kind == style_service::StyleCheck::Kind::kDensity) {
+            if (check.kind == checks::Check::Kind::kDensity) {
                 out.part(std::string(check.key).c_str(), to_json(style.*check.density));
                 style.*check.density = {};
             } else {

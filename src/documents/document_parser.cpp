@@ -11,9 +11,12 @@
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
+#include "documents/document_parser_detail.hpp"
 #include "documents/xml_stream.hpp"
 
 namespace skribon::document_parser {
+
+using namespace detail;
 
 namespace {
 
@@ -127,7 +130,7 @@ std::optional<char32_t> run_element_char(std::string_view name, std::string_view
 
 }  // namespace
 
-std::optional<char32_t> _run_element_char(pugi::xml_node e) {
+std::optional<char32_t> detail::_run_element_char(pugi::xml_node e) {
     return run_element_char(e.name(), e.attribute("w:type").value());
 }
 
@@ -249,8 +252,8 @@ std::u32string parse_txt(const fs::path& path) {
     return decode_text(bytes);
 }
 
-size_t _load_main_document(const docx::Package& package, const std::string& display_name,
-                           pugi::xml_document& out) {
+size_t detail::_load_main_document(const docx::Package& package, const std::string& display_name,
+                                   pugi::xml_document& out) {
     std::string part = docx::main_document_part(package);
     if (!package.has(part))
         throw SkribonError("Soubor „" + display_name +
@@ -272,7 +275,7 @@ size_t _load_main_document(const docx::Package& package, const std::string& disp
     return xml.size();
 }
 
-std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc) {
+std::vector<pugi::xml_node> detail::_body_paragraphs(const pugi::xml_document& doc) {
     std::vector<pugi::xml_node> out;
     pugi::xml_node body = doc.child("w:document").child("w:body");
     for (pugi::xml_node n : body.children())
@@ -280,7 +283,7 @@ std::vector<pugi::xml_node> _body_paragraphs(const pugi::xml_document& doc) {
     return out;
 }
 
-std::vector<pugi::xml_node> _paragraph_runs(pugi::xml_node paragraph) {
+std::vector<pugi::xml_node> detail::_paragraph_runs(pugi::xml_node paragraph) {
     std::vector<pugi::xml_node> out;
     for (pugi::xml_node n : paragraph.children()) {
         if (is(n, "w:r")) {
@@ -293,13 +296,13 @@ std::vector<pugi::xml_node> _paragraph_runs(pugi::xml_node paragraph) {
     return out;
 }
 
-std::u32string _run_text(pugi::xml_node run) {
+std::u32string detail::_run_text(pugi::xml_node run) {
     std::string out;
     append_run_text(run, out);
     return from_utf8_lossy(out);
 }
 
-std::u32string _paragraph_text(pugi::xml_node paragraph) {
+std::u32string detail::_paragraph_text(pugi::xml_node paragraph) {
     std::string out;
     for (pugi::xml_node r : _paragraph_runs(paragraph)) append_run_text(r, out);
     return from_utf8_lossy(out);

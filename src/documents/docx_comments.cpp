@@ -14,6 +14,7 @@
 #include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
 #include "documents/docx_package.hpp"
 
 namespace skribon::docx_comments {
@@ -139,7 +140,7 @@ size_t length_of(pugi::xml_node child) {
                 n += code_points(c.value());
         return n;
     }
-    return document_parser::_run_element_char(child) ? 1 : 0;
+    return document_parser::detail::_run_element_char(child) ? 1 : 0;
 }
 
 size_t run_length(pugi::xml_node run) {
@@ -207,7 +208,7 @@ struct RunSpan {
 std::vector<RunSpan> run_spans(pugi::xml_node paragraph) {
     std::vector<RunSpan> out;
     size_t pos = 0;
-    for (auto r : document_parser::_paragraph_runs(paragraph)) {
+    for (auto r : document_parser::detail::_paragraph_runs(paragraph)) {
         size_t len = run_length(r);
         out.push_back({r, pos, pos + len});
         pos += len;
@@ -428,12 +429,12 @@ void write_with_comments(const fs::path& source, const std::vector<Comment>& com
     long next_id = remove_authors_comments(pkg, document, sheet, author, related) + 1;
 
     // Paragraph starts in the plain text, as the reader joins the paragraphs.
-    auto paragraphs = document_parser::_body_paragraphs(document);
+    auto paragraphs = document_parser::detail::_body_paragraphs(document);
     std::vector<size_t> starts, lengths;
     size_t pos = 0;
     for (auto p : paragraphs) {
         size_t len = 0;
-        for (auto r : document_parser::_paragraph_runs(p)) len += run_length(r);
+        for (auto r : document_parser::detail::_paragraph_runs(p)) len += run_length(r);
         starts.push_back(pos);
         lengths.push_back(len);
         pos += len + 2;

@@ -16,6 +16,7 @@
 #include "core/paragraph_alignment.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
 #include "documents/docx_package.hpp"
 #include "documents/docx_rich.hpp"
 #include "documents/editor_service.hpp"
@@ -118,7 +119,7 @@ void read_run_into(Content& c, pugi::xml_node run, pugi::xml_node container) {
                     c.pieces.insert(c.pieces.end(), s.size(), Piece{run, container, {}});
                     has_text = has_text || !s.empty();
                 }
-        } else if (auto ch = document_parser::_run_element_char(e)) {
+        } else if (auto ch = document_parser::detail::_run_element_char(e)) {
             c.text.push_back(*ch);
             c.pieces.push_back({run, container, e});
             has_text = true;
@@ -312,7 +313,7 @@ class ParagraphWriter {
 void settle_flags(pugi::xml_node p, const std::vector<ParagraphWriter::Made>& made,
                   const DocxRichReader& reader) {
     RichParagraph read = reader.read(p);
-    std::vector<pugi::xml_node> runs = document_parser::_paragraph_runs(p);
+    std::vector<pugi::xml_node> runs = document_parser::detail::_paragraph_runs(p);
     std::unordered_map<pugi::xml_node_struct*, size_t> index;
     for (size_t i = 0; i < runs.size(); ++i) index[runs[i].internal_object()] = i;
     for (const auto& m : made) {
@@ -586,7 +587,7 @@ std::u32string write_docx_edit(const fs::path& stored_path,
         original_ranges(original, std::vector<pugi::xml_node>(body.begin(), body.end()));
     DocxRichReader reader(pkg);
 
-    std::vector<pugi::xml_node> old_nodes = document_parser::_body_paragraphs(doc);
+    std::vector<pugi::xml_node> old_nodes = document_parser::detail::_body_paragraphs(doc);
     std::vector<RichParagraph> old_rich;
     old_rich.reserve(old_nodes.size());
     for (pugi::xml_node p : old_nodes) old_rich.push_back(merged(reader.read(p)));
@@ -707,7 +708,7 @@ std::u32string write_docx_edit(const fs::path& stored_path,
         bool kept = partner_of_new[j] >= 0 &&
                     p == old_nodes[static_cast<size_t>(partner_of_new[j])] &&
                     !modified.count(p.internal_object());
-        if (!kept && !same_text(document_parser::_paragraph_text(p), new_text[j])) refuse();
+        if (!kept && !same_text(document_parser::detail::_paragraph_text(p), new_text[j])) refuse();
         ++j;
     }
     if (j != new_rich.size()) refuse();

@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
 
 namespace skribon::docx_outline {
 
@@ -98,15 +99,15 @@ class Styles {
 std::vector<chapters::Heading> read_headings(const docx::Package& package,
                                              const std::string& display_name) {
     pugi::xml_document doc;
-    document_parser::_load_main_document(package, display_name, doc);
+    document_parser::detail::_load_main_document(package, display_name, doc);
     Styles styles(package.try_read("word/styles.xml"));
     std::vector<chapters::Heading> out;
     size_t offset = 0;
     bool first = true;
-    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
+    for (pugi::xml_node p : document_parser::detail::_body_paragraphs(doc)) {
         if (!first) offset += 2;  // the "\n\n" between paragraphs
         first = false;
-        std::u32string text = document_parser::_paragraph_text(p);
+        std::u32string text = document_parser::detail::_paragraph_text(p);
         auto ppr = p.child("w:pPr");
         // A paragraph's own outline level overrides its style's, body text included.
         int level = BODY_TEXT_LEVEL;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/document_parser_detail.hpp"
 #include "documents/docx_package.hpp"
 #include "documents/editor_service.hpp"
 
@@ -22,7 +23,8 @@ class DocxRichReader {
     explicit DocxRichReader(const docx::Package& package);
     ~DocxRichReader();
 
-    // One run per run node of document_parser::_paragraph_runs (one empty run when it has none).
+    // One run per run node of document_parser::detail::_paragraph_runs (one empty run when it has
+    // none).
     RichParagraph read(pugi::xml_node paragraph) const;
     // The paragraph style a new paragraph typed after one of `style_id` takes: its "next" style,
     // "" (the default style) after a heading whose "next" is itself or missing, no value when the

@@ -1,13 +1,13 @@
 // Reading DOCX and TXT manuscripts as formatted paragraphs.
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <pugixml.hpp>
 #include <set>
 #include <unordered_map>
 
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
 #include "documents/docx_package.hpp"
 #include "documents/docx_rich.hpp"
 #include "documents/editor_service.hpp"
@@ -217,7 +217,7 @@ bool _effective_flag(const StyleSheet& sheet, const pugi::xml_node& run_props,
 
 RichRun read_run(const StyleSheet& sheet, const pugi::xml_node& run, const Style* para_style) {
     RichRun r;
-    r.text = document_parser::_run_text(run);
+    r.text = document_parser::detail::_run_text(run);
     pugi::xml_node rpr = child(run, "rPr");
     std::string_view rstyle;
     if (rpr)
@@ -238,7 +238,7 @@ void _kept_in_run(pugi::xml_node run, size_t pos, std::vector<KeptItem>& out) {
             for (pugi::xml_node t : e.children())
                 if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata)
                     pos += from_utf8_lossy(t.value()).size();
-        } else if (document_parser::_run_element_char(e)) {
+        } else if (document_parser::detail::_run_element_char(e)) {
             ++pos;
         } else if (auto kind = kept_kind(local(e))) {
             out.push_back({pos, *kind});
@@ -263,7 +263,7 @@ RichParagraph DocxRichReader::read(pugi::xml_node p) const {
     const Style* para_style = sheet_->resolve(pstyle, "paragraph");
     if (!para.alignment) para.inherited_alignment = sheet_->inherited_alignment(para_style);
     size_t pos = 0;
-    for (pugi::xml_node r : document_parser::_paragraph_runs(p)) {
+    for (pugi::xml_node r : document_parser::detail::_paragraph_runs(p)) {
         _kept_in_run(r, pos, para.kept);
         para.runs.push_back(read_run(*sheet_, r, para_style));
         pos += para.runs.back().text.size();
@@ -289,7 +289,7 @@ std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
     // joined are exactly the plain text the findings point into.
     docx::Package pkg = docx::Package::open(path);
     pugi::xml_document doc;
-    document_parser::_load_main_document(pkg, path.filename().string(), doc);
+    document_parser::detail::_load_main_document(pkg, path.filename().string(), doc);
     DocxRichReader reader(pkg);
     std::vector<RichParagraph> out;
     size_t tables = 0;

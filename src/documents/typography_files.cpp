@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
 #include "documents/docx_package.hpp"
 
 namespace skribon::typography_service {
@@ -79,7 +80,7 @@ RunContent read_run(const pugi::xml_node& run) {
             for (pugi::xml_node c : e.children())
                 if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
                     rc.text += from_utf8_lossy(c.value());
-        } else if (auto c = document_parser::_run_element_char(e)) {
+        } else if (auto c = document_parser::detail::_run_element_char(e)) {
             rc.items.push_back({e, rc.text.size(), false, true});
             rc.text.push_back(*c);
         } else {
@@ -160,7 +161,8 @@ bool holds_only_text(const pugi::xml_node& p) {
             if (e.type() == pugi::node_pcdata) continue;
             if (e.type() != pugi::node_element) return false;
             if (is_element(e, "w:rPr") || is_element(e, "w:t") ||
-                is_element(e, "w:lastRenderedPageBreak") || document_parser::_run_element_char(e))
+                is_element(e, "w:lastRenderedPageBreak") ||
+                document_parser::detail::_run_element_char(e))
                 continue;
             return false;
         }
@@ -168,20 +170,20 @@ bool holds_only_text(const pugi::xml_node& p) {
     return true;
 }
 
-}  // namespace
-
-bool _is_blank_paragraph(const pugi::xml_node& paragraph) {
+bool is_blank_paragraph(const pugi::xml_node& paragraph) {
     std::u32string text;
-    for (pugi::xml_node r : paragraph.children("w:r")) text += document_parser::_run_text(r);
+    for (pugi::xml_node r : paragraph.children("w:r"))
+        text += document_parser::detail::_run_text(r);
     return is_blank(text);
 }
 
-size_t _collapse_blank_paragraphs(pugi::xml_document& document) {
-    std::vector<pugi::xml_node> paragraphs = document_parser::_body_paragraphs(document);
+// Removes the blank body paragraphs that follow a blank one; returns how many went.
+size_t collapse_blank_paragraphs(pugi::xml_document& document) {
+    std::vector<pugi::xml_node> paragraphs = document_parser::detail::_body_paragraphs(document);
     size_t removed = 0;
     bool previous_blank = false;
     for (pugi::xml_node p : paragraphs) {
-        bool blank = _is_blank_paragraph(p);
+        bool blank = is_blank_paragraph(p);
         // A blank paragraph with other content stays, and the series goes on past it.
         if (blank && previous_blank && holds_only_text(p)) {
             p.parent().remove_child(p);
@@ -193,13 +195,13 @@ size_t _collapse_blank_paragraphs(pugi::xml_document& document) {
     return removed;
 }
 
-namespace {
-
 TypographyChange make_change(std::string location, std::u32string_view before,
                              std::u32string_view after, const std::set<std::string>& categories) {
     TypographyChange c{std::move(location), to_utf8(before), to_utf8(after), {}};
-    for (const auto& cat : categories) c.changes.emplace_back(label_of(cat));
-    std::sort(c.changes.begin(), c.changes.end());  // UTF-8 byte order is code-point order
+    c.changes.assign(categories.begin(), categories.end());
+    // In the order of their labels by code point (UTF-8 byte order is code-point order).
+    std::sort(c.changes.begin(), c.changes.end(),
+              [](const std::string& a, const std::string& b) { return label_of(a) < label_of(b); });
     return c;
 }
 
@@ -207,7 +209,7 @@ TypographyChange blank_lines_change(size_t removed) {
     return {"prázdné řádky",
             std::to_string(removed) + " nadbytečných prázdných odstavců za sebou",
             "sloučeno na jeden prázdný odstavec",
-            {std::string(label_of("blank_lines"))}};
+            {"blank_lines"}};
 }
 
 constexpr unsigned PARSE_OPTIONS =
@@ -231,7 +233,7 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
 
     ChangeLog log;
     size_t number = 0;
-    for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
+    for (pugi::xml_node p : document_parser::detail::_body_paragraphs(doc)) {
         ++number;
         // Each run through the passes that stay within it; then the quotation marks over the
         // paragraph's text as it stands now, since their direction depends on neighbours that
@@ -269,7 +271,7 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
             rewrite_run(rf.run, rf.old, rf.trace, rf.fix.text);
         }
     }
-    size_t removed = _collapse_blank_paragraphs(doc);
+    size_t removed = collapse_blank_paragraphs(doc);
     if (removed > 0) log.push_back(blank_lines_change(removed));
 
     if (!log.empty()) {
@@ -281,9 +283,9 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
     if (plain_text) {
         plain_text->clear();
         bool first = true;
-        for (pugi::xml_node p : document_parser::_body_paragraphs(doc)) {
+        for (pugi::xml_node p : document_parser::detail::_body_paragraphs(doc)) {
             if (!first) *plain_text += U"\n\n";
-            *plain_text += document_parser::_paragraph_text(p);
+            *plain_text += document_parser::detail::_paragraph_text(p);
             first = false;
         }
     }
@@ -328,7 +330,7 @@ ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path,
         if (number > 1) joined.push_back(U'\n');
         joined += fix.text;
     }
-    auto [collapsed, removed] = _collapse_blank_paragraphs_txt(joined);
+    auto [collapsed, removed] = detail::_collapse_blank_paragraphs_txt(joined);
     if (removed > 0) log.push_back(blank_lines_change(removed));
     write_text_file(output_path, collapsed);
     if (plain_text) *plain_text = std::move(collapsed);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "analysis/typography_detail.hpp"
 #include "analysis/typography_service.hpp"
 
 namespace pugi {
@@ -23,10 +24,6 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
                         std::u32string* plain_text = nullptr);
 ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path,
                        std::u32string* plain_text = nullptr);
-
-// Removes the blank body paragraphs that follow a blank one; returns how many went.
-size_t _collapse_blank_paragraphs(pugi::xml_document& document);
-bool _is_blank_paragraph(const pugi::xml_node& paragraph);
 
 namespace detail {
 

@@ -130,16 +130,15 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
         StyleTable table = group_table(section);
         // The density figures end the second section, as on the page.
         if (i + 1 == v.sections.size()) {
-            auto density = [&](std::string_view key, const char* label,
-                               const style_service::DensityReport& r) {
-                if (shown(key))
-                    table.rows.push_back({label,
-                                          format_cs_int(static_cast<long long>(r.overall_count)),
-                                          density_text(r)});
-            };
-            density("demonstrative_pronouns", "Ukazovací zájmena", style.demonstrative_pronouns);
-            density("being_verb", "Sloveso „být“", style.being_verb);
-            density("adjective_density", "Přídavná jména", style.adjective_density);
+            for (const auto& check : style_service::STYLE_CHECKS) {
+                if (check.kind != checks::Check::Kind::kDensity || check.pdf_label.empty() ||
+                    !shown(check.key))
+                    continue;
+                const style_service::DensityReport& r = style.*check.density;
+                table.rows.push_back({std::string(check.pdf_label),
+                                      format_cs_int(static_cast<long long>(r.overall_count)),
+                                      density_text(r)});
+            }
         }
         if (!table.rows.empty()) b.push_back(std::move(table));
     }

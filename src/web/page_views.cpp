@@ -179,6 +179,9 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
         data_groups.push_back({{"grammar", grammar}, {"rows", std::move(rows)}});
     };
     static const char* ALL_FINE = "Tady je všechno v pořádku.";
+    auto title = [](std::string_view key) {
+        return Json(std::string(finding_groups::title_of(key)));
+    };
     Json groups = Json::array();
     if (ctx.contains("accordions"))
         for (const auto& g : ctx["accordions"])
@@ -191,24 +194,24 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     const Json hidden = ctx.contains("hidden") ? ctx["hidden"] : Json::object();
     auto shown = [&](const char* key) { return !hidden.contains(key); };
     if (shown("grammar"))
-        add_group(groups, "Mluvnice a interpunkce", member(ctx, "grammar"),
+        add_group(groups, title("grammar"), member(ctx, "grammar"),
                   count_of("grammar", member(ctx, "grammar")), "group-grammar", ALL_FINE, true);
     Json style = ctx.contains("style") ? ctx["style"] : Json::object();
     Json more = Json::array();
     if (shown("dialogue_tags"))
-        add_group(more, "Uvozovací slovesa s příslovcem", member(style, "dialogue_tags"),
+        add_group(more, title("dialogue_tags"), member(style, "dialogue_tags"),
                   count_of("dialogue_tags", member(style, "dialogue_tags")), "group-dialogue",
                   ALL_FINE, false);
     // Only the Czech dictionary tells a participle from an adjective and a name from a word.
     const bool dictionary =
         !ctx.contains("spellcheck_available") || ctx["spellcheck_available"] != Json(false);
     if (shown("passive_voice"))
-        add_group(more, "Možný trpný rod", member(style, "passive_voice"),
+        add_group(more, title("passive_voice"), member(style, "passive_voice"),
                   count_of("passive_voice", member(style, "passive_voice")), "group-passive",
                   dictionary ? ALL_FINE : "Český slovník není k dispozici, trpný rod se nehledá.",
                   false);
     if (shown("name_consistency"))
-        add_group(more, "Jednotnost jmen", member(style, "name_consistency"),
+        add_group(more, title("name_consistency"), member(style, "name_consistency"),
                   count_of("name_consistency", member(style, "name_consistency")), "group-names",
                   dictionary ? "Jména jsou psaná jednotně."
                              : "Český slovník není k dispozici, jména se nekontrolují.",

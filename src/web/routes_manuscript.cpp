@@ -31,9 +31,10 @@ void add_typography_report(const httplib::Request& req, Json& ctx) {
         if (count.empty() || count.size() > 9 ||
             count.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
-        for (const auto& [category, label] : typography_service::CHANGE_LABELS)
-            if (category == item.substr(0, dot))
-                items.push_back(Json{{"label", label}, {"count", std::string(count)}});
+        for (const auto& rule : typography_service::TYPOGRAPHY_RULES)
+            if (rule.key == item.substr(0, dot))
+                items.push_back(
+                    Json{{"label", std::string(rule.page_title)}, {"count", std::string(count)}});
     }
     if (items.empty()) return;
     ctx["typography_report"] = Json{{"version_number", number}, {"changes", std::move(items)}};

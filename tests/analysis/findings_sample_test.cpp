@@ -8,12 +8,14 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/style_detail.hpp"
 #include "analysis/style_service.hpp"
 #include "core/unicode.hpp"
 #include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
+using namespace skribon::style_service::detail;
 
 namespace {
 

@@ -20,7 +20,7 @@ struct Case {
 
 const Rule& rule(const std::string& id) {
     for (const auto& r : rules())
-        if (id == r.id) return r;
+        if (id == r.key) return r;
     throw std::runtime_error("no rule " + id);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "analysis/style_detail.hpp"
+#include "analysis/style_service.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "analysis/style_service.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
+using namespace skribon::style_service::detail;
 
 namespace {
 std::u32string words(std::u32string_view word, size_t n) {

@@ -2,13 +2,15 @@
 
 #include <random>
 
-#include "core/unicode.hpp"
 #include "analysis/indel.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_service.hpp"
+#include "core/unicode.hpp"
 #include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
+using namespace skribon::style_service::detail;
 
 TEST(StyleNames, Stems) {
     struct Case {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "core/unicode.hpp"
 #include "analysis/finding_keys.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_service.hpp"
+#include "core/unicode.hpp"
 #include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
+using namespace skribon::style_service::detail;
 using skribon::dismiss_service::apply_dismissals;
 using skribon::dismiss_service::make_key;
 
@@ -165,7 +167,7 @@ TEST(StyleReport, FindingsOnTheNovelPointAtTheirText) {
             if (stretch.size() > cut) stretch = stretch.substr(0, cut) + U"…";
             ASSERT_EQ(f.text, to_utf8(stretch)) << f.category << " " << start;
             ASSERT_EQ(Address(f.para, f.para_offset), index.locate(start)) << f.category;
-            ASSERT_EQ(f.context, to_utf8(_context_snippet(text, start, end, radius)));
+            ASSERT_EQ(f.context, to_utf8(context_snippet(text, start, end, radius)));
         }
     };
     const size_t whole = text.size();

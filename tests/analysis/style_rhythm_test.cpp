@@ -2,11 +2,13 @@
 
 #include <random>
 
-#include "core/unicode.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_service.hpp"
+#include "core/unicode.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
+using namespace skribon::style_service::detail;
 
 namespace {
 

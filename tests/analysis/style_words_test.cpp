@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "core/unicode.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_service.hpp"
+#include "core/unicode.hpp"
 #include "support/test_dictionary.hpp"
 
 using namespace skribon;
 using namespace skribon::style_service;
+using namespace skribon::style_service::detail;
 
 namespace {
 

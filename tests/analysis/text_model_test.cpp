@@ -48,17 +48,17 @@ TEST(TextModel, LocateCountsBlankSegments) {
              {U"ab", std::nullopt, {}, {}},
          }) {
         Address want{c.para, c.off};
-        EXPECT_EQ(_locate(c.text, c.pos), want) << c.pos.value_or(999);
+        EXPECT_EQ(paragraph_address(c.text, c.pos), want) << c.pos.value_or(999);
         EXPECT_EQ(ParagraphIndex(c.text).locate(c.pos), want) << c.pos.value_or(999);
     }
 }
 
 TEST(TextModel, ContextSnippet) {
-    EXPECT_EQ(_context_snippet(U"abcdef", 2, 3, 1), U"…bcd…");
-    EXPECT_EQ(_context_snippet(U"abcdef", 0, 1, 1), U"ab…");
-    EXPECT_EQ(_context_snippet(U"abcdef", 4, 6, 1), U"…def");
-    EXPECT_EQ(_context_snippet(U"ab\n\ncd", 0, 6, 0), U"ab  cd");
-    EXPECT_EQ(_context_snippet(U"a\r\nb", 0, 3), U"a\r b");
+    EXPECT_EQ(context_snippet(U"abcdef", 2, 3, 1), U"…bcd…");
+    EXPECT_EQ(context_snippet(U"abcdef", 0, 1, 1), U"ab…");
+    EXPECT_EQ(context_snippet(U"abcdef", 4, 6, 1), U"…def");
+    EXPECT_EQ(context_snippet(U"ab\n\ncd", 0, 6, 0), U"ab  cd");
+    EXPECT_EQ(context_snippet(U"a\r\nb", 0, 3), U"a\r b");
 }
 
 TEST(TextModel, SceneBreaks) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "analysis/typography_detail.hpp"
+#include "analysis/typography_service.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "analysis/typography_service.hpp"
 
 using namespace skribon::typography_service;
+using namespace skribon::typography_service::detail;
 using skribon::to_utf8;
 using Cats = std::set<std::string>;
 

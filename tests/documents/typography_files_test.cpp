@@ -1,20 +1,24 @@
+#include "documents/typography_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <pugixml.hpp>
+#include <random>
 
-#include "store/paths.hpp"
+#include "analysis/typography_detail.hpp"
+#include "app/ingest.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "documents/docx_package.hpp"
 #include "documents/document_parser.hpp"
-#include "app/ingest.hpp"
-#include "documents/typography_files.hpp"
+#include "documents/document_parser_detail.hpp"
+#include "documents/docx_package.hpp"
+#include "store/paths.hpp"
 
 using namespace skribon::typography_service;
+using namespace skribon::typography_service::detail;
 using skribon::ingest::apply_typography_fixes;
 using skribon::from_utf8;
 using skribon::to_utf8;
@@ -78,19 +82,22 @@ TEST(TypographyFiles, DocxKeepsFormattingLinksBreaksAndPageSetup) {
     EXPECT_EQ(docx_plain_text(out), want_text);
 
     const std::vector<TypographyChange> want_log = {
-        {"odstavec 1", "\"Ahoj", "„Ahoj", {"rovné uvozovky → české"}},
-        {"odstavec 1", "\" a  šel...", "“ a\u00A0šel…",
-         {"dvojité mezery", "nezlomitelná mezera u jednopísmenné předložky",
-          "rovné uvozovky → české", "trojtečka → elipsa"}},
-        {"odstavec 2", "- Ano\tv  lese\n10 kg", "– Ano\tv\u00A0lese\n10\u00A0kg",
-         {"dvojité mezery", "nezlomitelná mezera před jednotkou",
-          "nezlomitelná mezera u jednopísmenné předložky", "pomlčka na začátku řádku (dialog)"}},
-        {"odstavec 3", "Viz  ", "Viz ", {"dvojité mezery"}},
-        {"odstavec 3", " tam - zde", " tam – zde", {"pomlčka"}},
-        {"odstavec 8", "Konec...\"Nová", "Konec…„Nová",
-         {"rovné uvozovky → české", "trojtečka → elipsa"}},
-        {"prázdné řádky", "2 nadbytečných prázdných odstavců za sebou",
-         "sloučeno na jeden prázdný odstavec", {"sloučení vícenásobných prázdných řádků na jeden"}},
+        {"odstavec 1", "\"Ahoj", "„Ahoj", {"quotes"}},
+        {"odstavec 1",
+         "\" a  šel...",
+         "“ a\u00A0šel…",
+         {"spaces", "preposition", "quotes", "ellipsis"}},
+        {"odstavec 2",
+         "- Ano\tv  lese\n10 kg",
+         "– Ano\tv\u00A0lese\n10\u00A0kg",
+         {"spaces", "unit", "preposition", "line_dash"}},
+        {"odstavec 3", "Viz  ", "Viz ", {"spaces"}},
+        {"odstavec 3", " tam - zde", " tam – zde", {"dash"}},
+        {"odstavec 8", "Konec...\"Nová", "Konec…„Nová", {"quotes", "ellipsis"}},
+        {"prázdné řádky",
+         "2 nadbytečných prázdných odstavců za sebou",
+         "sloučeno na jeden prázdný odstavec",
+         {"blank_lines"}},
     };
     EXPECT_EQ(to_json(log).dump(2), to_json(want_log).dump(2));
 
@@ -181,9 +188,10 @@ TEST(TypographyFiles, DocxBlankSeriesCollapsesToOne) {
     ChangeLog log = fix_docx_file(in, out);
     EXPECT_EQ(docx_plain_text(out), "A\n\n\n\nB\n\n\t\n");
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], (TypographyChange{"prázdné řádky", "3 nadbytečných prázdných odstavců za sebou",
+    EXPECT_EQ(log[0], (TypographyChange{"prázdné řádky",
+                                        "3 nadbytečných prázdných odstavců za sebou",
                                         "sloučeno na jeden prázdný odstavec",
-                                        {"sloučení vícenásobných prázdných řádků na jeden"}}));
+                                        {"blank_lines"}}));
 }
 
 TEST(TypographyFiles, DocxThatIsNoPackageFailsWithoutOutput) {
@@ -235,10 +243,7 @@ TEST(TypographyFiles, TxtInWindows1250ComesOutAsUtf8) {
               "Šárka a\u00A0Ťuk – 5 %.\r\n");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].before, "Šárka a  Ťuk - 5 %.");
-    EXPECT_EQ(log[1].changes,
-              (std::vector<std::string>{"dvojité mezery",
-                                        "nezlomitelná mezera u jednopísmenné předložky",
-                                        "pomlčka"}));
+    EXPECT_EQ(log[1].changes, (std::vector<std::string>{"spaces", "preposition", "dash"}));
 }
 
 TEST(TypographyFiles, ApplyWritesToExportsAndDispatchesOnType) {
@@ -423,7 +428,7 @@ TEST(TypographyFiles, RewrittenRunsReadAsTheirFixedText) {
         for (auto r : p.children("w:r")) {
             ASSERT_LT(i, before.size());
             const std::u32string& want = expected[index++];
-            EXPECT_EQ(to_utf8(skribon::document_parser::_run_text(r)), to_utf8(want)) << i;
+            EXPECT_EQ(to_utf8(skribon::document_parser::detail::_run_text(r)), to_utf8(want)) << i;
             std::vector<std::string> marks_after;
             for (auto e : r.children()) {
                 std::string n = e.name();
@@ -481,7 +486,7 @@ TEST(TypographyFiles, DocxQuotesLookAcrossTheRunsOfTheirParagraph) {
               "„Byl jednou jeden král,\n\n„měl tři dcery.“\n\nŘekl „ahoj“ jen ‚tak‘.");
     std::vector<std::pair<std::string, std::vector<std::string>>> got;
     for (const auto& c : log) got.emplace_back(c.after, c.changes);
-    const std::string quotes = "rovné uvozovky → české", nested = "vnořené uvozovky → české";
+    const std::string quotes = "quotes", nested = "nested_quotes";
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::vector<std::string>>>{
                        {"„Byl jednou ", {quotes}},
                        {"„měl tři dcery.", {quotes}},

@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/document_parser_detail.hpp"
 #include "documents/docx_package.hpp"
 
 using namespace skribon;
@@ -22,9 +23,10 @@ constexpr const char* RELS =
 
 void read_text(const docx::Package& pkg) {
     pugi::xml_document doc;
-    document_parser::_load_main_document(pkg, "fuzz.docx", doc);
+    document_parser::detail::_load_main_document(pkg, "fuzz.docx", doc);
     std::u32string text;
-    for (auto p : document_parser::_body_paragraphs(doc)) text += document_parser::_paragraph_text(p);
+    for (auto p : document_parser::detail::_body_paragraphs(doc))
+        text += document_parser::detail::_paragraph_text(p);
     // The streamed reading, stopped early and read whole.
     document_parser::read_docx(pkg, "fuzz.docx", 100);
     document_parser::read_docx(pkg, "fuzz.docx");

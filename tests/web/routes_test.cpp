@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "analysis/finding_keys.hpp"
+#include "analysis/style_detail.hpp"
 #include "analysis/style_service.hpp"
 #include "app/manuscript_page.hpp"
 #include "app/spelling.hpp"
@@ -858,7 +859,7 @@ TEST_F(Routes, AKeptPageRunsNoAnalysisAgainAndEveryChangeOfItsInputsReachesIt) {
     EXPECT_TRUE(after_whitelist);
     EXPECT_EQ(whitelisted.find(xyzzyq), std::string::npos);
 
-    Finding crutch = style_service::detect_crutch_words(from_utf8(text)).front();
+    Finding crutch = style_service::detail::detect_crutch_words(from_utf8(text)).front();
     post_form(base + "/dismiss",
               "key=" + httplib::detail::encode_query_param(dismiss_service::make_key(crutch)));
     auto [dismissed, after_dismissal] = view();

@@ -344,8 +344,8 @@ TEST(PageTemplates, ContextsThePageCanMakeFromItsParagraphComeAsTheirRadius) {
     Json findings = Json::array();
     for (const auto& c : cases) {
         std::u32string ctx =
-            skribon::style_service::_context_snippet(text, c.start, c.end, c.radius);
-        auto addr = skribon::style_service::_locate(text, c.start);
+            skribon::style_service::context_snippet(text, c.start, c.end, c.radius);
+        auto addr = skribon::style_service::paragraph_address(text, c.start);
         findings.push_back({{"category", "berlickove_slovo"},
                             {"text", to_utf8(text.substr(c.start, c.end - c.start))},
                             {"start", c.start},
