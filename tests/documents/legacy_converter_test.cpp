@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "support/docx_builder.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/intake.hpp"
 #include "app/ingest.hpp"
 #include "store/manuscript_service.hpp"
 #include "support/temp_project.hpp"
@@ -96,6 +97,22 @@ TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
     EXPECT_NE(kill(pid, 0), 0);
 }
 
+
+// Intake tells the machine's fault (no converter) from the file's (a conversion that fails), so
+// the writer is not told that a sound document is damaged.
+TEST_F(FakeConverter, IntakeTellsAMissingConverterFromAFailedConversion) {
+    setenv("PATH", (dir / "bin").c_str(), 1);  // nothing to convert with
+    EXPECT_THROW(intake::read_document(dir / "Kniha.doc", "doc"),
+                 legacy_converter::ConverterMissing);
+    install("exit 1");
+    try {
+        intake::read_document(dir / "Kniha.doc", "doc");
+        FAIL() << "a failed conversion read as a document";
+    } catch (const legacy_converter::ConverterMissing& e) {
+        FAIL() << "a failed conversion reported as a missing converter: " << e.what();
+    } catch (const UnreadableFileError&) {
+    }
+}
 
 class DocConversion : public test_support::TempProject {};
 
