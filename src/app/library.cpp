@@ -53,7 +53,11 @@ auto read_and_store(const ingest::Staged& staged, F&& f) {
     }
 }
 
-UploadResult refused() { return {Outcome::RefusedType}; }
+UploadResult refused() {
+    UploadResult result;
+    result.outcome = Outcome::RefusedType;
+    return result;
+}
 
 }  // namespace
 
