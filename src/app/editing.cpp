@@ -117,4 +117,70 @@ std::u32string restore(const manuscript_service::VersionRecord& version, int64_t
     return text;
 }
 
+namespace {
+
+namespace ms = manuscript_service;
+
+constexpr const char* EDIT_GONE =
+    "Rukopis už neexistuje (mezitím byl smazán), proto úpravy nebyly uloženy. Upravený text "
+    "máte stále v editoru.";
+constexpr const char* RESTORE_GONE =
+    "Rukopis už neexistuje (mezitím byl smazán), dřívější stav nelze obnovit.";
+
+Result gone(std::string message) { return {Outcome::ManuscriptGone, {}, std::move(message)}; }
+
+// Runs a save into `version`; the version's going meanwhile is an outcome, not a failure.
+template <typename F>
+Result saved_into(ms::VersionRecord& version, F&& f) {
+    try {
+        f();
+    } catch (const ms::ManuscriptGone& e) {
+        return gone(e.what());
+    }
+    version.plain_text.clear();
+    return {Outcome::Saved, std::move(version), {}};
+}
+
+}  // namespace
+
+Result save_edit(int64_t manuscript_id, const std::optional<std::string>& html,
+                 const std::optional<std::string>& revision) {
+    // Only the newest version is edited; its text carries the dismissals to the edit.
+    auto manuscript = ms::get_manuscript_with_newest_text(manuscript_id);
+    if (!manuscript || manuscript->versions.empty()) return gone(EDIT_GONE);
+    auto& newest = manuscript->versions.front();
+    if (!is_editable(newest)) return {Outcome::NotEditable, {}, {}};
+    if (!html) return {Outcome::MissingText, {}, {}};
+    return saved_into(newest, [&] { save(newest, *html, revision); });
+}
+
+Result restore_state(int64_t manuscript_id, int64_t state_id,
+                     const std::optional<std::string>& revision) {
+    auto manuscript = ms::get_manuscript_with_newest_text(manuscript_id);
+    if (!manuscript || manuscript->versions.empty()) return gone(RESTORE_GONE);
+    auto& newest = manuscript->versions.front();
+    bool known = false;
+    for (const auto& s : save_history::list_states(newest.id)) known = known || s.id == state_id;
+    if (!known) return {Outcome::UnknownState, {}, {}};
+    return saved_into(newest, [&] { restore(newest, state_id, revision); });
+}
+
+std::optional<Panel> panel(const ms::VersionRecord& newest) {
+    if (!is_editable(newest)) return std::nullopt;
+    return Panel{revision_token(newest), newest.file_type == "txt",
+                 save_history::list_states(newest.id)};
+}
+
+StateLookup find_saved_state(int64_t manuscript_id, int64_t state_id, SavedState& out) {
+    auto manuscript = ms::get_manuscript_outline(manuscript_id);
+    if (!manuscript || manuscript->versions.empty()) return StateLookup::NoManuscript;
+    const auto& newest = manuscript->versions.front();
+    for (auto& s : save_history::list_states(newest.id))
+        if (s.id == state_id) {
+            out = {manuscript->name, newest.file_type, std::move(s)};
+            return StateLookup::Found;
+        }
+    return StateLookup::UnknownState;
+}
+
 }  // namespace skribon::editing

@@ -6,6 +6,7 @@
 #include "app/dismissal_carry.hpp"
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/io_error.hpp"
 #include "core/platform.hpp"
 #include "documents/document_parser.hpp"
@@ -20,11 +21,6 @@ namespace skribon::ingest {
 namespace ms = manuscript_service;
 
 namespace {
-
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-}
 
 std::string final_component(const std::string& filename) {
     size_t slash = filename.find_last_of("/\\");
@@ -51,7 +47,7 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     out.close();
     if (!out) {
         int err = errno;
-        remove_quietly(staged);
+        files::remove_quietly(staged);
         throw SkribonError("Nahraný soubor „" + name + "“ se nepodařilo uložit" +
                            (is_disk_full(err) ? ": " + describe_io_error(err) : std::string()) +
                            ".");
@@ -60,25 +56,33 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     return Staged{staged, *type};
 }
 
-int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type,
-                          bool* has_revisions) {
+ms::StoredVersion create(const std::string& name, const fs::path& staged_path,
+                         const std::string& original_filename, const std::string& file_type,
+                         bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
     if (has_revisions) *has_revisions = d.has_revisions;
     return ms::create_manuscript(name, new_version(d), original_filename);
 }
 
+int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
+                          const std::string& original_filename, const std::string& file_type,
+                          bool* has_revisions) {
+    return create(name, staged_path, original_filename, file_type, has_revisions).manuscript_id;
+}
+
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
                     const std::string& original_filename, const std::string& file_type,
                     bool* has_revisions) {
-    return *add_version_unless_same(manuscript_id, staged_path, original_filename, file_type,
-                                    IfSameText::Store, has_revisions);
+    return add_version_unless_same(manuscript_id, staged_path, original_filename, file_type,
+                                   IfSameText::Store, has_revisions)
+        ->id;
 }
 
-std::optional<int64_t> add_version_unless_same(int64_t manuscript_id, const fs::path& staged_path,
-                                               const std::string& original_filename,
-                                               const std::string& file_type, IfSameText if_same,
-                                               bool* has_revisions) {
+std::optional<ms::StoredVersion> add_version_unless_same(int64_t manuscript_id,
+                                                         const fs::path& staged_path,
+                                                         const std::string& original_filename,
+                                                         const std::string& file_type,
+                                                         IfSameText if_same, bool* has_revisions) {
     intake::Document d = intake::read_document(staged_path, file_type);
     if (has_revisions) *has_revisions = d.has_revisions;
     // Only the texts compared are loaded, not every version's.
@@ -149,26 +153,25 @@ std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typograp
     return std::pair{c->file, std::move(c->log)};
 }
 
-std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
-    auto manuscript = ms::get_manuscript_outline(manuscript_id);
-    if (!manuscript || manuscript->versions.empty()) return std::nullopt;
-    const auto& newest = manuscript->versions.front();
-    auto c = correct(platform::path_from_utf8(newest.stored_path), newest.file_type,
-                     static_cast<long>(manuscript_id), static_cast<long>(newest.version_number));
+namespace {
+
+// The typography version over the stored version `source`.
+std::optional<TypographyReport> typography_version_of(const ms::StoredVersion& source) {
+    const std::string& file_type = source.file_type;
+    auto c = correct(source.stored_path, file_type, static_cast<long>(source.manuscript_id),
+                     static_cast<long>(source.version_number));
     if (!c) return std::nullopt;
     crash_point("typografie: opravený soubor zapsán");
     std::optional<TypographyReport> report;
     try {
         // The pass gives the corrected text too: the file it wrote is not read again.
         if (!c->log.empty()) {
-            int64_t row = ms::add_version(
-                manuscript_id,
-                {c->file, newest.file_type, std::move(c->plain_text), ms::VersionKind::Typography},
+            auto stored = ms::add_version(
+                source.manuscript_id,
+                {c->file, file_type, std::move(c->plain_text), ms::VersionKind::Typography},
                 c->file.filename().string());
             report = TypographyReport{};
-            if (auto stored = ms::get_manuscript_outline(manuscript_id))
-                for (const auto& v : stored->versions)
-                    if (v.id == row) report->version_number = v.version_number;
+            report->version_number = stored.version_number;
             for (const auto& rule : typography_service::TYPOGRAPHY_RULES) {
                 size_t n = 0;
                 for (const auto& change : c->log)
@@ -177,17 +180,27 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
             }
         }
     } catch (...) {
-        remove_quietly(c->file);
+        files::remove_quietly(c->file);
         throw;
     }
-    remove_quietly(c->file);
+    files::remove_quietly(c->file);
     return report;
 }
 
-std::optional<TypographyReport> add_typography_version_or_explain(int64_t manuscript_id,
-                                                                  int64_t kept_version_number) {
+}  // namespace
+
+std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
+    auto manuscript = ms::get_manuscript_outline(manuscript_id);
+    if (!manuscript || manuscript->versions.empty()) return std::nullopt;
+    const auto& newest = manuscript->versions.front();
+    return typography_version_of({manuscript_id, newest.id, newest.version_number,
+                                  platform::path_from_utf8(newest.stored_path), newest.file_type});
+}
+
+std::optional<TypographyReport> add_typography_version_or_explain(const ms::StoredVersion& kept) {
+    const int64_t kept_version_number = kept.version_number;
     try {
-        return add_typography_version(manuscript_id);
+        return typography_version_of(kept);
     } catch (const std::exception& e) {
         // The upload itself is stored; saying so keeps the writer from uploading it twice.
         throw SkribonError("Rukopis byl uložen jako verze " + std::to_string(kept_version_number) +

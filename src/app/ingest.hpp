@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "analysis/typography_service.hpp"
+#include "store/manuscript_service.hpp"
 
 namespace skribon::ingest {
 
@@ -36,13 +37,17 @@ int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
 
 // What an upload whose plain text is already the manuscript's newest does.
 enum class IfSameText { Store, Ask };
+// create_manuscript, returning what the store created.
+manuscript_service::StoredVersion create(const std::string& name, const fs::path& staged_path,
+                                         const std::string& original_filename,
+                                         const std::string& file_type,
+                                         bool* has_revisions = nullptr);
 // add_version, except that with IfSameText::Ask a file whose plain text equals the newest
 // version's or the newest upload's (the same file sent again) is not stored: nothing, so the
 // writer can be asked first. The file is read once either way.
-std::optional<int64_t> add_version_unless_same(int64_t manuscript_id, const fs::path& staged_path,
-                                               const std::string& original_filename,
-                                               const std::string& file_type, IfSameText if_same,
-                                               bool* has_revisions = nullptr);
+std::optional<manuscript_service::StoredVersion> add_version_unless_same(
+    int64_t manuscript_id, const fs::path& staged_path, const std::string& original_filename,
+    const std::string& file_type, IfSameText if_same, bool* has_revisions = nullptr);
 
 // The typography pass's corrected copy of a version's file in the exports directory; nothing
 // for a type other than docx, doc or txt.
@@ -60,9 +65,9 @@ struct TypographyReport {
 // Stores the typography pass's corrections of the newest version as a further version when it
 // changed anything, and says what it changed; nothing when it changed nothing.
 std::optional<TypographyReport> add_typography_version(int64_t manuscript_id);
-// The same for an upload just stored as `kept_version_number`: a failure says that this version
-// was kept and only the typography version is missing.
-std::optional<TypographyReport> add_typography_version_or_explain(int64_t manuscript_id,
-                                                                  int64_t kept_version_number);
+// The same over the version `kept` just stored: a failure says that this version was kept and
+// only the typography version is missing.
+std::optional<TypographyReport> add_typography_version_or_explain(
+    const manuscript_service::StoredVersion& kept);
 
 }  // namespace skribon::ingest

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "analysis/finding_keys.hpp"
+#include "analysis/frequency_service.hpp"
 #include "analysis/grammar_service.hpp"
 #include "analysis/style_facts.hpp"
 #include "app/finding_groups.hpp"
@@ -11,6 +12,7 @@
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
 #include "store/dismiss_service.hpp"
+#include "store/manuscript_service.hpp"
 #include "store/rule_profile.hpp"
 #include "store/whitelist_service.hpp"
 
@@ -191,6 +193,13 @@ std::vector<std::string> whitelisted_forms(const std::vector<std::string>& forms
     for (const auto& form : forms)
         if (!still.count(form)) out.push_back(form);
     return out;
+}
+
+std::optional<Json> frequency_of_newest(int64_t manuscript_id) {
+    auto manuscript = manuscript_service::get_manuscript_with_newest_text(manuscript_id);
+    if (!manuscript || manuscript->versions.empty()) return std::nullopt;
+    return frequency_service::to_json(
+        frequency_service::build_frequency_data(manuscript->versions.front().plain_text));
 }
 
 }  // namespace skribon::manuscript_analysis

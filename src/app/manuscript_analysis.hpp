@@ -56,4 +56,8 @@ std::vector<Finding> filter_spelling_findings(std::vector<Finding> findings,
 std::vector<std::string> whitelisted_forms(const std::vector<std::string>& forms,
                                            std::optional<int64_t> manuscript_id);
 
+// The terms and their trends over the newest version's text, as the page's overview asks for
+// them; nothing for an unknown or empty manuscript. Only the newest text is loaded.
+std::optional<Json> frequency_of_newest(int64_t manuscript_id);
+
 }  // namespace skribon::manuscript_analysis

@@ -9,37 +9,13 @@
 #include "app/spelling.hpp"
 #include "core/platform.hpp"
 #include "documents/editor_service.hpp"
+#include "html/escape.hpp"
 
 namespace skribon::manuscript_view {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<ManuscriptView> compose(int64_t id) {
     // The page shows the newest version's text; the others only by their numbers and counts.
@@ -104,7 +80,7 @@ ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript, bool rep
             "<p class=\"read-error\" role=\"alert\">Uložený soubor rukopisu nelze "
             "přečíst, proto jej nyní nelze upravovat; níže je jeho text z knihovny. "
             "Důvod: " +
-            escape(unreadable) + "</p>" + v.panel_html;
+            html::escape_html(std::string_view(unreadable)) + "</p>" + v.panel_html;
     v.spellcheck_available = spelling::is_available();
     v.whitelist_entries = whitelist_service::list_entries(id);
     return v;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/ingest.hpp"
+#include "app/library.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "store/manuscript_service.hpp"
 
 namespace skribon::open_file {
@@ -37,13 +39,6 @@ std::string new_token() {
     return token;
 }
 
-std::string name_of(const std::string& filename) {
-    auto slash = filename.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? filename : filename.substr(slash + 1);
-    auto dot = base.rfind('.');
-    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
-
 std::string manuscript_page(int64_t id, const char* event) {
     return "/manuscripts/" + std::to_string(id) + "?skribon_event=" + event;
 }
@@ -56,30 +51,14 @@ ingest::Staged stage(const std::string& filename, std::string_view content) {
     return *staged;
 }
 
-// Stores the staged file and removes the staged copy whatever happens.
-template <typename F>
-int64_t store(const ingest::Staged& staged, F&& f) {
-    try {
-        int64_t id = f();
-        std::error_code ec;
-        std::filesystem::remove(staged.path, ec);
-        return id;
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(staged.path, ec);
-        throw;
-    }
-}
-
 }  // namespace
 
 std::string take(const std::string& filename, std::string_view content) {
-    std::string name = name_of(filename);
+    std::string name = library::name_from_filename(filename);
     for (const auto& m : ms::list_manuscripts()) {
         if (m.name != name) continue;
         // Checked now, so a file that cannot be stored is refused before the question.
-        std::error_code ec;
-        std::filesystem::remove(stage(filename, content).path, ec);
+        files::remove_quietly(stage(filename, content).path);
         std::lock_guard lock(g_mutex);
         std::string token = new_token();
         g_waiting[token] = {{filename, m.name, m.id}, std::string(content)};
@@ -91,7 +70,7 @@ std::string take(const std::string& filename, std::string_view content) {
         return "/open/" + token;
     }
     auto staged = stage(filename, content);
-    int64_t id = store(staged, [&] {
+    int64_t id = library::store_staged(staged, [&] {
         return ingest::create_manuscript(name, staged.path, filename, staged.type);
     });
     return manuscript_page(id, "uploaded");
@@ -117,13 +96,14 @@ std::optional<std::string> answer(const std::string& token, Answer choice) {
     const Question& q = waiting.question;
     auto staged = stage(q.filename, waiting.content);
     if (choice == Answer::kNewVersion && ms::manuscript_exists(q.manuscript_id)) {
-        store(staged, [&] {
+        library::store_staged(staged, [&] {
             return ingest::add_version(q.manuscript_id, staged.path, q.filename, staged.type);
         });
         return "/manuscripts/" + std::to_string(q.manuscript_id);
     }
-    int64_t id = store(staged, [&] {
-        return ingest::create_manuscript(name_of(q.filename), staged.path, q.filename, staged.type);
+    int64_t id = library::store_staged(staged, [&] {
+        return ingest::create_manuscript(library::name_from_filename(q.filename), staged.path,
+                                         q.filename, staged.type);
     });
     return manuscript_page(id, "uploaded");
 }

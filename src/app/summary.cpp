@@ -1,6 +1,7 @@
 #include "app/summary.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
@@ -93,6 +94,21 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
     return pdf_summary_service::build_summary_pdf(
         input, style, spelling,
         exports::summary_path(manuscript.id, latest_version.version_number));
+}
+
+std::optional<NewestSummary> summarise_newest(int64_t manuscript_id) {
+    auto manuscript = manuscript_service::get_manuscript_with_newest_text(manuscript_id);
+    if (!manuscript || manuscript->versions.empty()) return std::nullopt;
+    const auto& latest = manuscript->versions.front();
+    auto spelling_job = std::async(std::launch::async, [&] {
+        return manuscript_analysis::spelling_with_whitelist(latest.plain_text, manuscript_id);
+    });
+    auto found = manuscript_analysis::style_and_grammar(latest.plain_text);
+    auto spelling = spelling_job.get();
+    manuscript_analysis::apply_feedback(found, spelling, manuscript_id);
+    return NewestSummary{
+        build_summary_pdf(*manuscript, latest, found.style, spelling, &found.grammar),
+        manuscript->name};
 }
 
 }  // namespace skribon::summary

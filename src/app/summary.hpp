@@ -1,6 +1,8 @@
 #pragma once
 // The one-page PDF summary of a stored version, written under its name in the exports directory.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "reports/pdf_summary_service.hpp"
@@ -26,5 +28,13 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
                                         const style_service::StyleResults& style_results,
                                         const std::vector<Finding>& spelling_findings,
                                         const std::vector<Finding>* grammar_findings = nullptr);
+
+// The summary of a manuscript's newest version as the writer downloads it: the newest version
+// analysed with the writer's feedback applied. Nothing for an unknown or empty manuscript.
+struct NewestSummary {
+    std::filesystem::path pdf;
+    std::string manuscript_name;
+};
+std::optional<NewestSummary> summarise_newest(int64_t manuscript_id);
 
 }  // namespace skribon::summary

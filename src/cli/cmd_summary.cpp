@@ -9,6 +9,7 @@
 #include "cli/command.hpp"
 #include "cli/version_file.hpp"
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "reports/pdf_summary_service.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/paths.hpp"
@@ -21,11 +22,6 @@ namespace ms = skribon::manuscript_service;
 namespace pdf = skribon::pdf_summary_service;
 
 constexpr const char* USAGE = "summary SOUBOR VÝSTUP.pdf  jednostránkové PDF shrnutí rukopisu";
-
-std::string utf8(const fs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
 
 int run(const Invocation& inv) {
     if (inv.args.size() != 2) {
@@ -44,7 +40,7 @@ int run(const Invocation& inv) {
 
     ms::ManuscriptRecord m;
     m.id = 1;
-    m.name = utf8(file.stem());
+    m.name = skribon::platform::path_to_utf8(file.stem());
     v.manuscript_id = 1;
     v.version_number = 1;
     v.created_at = ms::_now();
@@ -58,7 +54,7 @@ int run(const Invocation& inv) {
     auto input = summary::summary_input(m, v);
     summary::add_groups(input, style, nullptr);
     pdf::_write_pdf(pdf::_summary_content(input, style, spelling), out);
-    std::cout << utf8(out) << "\n";
+    std::cout << skribon::platform::path_to_utf8(out) << "\n";
     return 0;
 }
 

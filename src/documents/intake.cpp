@@ -92,9 +92,11 @@ Document read_document(const fs::path& file, const std::string& type) {
     } catch (const TooLargeError&) {
         // Too much text is not damage: the writer is told to split it.
         throw;
+    } catch (const legacy_converter::ConverterMissing&) {
+        // The machine lacks a converter; the file may be sound.
+        throw;
     } catch (const SkribonError& e) {
-        // The readers' messages name the damage; only a missing converter is the program's.
-        if (std::string_view(e.what()).find("není nainstalován") != std::string_view::npos) throw;
+        // The readers' messages name the damage.
         throw UnreadableFileError(e.what());
     }
     return d;

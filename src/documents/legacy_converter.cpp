@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "core/files.hpp"
+#include "core/platform.hpp"
 
 #ifdef _WIN32
 #include <objbase.h>
@@ -31,18 +33,7 @@ namespace skribon::legacy_converter {
 
 namespace {
 
-std::string utf8(const fs::path& p) {
-    auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-std::string shown(const fs::path& p) { return utf8(p.filename()); }
-
-// Removes a target that a failed conversion may have left half-written.
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-}
+std::string shown(const fs::path& p) { return platform::path_to_utf8(p.filename()); }
 
 }  // namespace
 
@@ -145,8 +136,8 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
     try {
         CLSID clsid;
         if (FAILED(CLSIDFromProgID(L"Word.Application", &clsid)))
-            throw SkribonError("Dokument „" + shown(source) +
-                               "“ nelze převést: Microsoft Word není nainstalován.");
+            throw ConverterMissing("Dokument „" + shown(source) +
+                                   "“ nelze převést: Microsoft Word není nainstalován.");
         IDispatch* word = nullptr;
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                               reinterpret_cast<void**>(&word));
@@ -197,12 +188,12 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
         word->Release();
     } catch (const ComFailure& f) {
         CoUninitialize();
-        remove_quietly(target);
+        files::remove_quietly(target);
         throw SkribonError("Dokument „" + shown(source) + "“ se nepodařilo převést aplikací Microsoft Word (" +
                            f.what + ").");
     } catch (...) {
         CoUninitialize();
-        remove_quietly(target);
+        files::remove_quietly(target);
         throw;
     }
     CoUninitialize();
@@ -245,7 +236,7 @@ struct ScratchDir {
         buf.push_back('\0');
         if (!::mkdtemp(buf.data()))
             throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář v „" +
-                               utf8(parent) + "“: " + std::strerror(errno) + ".");
+                               platform::path_to_utf8(parent) + "“: " + std::strerror(errno) + ".");
         path = buf.data();
     }
     ~ScratchDir() {
@@ -358,7 +349,7 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
         throw SkribonError("Dokument „" + name + "“ nelze převést: soubor neexistuje.");
     fs::path soffice = find_soffice();
     if (soffice.empty())
-        throw SkribonError("Dokument „" + name +
+        throw ConverterMissing("Dokument „" + name +
                            "“ nelze převést: převodník dokumentů DOC (LibreOffice) není nainstalován.");
 
     // Output goes to a private directory on the target's file system, then is renamed into
@@ -389,7 +380,7 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
 
     fs::rename(produced, target, ec);
     if (ec) {
-        remove_quietly(target);
+        files::remove_quietly(target);
         throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) + "“: " +
                            ec.message() + ".");
     }

@@ -5,9 +5,18 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/error.hpp"
+
 namespace skribon::legacy_converter {
 
 namespace fs = std::filesystem;
+
+// No converter is installed: a fault of the machine, not of the writer's file, so it is never
+// reported as a damaged document.
+class ConverterMissing : public SkribonError {
+  public:
+    using SkribonError::SkribonError;
+};
 
 // Word's save-format code for DOCX.
 inline constexpr int WD_FORMAT_DOCX = 16;
@@ -15,8 +24,8 @@ inline constexpr int WD_FORMAT_DOCX = 16;
 inline constexpr std::chrono::seconds CONVERSION_TIME_LIMIT{120};
 
 // Converts the DOC at `source_path` and returns the path of the new DOCX beside it (the last
-// suffix replaced by ".docx"). Throws SkribonError with a Czech message when no converter is
-// available or the conversion fails; a partly written target is removed.
+// suffix replaced by ".docx"). Throws ConverterMissing when no converter is available and
+// SkribonError when the conversion fails (Czech messages); a partly written target is removed.
 fs::path convert_doc_to_docx(const fs::path& source_path,
                              std::chrono::seconds time_limit = CONVERSION_TIME_LIMIT);
 

@@ -4,6 +4,7 @@
 
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/io_error.hpp"
 #include "core/numbers.hpp"
 #include "core/platform.hpp"
@@ -15,18 +16,8 @@ namespace skribon::manuscript_service {
 
 namespace {
 
-std::string utf8(const fs::path& p) {
-    auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 fs::path manuscript_dir(int64_t manuscript_id) {
     return paths::manuscripts_dir() / std::to_string(manuscript_id);
-}
-
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
 }
 
 void remove_tree_quietly(const fs::path& p) {
@@ -40,8 +31,9 @@ void store_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        remove_quietly(to);  // a half-copied file on a full disk is no version
-        throw SkribonError("Soubor „" + utf8(from.filename()) + "“ nelze uložit jako „" + utf8(to) +
+        files::remove_quietly(to);  // a half-copied file on a full disk is no version
+        throw SkribonError("Soubor „" + platform::path_to_utf8(from.filename()) +
+                           "“ nelze uložit jako „" + platform::path_to_utf8(to) +
                            "“: " + describe_io_error(ec) + ".");
     }
 }
@@ -102,7 +94,7 @@ void insert_version(db::Connection& conn, int64_t manuscript_id, int64_t number,
         .bind(3, _now())
         .bind(4, original_filename)
         .bind(5, ex.file_type)
-        .bind(6, utf8(stored))
+        .bind(6, platform::path_to_utf8(stored))
         .bind(7, to_utf8(ex.plain_text))
         .bind(8, stats.word_count)
         .bind(9, stats.char_count)
@@ -212,8 +204,8 @@ std::string _stored_filename(std::string_view original_filename, std::string_vie
     return _fit_filename(name, MAX_STORED_NAME_BYTES);
 }
 
-int64_t create_manuscript(const std::string& name, const NewVersion& ex,
-                          const std::string& original_filename) {
+StoredVersion create_manuscript(const std::string& name, const NewVersion& ex,
+                                const std::string& original_filename) {
     Stats stats = compute_stats(ex.plain_text);
     std::string stored_name = _stored_filename(original_filename, ex.file_type);
 
@@ -235,21 +227,22 @@ int64_t create_manuscript(const std::string& name, const NewVersion& ex,
         crash_point("nový rukopis: soubor uložen");
 
         insert_version(conn, id, 1, original_filename, ex, stored, stats);
+        int64_t version_id = conn.last_insert_rowid();
         crash_point("nový rukopis: řádek verze vložen");
         conn.commit();
         crash_point("nový rukopis: transakce potvrzena");
+        return {id, version_id, 1, stored, ex.file_type};
     } catch (...) {
         // Nothing was committed: the id is free again, and what was written for it goes too.
-        if (!stored.empty()) remove_quietly(stored);
+        if (!stored.empty()) files::remove_quietly(stored);
         if (created_dir) remove_tree_quietly(dir);
         throw;
     }
-    return id;
 }
 
-int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
-                    const std::string& original_filename,
-                    const std::function<void(db::Connection&)>& in_transaction) {
+StoredVersion add_version(int64_t manuscript_id, const NewVersion& ex,
+                          const std::string& original_filename,
+                          const std::function<void(db::Connection&)>& in_transaction) {
     Stats stats = compute_stats(ex.plain_text);
     std::string stored_name = _stored_filename(original_filename, ex.file_type);
 
@@ -288,9 +281,9 @@ int64_t add_version(int64_t manuscript_id, const NewVersion& ex,
         crash_point("nová verze: řádek verze vložen");
         conn.commit();
         crash_point("nová verze: transakce potvrzena");
-        return version_id;
+        return {manuscript_id, version_id, number, stored, ex.file_type};
     } catch (...) {
-        if (!stored.empty()) remove_quietly(stored);
+        if (!stored.empty()) files::remove_quietly(stored);
         if (created_dir) remove_tree_quietly(dir);
         throw;
     }
@@ -421,7 +414,7 @@ bool remove_newest_version(int64_t manuscript_id, int64_t version_number) {
     }
     // The row is gone first: a file left behind by a failure is only litter, never a version
     // pointing at nothing.
-    remove_quietly(platform::path_from_utf8(stored_path));
+    files::remove_quietly(platform::path_from_utf8(stored_path));
     return true;
 }
 
@@ -435,7 +428,7 @@ void delete_all_manuscripts() {
     std::error_code ec;
     fs::create_directories(paths::manuscripts_dir(), ec);
     if (ec)
-        throw SkribonError("Adresář „" + utf8(paths::manuscripts_dir()) +
+        throw SkribonError("Adresář „" + platform::path_to_utf8(paths::manuscripts_dir()) +
                            "“ nelze znovu vytvořit: " + ec.message() + ".");
 }
 

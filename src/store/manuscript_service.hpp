@@ -87,14 +87,23 @@ struct NewVersion {
     VersionKind kind = VersionKind::Upload;
 };
 
-// Creates the manuscript with version 1 in one transaction. Returns the new manuscript id.
-int64_t create_manuscript(const std::string& name, const NewVersion& content,
-                          const std::string& original_filename);
-// Adds the next numbered version; returns the new version row's id. `in_transaction` runs in
-// the version's transaction (dismissals carried to its text), so a crash keeps both or neither.
-int64_t add_version(int64_t manuscript_id, const NewVersion& content,
-                    const std::string& original_filename,
-                    const std::function<void(db::Connection&)>& in_transaction = {});
+// What the store created: the version row, its number and its stored copy.
+struct StoredVersion {
+    int64_t manuscript_id = 0;
+    int64_t id = 0;
+    int64_t version_number = 0;
+    fs::path stored_path;
+    std::string file_type;  // of the stored copy: a DOC is stored as its DOCX
+};
+
+// Creates the manuscript with version 1 in one transaction.
+StoredVersion create_manuscript(const std::string& name, const NewVersion& content,
+                                const std::string& original_filename);
+// Adds the next numbered version. `in_transaction` runs in the version's transaction (dismissals
+// carried to its text), so a crash keeps both or neither.
+StoredVersion add_version(int64_t manuscript_id, const NewVersion& content,
+                          const std::string& original_filename,
+                          const std::function<void(db::Connection&)>& in_transaction = {});
 // Rewrites a version's text and statistics after an edit; an unknown id changes nothing.
 void update_version_content(int64_t version_id, std::u32string_view plain_text);
 

@@ -120,4 +120,12 @@ void forget_manuscript(int64_t manuscript_id) {
     if (p.manuscripts.erase(manuscript_id)) write_unlocked(p);
 }
 
+void forget_all_manuscripts() {
+    std::lock_guard guard(lock());
+    Profile p = read_unlocked();
+    if (p.manuscripts.empty()) return;
+    p.manuscripts.clear();
+    write_unlocked(p);
+}
+
 }  // namespace skribon::rule_profile

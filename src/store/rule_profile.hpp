@@ -30,5 +30,7 @@ void set_global(const std::string& key, bool on);
 void set_for_manuscript(int64_t manuscript_id, const std::string& key, std::optional<bool> on);
 // Forgets a deleted manuscript's settings.
 void forget_manuscript(int64_t manuscript_id);
+// Forgets every manuscript's own settings (all were deleted); the global ones stay.
+void forget_all_manuscripts();
 
 }  // namespace skribon::rule_profile

@@ -8,6 +8,7 @@
 
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/io_error.hpp"
 #include "core/platform.hpp"
 #include "core/text_stats.hpp"
@@ -23,11 +24,6 @@ namespace {
 constexpr const char* JOURNAL = ".ukladani";
 constexpr const char* HISTORY_DIR = "historie";
 
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-}
-
 [[noreturn]] void not_saved(const std::string& why) {
     throw SkribonError("Úpravy se nepodařilo uložit (" + why +
                        "). Uložený rukopis zůstal beze změny, upravený text máte stále v editoru.");
@@ -39,7 +35,7 @@ void durable_copy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     int err = ec ? ec.default_error_condition().value() : platform::sync_file(to) ? 0 : errno;
     if (err) {
-        remove_quietly(to);
+        files::remove_quietly(to);
         not_saved("kopii dosavadního stavu nelze zapsat: " + describe_io_error(err));
     }
 }
@@ -54,13 +50,13 @@ void write_journal(const fs::path& journal, int64_t state_id, const fs::path& st
         out.close();
         if (!out) {
             int err = errno;
-            remove_quietly(journal);
+            files::remove_quietly(journal);
             not_saved("záznam o ukládání nelze zapsat: " + describe_io_error(err));
         }
     }
     if (!platform::sync_file(journal) || !platform::sync_directory(journal.parent_path())) {
         int err = errno;
-        remove_quietly(journal);
+        files::remove_quietly(journal);
         not_saved("záznam o ukládání nelze zapsat: " + describe_io_error(err));
     }
 }
@@ -96,12 +92,12 @@ bool put_back(const fs::path& copy, const fs::path& stored) {
     std::error_code ec;
     fs::copy_file(copy, temp, fs::copy_options::overwrite_existing, ec);
     if (ec || !platform::sync_file(temp)) {
-        remove_quietly(temp);
+        files::remove_quietly(temp);
         return false;
     }
     platform::rename_over(temp, stored, ec);
     if (ec) {
-        remove_quietly(temp);
+        files::remove_quietly(temp);
         return false;
     }
     platform::sync_directory(stored.parent_path());
@@ -224,15 +220,15 @@ void replace_version_file(const ms::VersionRecord& version, const fs::path& new_
                 "Úpravy se nepodařilo uložit a dosavadní soubor se nepodařilo vrátit na místo; "
                 "program jej vrátí při příštím spuštění. Upravený text máte stále v editoru.");
         }
-        remove_quietly(journal);
-        if (!copy.empty()) remove_quietly(copy);
-        remove_quietly(dir / HISTORY_DIR);  // only when empty
-        remove_quietly(new_file);
+        files::remove_quietly(journal);
+        if (!copy.empty()) files::remove_quietly(copy);
+        files::remove_quietly(dir / HISTORY_DIR);  // only when empty
+        files::remove_quietly(new_file);
         throw;
     }
-    remove_quietly(journal);
+    files::remove_quietly(journal);
     crash_point("ukládání: záznam o ukládání odstraněn");
-    for (const auto& p : thinned) remove_quietly(p);
+    for (const auto& p : thinned) files::remove_quietly(p);
 }
 
 std::vector<State> list_states(int64_t version_id) {
@@ -280,13 +276,13 @@ void recover_interrupted_saves() {
                 // so the earlier file goes back.
                 if (!state_exists(*id) && fs::exists(copy, ec)) {
                     if (put_back(copy, platform::path_from_utf8(stored_line)))
-                        remove_quietly(copy);
+                        files::remove_quietly(copy);
                     else
                         complete = false;  // tried again at the next start
                 }
             }
             // A journal cut short was being written: nothing was renamed yet.
-            if (complete || !id || copy_line.empty()) remove_quietly(journal);
+            if (complete || !id || copy_line.empty()) files::remove_quietly(journal);
         }
         // History copies without a row (a save cut off before its commit, or thinned) and new
         // files never renamed into place.
@@ -297,7 +293,7 @@ void recover_interrupted_saves() {
                 if (name.size() < 2 || name[0] != 's') continue;
                 size_t digits = name.find_first_not_of("0123456789", 1);
                 auto id = parse_id(std::string_view(name).substr(1, digits - 1));
-                if (id && !state_exists(*id)) remove_quietly(h.path());
+                if (id && !state_exists(*id)) files::remove_quietly(h.path());
             }
         }
         for (const auto& f : fs::directory_iterator(dir, ec)) {
@@ -309,7 +305,7 @@ void recover_interrupted_saves() {
             // A new file never renamed, or the zip library's own temporary copy of one.
             bool unfinished =
                 ends(".novy") || ends(".zpet") || name.find(".novy.") != std::string::npos;
-            if (name.front() == '.' && unfinished) remove_quietly(f.path());
+            if (name.front() == '.' && unfinished) files::remove_quietly(f.path());
         }
     }
 }

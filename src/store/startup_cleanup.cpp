@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/platform.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 
@@ -23,11 +24,6 @@ bool is_temporary(const std::string& name) {
     return name.size() > 1 && name[0] == '.' &&
            (name.size() >= 5 && (name.compare(name.size() - 5, 5, ".novy") == 0 ||
                                  name.find(".novy.") != std::string::npos));
-}
-
-std::string utf8(const fs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ Report clean_data_dir() {
                 if (remove_entry(e.path())) ++report.removed;
             } else if (name.size() > 1 && name[0] == 'v' &&
                        std::isdigit(static_cast<unsigned char>(name[1])) &&
-                       !known.count(utf8(e.path()))) {
+                       !known.count(platform::path_to_utf8(e.path()))) {
                 auto top = highest.find(dir.path().filename().string());
                 if (top != highest.end() && std::atoll(name.c_str() + 1) > top->second) {
                     if (remove_entry(e.path())) ++report.removed;

@@ -208,8 +208,7 @@ void configure(httplib::Server& server, int port) {
         if (res.status != 404 || !res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
         std::string message = "Stránka „" + req.path + "“ neexistuje.";
-        if (!routes::wants_html(req) &&
-            req.get_header_value("Accept").find("application/json") != std::string::npos)
+        if (routes::wants_json(req))
             routes::send_json(res, Json{{"detail", message}}, 404);
         else
             routes::send_error_page(res, 404, message, "/",

@@ -1,14 +1,12 @@
 #include <filesystem>
-#include <fstream>
 
-#include "app/ingest.hpp"
+#include "app/library.hpp"
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/platform.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "store/manuscript_service.hpp"
-#include "store/paths.hpp"
 #include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
@@ -16,49 +14,14 @@
 namespace skribon::routes {
 
 namespace fs = std::filesystem;
-namespace ms = manuscript_service;
 
 namespace {
 
-using ingest::Staged;
-
-void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove(p, ec);
-}
-
-httplib::MultipartFormData upload_of(const httplib::Request& req) {
+library::Upload upload_of(const httplib::Request& req) {
     if (!req.is_multipart_form_data() || !req.has_file("file"))
         throw UnprocessableRequest("Chybí nahrávaný soubor.");
-    return req.get_file_value("file");
-}
-
-// Ingestion failures reach the writer as what they are: a file that could not be read, or one
-// that was read but could not be stored (a full disk, say). The staged copy goes too, so a
-// refused file leaves nothing behind.
-template <typename F>
-auto read_or_refuse(const Staged& staged, F&& f) {
-    try {
-        return f();
-    } catch (const TooLargeError&) {
-        remove_quietly(staged.path);
-        throw;
-    } catch (const ms::ManuscriptGone&) {
-        remove_quietly(staged.path);
-        throw;
-    } catch (const UnreadableFileError& e) {
-        remove_quietly(staged.path);
-        throw UnreadableFileError(std::string("Soubor se nepodařilo načíst: ") + e.what());
-    } catch (const std::exception& e) {
-        remove_quietly(staged.path);
-        throw SkribonError(std::string("Rukopis se nepodařilo uložit: ") + e.what());
-    }
-}
-
-std::string stem_of(const std::string& filename) {
-    std::string name = final_component(filename);
-    auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    auto file = req.get_file_value("file");
+    return {std::move(file.filename), std::move(file.content)};
 }
 
 // Where an upload leads: the page's upload script asks for the address and goes there itself,
@@ -71,39 +34,30 @@ void upload_done(const httplib::Request& req, httplib::Response& res, const std:
 void home(const httplib::Request& req, httplib::Response& res) {
     std::optional<std::string> error;
     if (req.has_param("error")) error = req.get_param_value("error");
-    send_page(res, "index.html", page_views::library_page(ms::list_manuscripts(), error));
+    send_page(res, "index.html", page_views::library_page(library::list(), error));
 }
 
-// The upload's result carries what the typography version changed to the page, which offers
-// to remove that version: "&typografie=2&zmeny=quotes.412-dash.30".
-std::string typography_query(const std::optional<ingest::TypographyReport>& report) {
-    if (!report || report->version_number == 0) return "";
-    std::string changes;
-    for (const auto& [category, count] : report->counts)
-        changes += (changes.empty() ? "" : "-") + category + "." + std::to_string(count);
-    return "&typografie=" + std::to_string(report->version_number) + "&zmeny=" + changes;
+// What the upload adds to the page's address: the notice of tracked changes, and the typography
+// version whose report (kept by the server) the page shows.
+std::string upload_query(const library::UploadResult& result) {
+    std::string query = result.has_revisions ? "&upozorneni=revize" : "";
+    if (result.typography && result.typography->version_number != 0)
+        query += "&typografie=" + std::to_string(result.typography->version_number);
+    return query;
 }
 
 void manuscript_create(const httplib::Request& req, httplib::Response& res) {
     const auto upload = upload_of(req);
-    auto staged = ingest::stage_upload(upload.filename, upload.content);
-    if (!staged) return upload_done(req, res, "/?error=nepodporovany_format");
-    std::string name = trim_utf8(form_field(req, "name").value_or(""));
-    if (name.empty()) name = stem_of(upload.filename);
-    bool revisions = false;
-    int64_t id = read_or_refuse(*staged, [&] {
-        return ingest::create_manuscript(name, staged->path, upload.filename, staged->type,
-                                         &revisions);
-    });
-    remove_quietly(staged->path);
-    crash_point("nahrání: dočasná kopie odstraněna");
-    std::optional<ingest::TypographyReport> report;
-    if (has_form_field(req, "auto_typography"))
-        report = ingest::add_typography_version_or_explain(id, 1);
+    auto result = library::create_manuscript(upload, form_field(req, "name").value_or(""),
+                                             has_form_field(req, "auto_typography")
+                                                 ? library::AutoTypography::On
+                                                 : library::AutoTypography::Off);
+    if (result.outcome == library::Outcome::RefusedType)
+        return upload_done(req, res, "/?error=nepodporovany_format");
     crash_point("nahrání: hotovo, odpověď neodeslána");
     upload_done(req, res,
-                "/manuscripts/" + std::to_string(id) + "?skribon_event=uploaded" +
-                    (revisions ? "&upozorneni=revize" : "") + typography_query(report));
+                "/manuscripts/" + std::to_string(result.manuscript_id) + "?skribon_event=uploaded" +
+                    upload_query(result));
 }
 
 // The same text as the newest version was sent again: nothing was stored, and the writer is
@@ -133,29 +87,23 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
     int64_t id = path_id(req, 1, "manuscript_id");
     constexpr const char* gone =
         "Rukopis už neexistuje (mezitím byl smazán), proto nová verze nebyla uložena.";
-    if (!ms::manuscript_exists(id)) return answer_deleted_manuscript(req, res, gone);
+    if (!library::exists(id)) return answer_deleted_manuscript(req, res, gone);
     const auto upload = upload_of(req);
-    auto staged = ingest::stage_upload(upload.filename, upload.content);
-    std::string page = "/manuscripts/" + std::to_string(id);
-    if (!staged) return upload_done(req, res, page + "?error=nepodporovany_format");
-    bool revisions = false;
     auto if_same = has_form_field(req, SAME_TEXT_CONFIRMED) ? ingest::IfSameText::Store
                                                             : ingest::IfSameText::Ask;
-    std::optional<int64_t> stored_id;
-    try {
-        stored_id = read_or_refuse(*staged, [&] {
-            return ingest::add_version_unless_same(id, staged->path, upload.filename, staged->type,
-                                                   if_same, &revisions);
-        });
-    } catch (const ms::ManuscriptGone& e) {
-        return answer_deleted_manuscript(req, res, e.what());
+    auto result = library::add_version(id, upload, if_same);
+    std::string page = "/manuscripts/" + std::to_string(id);
+    switch (result.outcome) {
+        case library::Outcome::RefusedType:
+            return upload_done(req, res, page + "?error=nepodporovany_format");
+        case library::Outcome::ManuscriptGone:
+            return answer_deleted_manuscript(req, res, result.message);
+        case library::Outcome::SameText:
+            return ask_same_text(req, res, id, upload.filename);
+        case library::Outcome::Stored:
+            break;
     }
-    remove_quietly(staged->path);
-    if (!stored_id) return ask_same_text(req, res, id, upload.filename);
-    auto stored = ms::get_manuscript_outline(id);
-    auto report = ingest::add_typography_version_or_explain(
-        id, stored && !stored->versions.empty() ? stored->versions.front().version_number : 0);
-    std::string query = (revisions ? "&upozorneni=revize" : "") + typography_query(report);
+    std::string query = upload_query(result);
     if (!query.empty()) query[0] = '?';
     upload_done(req, res, page + query);
 }
@@ -163,9 +111,9 @@ void manuscript_add_version(const httplib::Request& req, httplib::Response& res)
 void manuscript_remove_version(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     int64_t number = path_id(req, 2, "version_number");
-    if (!ms::manuscript_exists(id)) return answer_missing_manuscript(req, res);
+    if (!library::exists(id)) return answer_missing_manuscript(req, res);
     std::string page = "/manuscripts/" + std::to_string(id);
-    if (!ms::remove_newest_version(id, number))
+    if (!library::remove_newest_version(id, number))
         return send_error_page(res, 409,
                                "Verzi " + std::to_string(number) +
                                    " nelze odebrat: není nejnovější, je jediná, nebo už byla "
@@ -175,12 +123,12 @@ void manuscript_remove_version(const httplib::Request& req, httplib::Response& r
 }
 
 void manuscripts_delete_all(const httplib::Request&, httplib::Response& res) {
-    ms::delete_all_manuscripts();
+    library::delete_all();
     redirect(res, "/");
 }
 
 void manuscript_delete(const httplib::Request& req, httplib::Response& res) {
-    ms::delete_manuscript(path_id(req, 1, "manuscript_id"));
+    library::delete_manuscript(path_id(req, 1, "manuscript_id"));
     redirect(res, "/");
 }
 
@@ -193,15 +141,15 @@ std::string media_type_of(const std::string& file_type) {
 }
 
 void manuscript_export_file(const httplib::Request& req, httplib::Response& res) {
-    auto manuscript = ms::get_manuscript_outline(path_id(req, 1, "manuscript_id"));
-    if (!manuscript || manuscript->versions.empty()) return redirect(res, "/");
-    const auto& newest = manuscript->versions.front();
-    std::ifstream in(platform::path_from_utf8(newest.stored_path), std::ios::binary);
-    if (!in) throw SkribonError("Uložený soubor rukopisu chybí: " + newest.stored_path);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string download = _safe_filename(manuscript->name) + "." + newest.file_type;
+    auto newest = library::newest_file(path_id(req, 1, "manuscript_id"));
+    if (!newest) return redirect(res, "/");
+    auto content = files::read_bytes(newest->file);
+    if (!content)
+        throw SkribonError("Uložený soubor rukopisu chybí: " +
+                           platform::path_to_utf8(newest->file));
+    std::string download = _safe_filename(newest->manuscript_name) + "." + newest->file_type;
     res.set_header("Content-Disposition", attachment_header(download));
-    res.set_content(std::move(content), media_type_of(newest.file_type));
+    res.set_content(std::move(*content), media_type_of(newest->file_type));
 }
 
 }  // namespace

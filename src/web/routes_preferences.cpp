@@ -1,62 +1,36 @@
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-
+#include "app/feedback.hpp"
+#include "app/library.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
+#include "app/switches.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
-#include "store/dismiss_service.hpp"
-#include "store/manuscript_service.hpp"
-#include "store/paths.hpp"
-#include "store/whitelist_service.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
 namespace skribon::routes {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path flag(const char* name) { return paths::data_dir() / name; }
-
-void create_flag(const fs::path& p) {
-    std::ofstream out(p, std::ios::app);  // an existing file is left as it is
-}
-
-// Flips a flag file and answers whether it now exists. Toggles are atomic with each other.
-bool toggle_flag(const fs::path& p) {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    if (fs::exists(p)) {
-        fs::remove(p);
-        return false;
-    }
-    create_flag(p);
-    return true;
-}
-
 void welcome_dismiss(const httplib::Request&, httplib::Response& res) {
-    create_flag(flag("welcome_shown.flag"));
+    switches::mark_welcome_shown();
     send_json(res, Json{{"ok", true}});
 }
 
 void skribon_state(const httplib::Request&, httplib::Response& res) {
-    send_json(res, Json{{"enabled", !fs::exists(flag("skribon_disabled.flag"))}});
+    send_json(res, Json{{"enabled", switches::mascot_enabled()}});
 }
 
 void skribon_toggle(const httplib::Request&, httplib::Response& res) {
-    // The mascot's flag means "off", so its presence is the inverse of the answer.
-    send_json(res, Json{{"enabled", !toggle_flag(flag("skribon_disabled.flag"))}});
+    send_json(res, Json{{"enabled", switches::toggle_mascot()}});
 }
 
 void night_mode_toggle(const httplib::Request&, httplib::Response& res) {
-    send_json(res, Json{{"enabled", toggle_flag(flag("night_mode.flag"))}});
+    send_json(res, Json{{"enabled", switches::toggle_night_mode()}});
 }
 
 void typewriter_sound_toggle(const httplib::Request&, httplib::Response& res) {
-    send_json(res, Json{{"enabled", toggle_flag(flag("typewriter_sound.flag"))}});
+    send_json(res, Json{{"enabled", switches::toggle_typewriter_sound()}});
 }
 
 void spellcheck_suggest(const httplib::Request& req, httplib::Response& res) {
@@ -96,10 +70,10 @@ void whitelist_add(const httplib::Request& req, httplib::Response& res) {
     if (!is_valid_utf8(word) || from_utf8(word).size() > limits::MAX_WHITELIST_WORD_CHARS)
         throw UnprocessableRequest("Do slovníku lze přidat slovo nejvýš o " +
                                    std::to_string(limits::MAX_WHITELIST_WORD_CHARS) + " znacích.");
-    if (!manuscript_service::manuscript_exists(id)) return answer_missing_manuscript(req, res);
+    if (!library::exists(id)) return answer_missing_manuscript(req, res);
     bool global = form_field(req, "scope") == std::optional<std::string>("global");
-    int64_t entry =
-        whitelist_service::add_word(word, global ? std::nullopt : std::optional<int64_t>(id));
+    int64_t entry = feedback::accept_word(
+        id, word, global ? feedback::Scope::Everywhere : feedback::Scope::Manuscript);
     // The entry's id lets the page offer its removal at once, and the forms it now accepts
     // (inflected ones too, which only the server can tell) let the page unmark them.
     if (wants_json(req))
@@ -112,7 +86,7 @@ void whitelist_add(const httplib::Request& req, httplib::Response& res) {
 
 void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    whitelist_service::remove_entry(path_id(req, 2, "entry_id"));
+    feedback::remove_word(path_id(req, 2, "entry_id"));
     if (wants_json(req)) return send_json(res, Json{{"ok", true}});
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
@@ -120,10 +94,9 @@ void whitelist_delete(const httplib::Request& req, httplib::Response& res) {
 void whitelist_model(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
     std::string model = form_field(req, "model").value_or("");
-    bool known = model == whitelist_service::NO_INFLECTION;
-    for (const auto& m : spellcheck_service::MODELS) known = known || m.word == model;
-    if (!known) throw UnprocessableRequest("Neznámý vzor skloňování: „" + model + "“.");
-    whitelist_service::set_model(path_id(req, 2, "entry_id"), model);
+    if (!feedback::is_known_model(model))
+        throw UnprocessableRequest("Neznámý vzor skloňování: „" + model + "“.");
+    feedback::set_model(path_id(req, 2, "entry_id"), model);
     redirect(res, "/manuscripts/" + std::to_string(id));
 }
 
@@ -132,8 +105,8 @@ void manuscript_dismiss_finding(const httplib::Request& req, httplib::Response& 
     std::string key = form_field(req, "key").value_or("");
     if (key.size() > limits::MAX_DISMISS_KEY_BYTES)
         throw UnprocessableRequest("Klíč skrývaného nálezu je příliš dlouhý.");
-    if (!manuscript_service::manuscript_exists(id)) return answer_missing_manuscript(req, res);
-    dismiss_service::add_dismissal(id, key);
+    if (!library::exists(id)) return answer_missing_manuscript(req, res);
+    feedback::dismiss(id, key);
     send_json(res, Json{{"ok", true}});
 }
 

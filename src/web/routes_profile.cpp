@@ -2,9 +2,9 @@
 // manuscript's page overrides them for itself either way.
 #include <set>
 
+#include "app/feedback.hpp"
 #include "app/finding_groups.hpp"
-#include "store/manuscript_service.hpp"
-#include "store/rule_profile.hpp"
+#include "app/library.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -18,20 +18,20 @@ void profile_save(const httplib::Request& req, httplib::Response& res) {
     for (size_t i = 0, n = req.get_param_value_count("zapnuto"); i < n; ++i)
         on.insert(req.get_param_value("zapnuto", i));
     for (const auto& sw : finding_groups::switches())
-        rule_profile::set_global(sw.key, on.count(sw.key) > 0);
+        feedback::switch_everywhere(sw.key, on.count(sw.key) > 0);
     redirect(res, "/settings?notice=profil#profil");
 }
 
 // A manuscript's own settings: "pravidlo:KEY" is "" (as everywhere), "on" or "off".
 void manuscript_profile_save(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    if (!manuscript_service::manuscript_exists(id)) return answer_missing_manuscript(req, res);
+    if (!library::exists(id)) return answer_missing_manuscript(req, res);
     for (const auto& sw : finding_groups::switches()) {
         auto value = form_field(req, "pravidlo:" + sw.key);
         if (!value) continue;
         if (*value != "" && *value != "on" && *value != "off")
             throw UnprocessableRequest("Neznámé nastavení pravidla: " + *value);
-        rule_profile::set_for_manuscript(
+        feedback::switch_for_manuscript(
             id, sw.key, value->empty() ? std::nullopt : std::optional<bool>(*value == "on"));
     }
     redirect(res, "/manuscripts/" + std::to_string(id));

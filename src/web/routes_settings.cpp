@@ -3,11 +3,11 @@
 
 #include "analysis/style_service.hpp"
 #include "app/data_folder.hpp"
+#include "app/feedback.hpp"
+#include "app/library.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
 #include "store/custom_style_service.hpp"
-#include "store/manuscript_service.hpp"
-#include "store/rule_profile.hpp"
 #include "store/whitelist_service.hpp"
 #include "web/page_views.hpp"
 #include "web/route_support.hpp"
@@ -69,7 +69,7 @@ Json strings(const std::vector<std::string>& list) {
 // The whitelist of every manuscript: the global entries, then one group per manuscript.
 Json dictionary_json() {
     std::map<int64_t, std::string> names;
-    for (const auto& m : manuscript_service::list_manuscripts()) names[m.id] = m.name;
+    for (const auto& m : library::list()) names[m.id] = m.name;
     Json global = Json::array();
     Json groups = Json::array();
     for (const auto& e : whitelist_service::list_all()) {
@@ -98,7 +98,7 @@ void settings_page(const httplib::Request& req, httplib::Response& res) {
     ctx["dictionary"] = dictionary_json();
     ctx["error"] = message_json(req, "error");
     ctx["notice"] = message_json(req, "notice");
-    ctx["profile"] = page_views::profile_view(rule_profile::load(), std::nullopt);
+    ctx["profile"] = page_views::profile_view(feedback::profile(), std::nullopt);
     ctx["data_dir"] = data_folder::location();
     send_page(res, "settings.html", ctx);
 }
@@ -129,12 +129,12 @@ void dictionary_add(const httplib::Request& req, httplib::Response& res) {
     if (!is_valid_utf8(word) || from_utf8(word).size() > limits::MAX_WHITELIST_WORD_CHARS)
         return redirect(res, "/settings?error=dlouhe_slovo#slovnik");
     if (trim_utf8(word).empty()) return redirect(res, "/settings?error=prazdne#slovnik");
-    whitelist_service::add_word(word, std::nullopt);
+    feedback::accept_word(0, word, feedback::Scope::Everywhere);
     redirect(res, "/settings?notice=slovo_pridano#slovnik");
 }
 
 void dictionary_delete(const httplib::Request& req, httplib::Response& res) {
-    whitelist_service::remove_entry(path_id(req, 1, "entry_id"));
+    feedback::remove_word(path_id(req, 1, "entry_id"));
     redirect(res, "/settings?notice=odebrano#slovnik");
 }
 

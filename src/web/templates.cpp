@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/switches.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "html/escape.hpp"
@@ -80,11 +81,6 @@ std::string render_parsed(mstch::mustache& tmpl, const mstch::data& data, const 
 
 bool is_group_pair(const Json& v) {
     return v.is_array() && v.size() == 2 && v[0].is_string() && v[1].is_array();
-}
-
-bool flag_exists(const char* name) {
-    std::error_code ec;
-    return fs::exists(paths::data_dir() / name, ec);
 }
 
 // Scalars convert directly; objects and lists are filled in place inside their parent, because
@@ -174,10 +170,7 @@ mstch::data to_data(const Json& value) {
     return out;
 }
 
-Globals flag_file_globals() {
-    return {[] { return flag_exists("night_mode.flag"); },
-            [] { return flag_exists("typewriter_sound.flag"); }};
-}
+Globals flag_file_globals() { return {switches::night_mode, switches::typewriter_sound}; }
 
 std::string render(const std::string& page, const Json& context, const Globals& globals,
                    const fs::path& templates_dir) {

@@ -20,7 +20,7 @@ struct Globals {
     std::function<bool()> typewriter_sound_enabled;
 };
 
-// Globals that test the flag files in data/ (night_mode.flag, typewriter_sound.flag).
+// Globals that ask the writer's switches (night mode, the typewriter sound).
 Globals flag_file_globals();
 
 // JSON context -> mustache data. null -> false, numbers as the program prints them

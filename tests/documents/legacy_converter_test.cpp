@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "support/docx_builder.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/intake.hpp"
 #include "app/ingest.hpp"
 #include "store/manuscript_service.hpp"
 #include "support/run_program.hpp"
@@ -118,6 +119,28 @@ TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
     EXPECT_FALSE(process_alive(pid));
 }
 
+
+// Intake tells the machine's fault (no converter) from the file's (a conversion that fails), so
+// the writer is not told that a sound document is damaged.
+TEST_F(FakeConverter, IntakeTellsAMissingConverterFromAFailedConversion) {
+    // A file that starts as a Word 97 document does, so intake hands it to the converter.
+    const fs::path doc = dir / "Kniha.doc";
+    test_support::write_file(doc, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                                      std::string(504, '\0'));
+    setenv("PATH", (dir / "bin").c_str(), 1);  // nothing to convert with on the search path
+    // The installed office is found at its own place too; without one the machine is at fault.
+    if (access("/usr/lib/libreoffice/program/soffice", X_OK) != 0) {
+        EXPECT_THROW(intake::read_document(doc, "doc"), legacy_converter::ConverterMissing);
+    }
+    install("exit 1");
+    try {
+        intake::read_document(doc, "doc");
+        FAIL() << "a failed conversion read as a document";
+    } catch (const legacy_converter::ConverterMissing& e) {
+        FAIL() << "a failed conversion reported as a missing converter: " << e.what();
+    } catch (const UnreadableFileError&) {
+    }
+}
 
 class DocConversion : public test_support::TempProject {};
 

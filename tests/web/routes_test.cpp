@@ -118,9 +118,8 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     ASSERT_EQ(res->status, 303);
     auto list = ms::list_manuscripts();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(location(res),
-              "/manuscripts/" + std::to_string(list[0].id) +
-                  "?skribon_event=uploaded&typografie=2&zmeny=ellipsis.1-preposition.1-quotes.1");
+    EXPECT_EQ(location(res), "/manuscripts/" + std::to_string(list[0].id) +
+                                 "?skribon_event=uploaded&typografie=2");
     auto m = ms::get_manuscript(list[0].id);
     EXPECT_EQ(m->name, "Román");
     ASSERT_EQ(m->versions.size(), 2u);
@@ -148,7 +147,7 @@ TEST_F(Routes, UploadNamesTypesAndTheTypographyPass) {
     // A further version always runs the pass: one upload may add two versions.
     std::string page = "/manuscripts/" + std::to_string(third->id);
     auto added = upload(page + "/versions", "Třetí.txt", NEEDS_TYPOGRAPHY, std::nullopt, false);
-    EXPECT_EQ(location(added), page + "?typografie=3&zmeny=ellipsis.1-preposition.1-quotes.1");
+    EXPECT_EQ(location(added), page + "?typografie=3");
     EXPECT_EQ(ms::get_manuscript(third->id)->versions.size(), 3u);
     EXPECT_EQ(location(upload(page + "/versions", "x.pdf", CLEAN, std::nullopt, false)),
               page + "?error=nepodporovany_format");
@@ -164,10 +163,12 @@ TEST_F(Routes, UploadTellsWhatTheTypographyVersionChangedAndRemovesItInOneClick)
              "Automatická typografie uložila verzi 2", "trojtečka → elipsa: 1×",
              "rovné uvozovky → české: 1×", page + "/versions/2/remove"})
         EXPECT_NE(shown->body.find(part), std::string::npos) << part;
-    // Forged or stale parameters show nothing: an unknown rule, a count that is no number, an
-    // older version.
-    for (std::string query :
-         {"?typografie=2&zmeny=bogus.3-quotes.x", "?typografie=1&zmeny=quotes.1"})
+    // The address names the version only: counts put into it change nothing, and an older
+    // version or a version number that is no number shows nothing.
+    auto forged = client().Get((page + "?typografie=2&zmeny=quotes.7").c_str());
+    EXPECT_NE(forged->body.find("rovné uvozovky → české: 1×"), std::string::npos);
+    EXPECT_EQ(forged->body.find("7×"), std::string::npos);
+    for (std::string query : {"?typografie=1", "?typografie=x", "?typografie=1&zmeny=quotes.1"})
         EXPECT_EQ(client().Get((page + query).c_str())->body.find("typography-report"),
                   std::string::npos)
             << query;
