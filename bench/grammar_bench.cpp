@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         const gs::GrammarText t(facts);
         for (const auto& rule : gs::rules()) {
             auto r = skribon::bench::best_ms([&] { (void)gs::run_rule(rule, t); }, 5);
-            std::printf("  %-26s %.1f ms (CPU %.1f)\n", rule.id, r.wall_ms, r.cpu_ms);
+            std::printf("  %-26s %.1f ms (CPU %.1f)\n", std::string(rule.key).c_str(), r.wall_ms, r.cpu_ms);
         }
     }
     return 0;
