@@ -206,7 +206,7 @@ TEST_F(DocxEdit, PanelShowsKeptContentAndItsSaveKeepsIt) {
         if (pos != std::string::npos) edited.replace(pos, from.size(), to);
     }
     fs::path saved = save(original, edited);
-    const std::string& new_xml = docx::Package::open(saved).read("word/document.xml");
+    const std::string new_xml = docx::Package::open(saved).read("word/document.xml");
     for (const char* tag :
          {"<w:footnoteReference", "<w:commentReference", "<w:drawing>", "<w:tbl>"})
         EXPECT_EQ(count(new_xml, tag), 1u) << tag;
