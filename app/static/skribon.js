@@ -142,14 +142,19 @@
     return out;
   }
 
-  // The figure bobs a few pixels up and down: it is measured at rest (see .measuring) and kept
-  // this far from everything, so no phase of its movement touches what it avoided.
+  // The figure bobs and hops a few pixels: it is measured where it rests (layout offsets, which
+  // leave its animation out) and kept this far from everything, so no phase of its movement
+  // touches what it avoided.
   const CLEARANCE = 10;
   function coversControl(box, controls) {
     const bubble = el("skribon-bubble");
+    const at = box.getBoundingClientRect();
     const parts = [el("skribon-figure"), bubble]
-      .filter((p) => p && p.offsetParent !== null && (p !== bubble || bubble.classList.contains("show")))
-      .map((p) => p.getBoundingClientRect())
+      .filter((p) => p && p.offsetParent === box && (p !== bubble || bubble.classList.contains("show")))
+      .map((p) => {
+        const left = at.left + p.offsetLeft, top = at.top + p.offsetTop;
+        return { left, top, right: left + p.offsetWidth, bottom: top + p.offsetHeight, width: p.offsetWidth, height: p.offsetHeight };
+      })
       .filter((r) => r.width >= 1 && r.height >= 1);
     const c = CLEARANCE;
     return parts.some((m) =>
@@ -162,7 +167,6 @@
     const box = el("skribon");
     if (!box || box.hidden || placing) return;
     placing = true;
-    box.classList.add("measuring");
     const classes = ["tucked", ...SIZES, ...PLACES].join(" ").split(" ").filter(Boolean);
     const setTo = (size, place) => {
       box.classList.remove(...classes);
@@ -183,7 +187,6 @@
     }
     // Even small it would sit on something: out of the way until the page scrolls.
     if (!found) setTo("tiny tucked", "");
-    box.classList.remove("measuring");
     placing = false;
   }
   // Once the page has settled (scrolling stopped, a group opened).
