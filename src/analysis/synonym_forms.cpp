@@ -205,10 +205,13 @@ bool is_adjective(std::u32string_view w) {
     return w.size() >= 3 && (w.back() == U'ý' || w.back() == U'í');
 }
 
+// Only a noun's synonym that is a noun too: a verb's or an adjective's base form would have to
+// be conjugated or declined by the writer, and often belongs to another use of the word
+// ("dávno" is no "odvěký").
 bool serves_in_base_form(const Derivation& word, std::u32string_view synonym) {
-    if (!word.prefix_flags.empty() || is_infinitive(word.stem) || is_infinitive(synonym))
-        return false;
-    return !is_adjective(word.stem) || is_adjective(synonym);
+    if (!word.prefix_flags.empty()) return false;
+    auto noun_like = [](std::u32string_view w) { return !is_infinitive(w) && !is_adjective(w); };
+    return noun_like(word.stem) && noun_like(synonym);
 }
 
 std::optional<std::u32string> apply_steps(const Steps& steps, std::u32string_view base) {
@@ -260,9 +263,7 @@ std::optional<SynonymOffer> offer(spellcheck_service::SpellChecker& dictionary,
             out.base_form[made_at[k]] = false;
         }
         // A synonym left in its base form is offered only where that form serves: not one that
-        // cannot take the word's prefix ("ne-": it would say the opposite), not an infinitive for
-        // a verb's other forms (the writer would have to conjugate it) or for a noun's (another
-        // part of speech), and for an adjective only an adjective.
+        // cannot take the word's prefix ("ne-": it would say the opposite), and only for a noun.
         for (size_t k = out.words.size(); k-- > 0;)
             if (out.base_form[k] && !serves_in_base_form(d, out.words[k])) {
                 out.words.erase(out.words.begin() + static_cast<long>(k));

@@ -86,7 +86,7 @@ TEST_F(SynonymForms, OfferedInTheFormOfTheRepeatedWord) {
     const auto rules = AffixRules::parse(aff.str());
     ASSERT_FALSE(rules.empty());
     const auto thesaurus = parse_thesaurus(
-        "rychlý:hbitý,svižný|holka:dívka,děvče,chichotat|dobrý:hodný,dobro|ticho:klid|"
+        "rychlý:hbitý,svižný|holka:dívka,děvče,chichotat,holčičí|dobrý:hodný,dobro|ticho:klid|"
         "dostat:obdržet,získat");
     struct Case {
         std::u32string word;
@@ -102,6 +102,7 @@ TEST_F(SynonymForms, OfferedInTheFormOfTheRepeatedWord) {
              {U"rychle", "hbitě,svižně", {false, false}},
              // another declension keeps its base form; another part of speech is left out
              {U"holky", "dívky,děvče", {false, true}},
+             // an adjective keeps only the synonyms put in its form ("dobro" is left out)
              {U"dobří", "hodní", {false}},
              // a verb's form gets no infinitive (verbs of other classes cannot be put in it)
              {U"dostal", "", {}},
