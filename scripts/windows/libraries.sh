@@ -192,11 +192,16 @@ build_icu() {
     --with-cross-build="$nat" --prefix="$P" --libdir="$P/lib" --enable-static --disable-shared \
     --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex \
     --with-data-packaging=static
-  make -j"$J"
-  make install
+  # Only the libraries and their data: ICU's own tools would link the shared names a static
+  # build does not make, and the native ones already did the tools' work.
+  local part
+  mkdir -p lib bin
+  for part in stubdata common i18n data; do make -C "$part" -j"$J"; done
+  for part in common i18n data; do make -C "$part" install; done
+  make install-local
   # The installed data library can be a stub of a few hundred bytes: take the real one.
   local data
-  data=$(find "$B/icu" -name 'libsicudt.a' -size +1M | head -n1)
+  data=$(find "$B/icu" \( -name 'libsicudt.a' -o -name 'sicudt.a' \) -size +1M | head -n1)
   [ -n "$data" ] && install -m644 "$data" "$P/lib/libsicudt.a"
   [ "$(stat -c %s "$P/lib/libsicudt.a")" -gt 1000000 ] || { echo "ICU data library missing" >&2; return 1; }
 }
