@@ -9,6 +9,18 @@ namespace skribon::synonym_forms {
 
 namespace {
 
+// The pieces of `text` between separators (empty pieces included).
+std::vector<std::string_view> pieces(std::string_view text, char separator) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.find(separator, start), text.size());
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 std::vector<std::string_view> fields_of(std::string_view line) {
     std::vector<std::string_view> out;
     size_t i = 0;
@@ -70,12 +82,7 @@ std::u32string AffixRule::apply(std::u32string_view stem) const {
 
 AffixRules AffixRules::parse(std::string_view aff_text) {
     AffixRules out;
-    size_t start = 0;
-    while (start < aff_text.size()) {
-        size_t end = aff_text.find('\n', start);
-        if (end == std::string_view::npos) end = aff_text.size();
-        std::string_view line = aff_text.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view line : pieces(aff_text, '\n')) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const auto f = fields_of(line);
         if (f.size() >= 2 && f[0] == "FLAG") return {};  // long or numeric flags: not read
@@ -100,21 +107,12 @@ const std::vector<AffixRule>* AffixRules::of(char32_t flag) const {
 
 Thesaurus parse_thesaurus(std::string_view compact) {
     Thesaurus out;
-    size_t start = 0;
-    while (start < compact.size()) {
-        size_t end = compact.find('|', start);
-        if (end == std::string_view::npos) end = compact.size();
-        std::string_view entry = compact.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view entry : pieces(compact, '|')) {
         const size_t colon = entry.find(':');
         if (colon == std::string_view::npos || colon == 0) continue;
         auto& list = out[from_utf8_lossy(entry.substr(0, colon))];
-        std::string_view rest = entry.substr(colon + 1);
-        while (!rest.empty()) {
-            const size_t comma = std::min(rest.find(','), rest.size());
-            if (comma > 0) list.push_back(from_utf8_lossy(rest.substr(0, comma)));
-            rest.remove_prefix(std::min(comma + 1, rest.size()));
-        }
+        for (std::string_view word : pieces(entry.substr(colon + 1), ','))
+            if (!word.empty()) list.push_back(from_utf8_lossy(word));
     }
     return out;
 }
