@@ -106,6 +106,23 @@
   // --- the desktop window's bridge --------------------------------------------------------
   // The desktop window exposes window.skribonApi (promise-returning methods); in a plain
   // browser it is absent and the page falls back to the download route.
+  // Pages in a browser window whose program shows its own save dialog get the same two
+  // methods, answered by the server (the body says so with data-save-dialog).
+  if (!window.skribonApi && document.body && document.body.dataset.saveDialog === "1") {
+    const ask = async (url, body) => {
+      const r = await fetch(url, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", Accept: "application/json" },
+        body: JSON.stringify(body),
+      });
+      return r.json();
+    };
+    window.skribonApi = {
+      export_manuscript: (id, name) => ask("/okno/export", { id: id, name: name }),
+      save_download: (path, name) => ask("/okno/ulozit", { path: path, name: name }),
+    };
+  }
+
   App.bridge = function () {
     const api = window.skribonApi;
     return api && typeof api.export_manuscript === "function" ? api : null;

@@ -37,16 +37,28 @@ std::string with_extension(const std::string& chosen, const std::string& file_ty
 
 namespace {
 
-// Copies content, then the modification time and permission bits, replacing the target.
+// Copies content, then the modification time and permission bits, into a temporary file beside
+// the target that then replaces it: a full disk never leaves half a manuscript under its name.
 void copy_with_metadata(const fs::path& from, const fs::path& to) {
+    fs::path tmp = to;
+    tmp += ".skribon-part";
     std::error_code ec;
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
-        throw SkribonError("Soubor se nepodařilo zkopírovat do „" + to.string() +
-                           "“: " + ec.message());
-    fs::permissions(to, fs::status(from).permissions(), ec);
-    if (ec) throw SkribonError("Nelze nastavit oprávnění souboru: " + ec.message());
-    fs::last_write_time(to, fs::last_write_time(from), ec);
-    if (ec) throw SkribonError("Nelze nastavit čas změny souboru: " + ec.message());
+    auto fail = [&](const std::string& message) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        throw SkribonError(message);
+    };
+    if (!fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec))
+        fail("Soubor se nepodařilo zkopírovat do „" + platform::path_to_utf8(to) +
+             "“: " + ec.message());
+    fs::permissions(tmp, fs::status(from).permissions(), ec);
+    if (ec) fail("Nelze nastavit oprávnění souboru: " + ec.message());
+    fs::last_write_time(tmp, fs::last_write_time(from), ec);
+    if (ec) fail("Nelze nastavit čas změny souboru: " + ec.message());
+    platform::rename_over(tmp, to, ec);
+    if (ec)
+        fail("Soubor se nepodařilo uložit do „" + platform::path_to_utf8(to) +
+             "“: " + ec.message());
 }
 
 Json failure(const std::string& error) { return Json{{"ok", false}, {"error", error}}; }
@@ -63,7 +75,7 @@ Json export_manuscript(long manuscript_id, const std::string& suggested_filename
         auto chosen = dialog(req);
         if (!chosen || chosen->empty()) return failure("cancelled");
         std::string target = with_extension(chosen->front(), version->file_type);
-        copy_with_metadata(version->stored_path, target);
+        copy_with_metadata(version->stored_path, platform::path_from_utf8(target));
         return Json{{"ok", true}, {"path", target}};
     } catch (const std::exception& e) {
         return failure(e.what());

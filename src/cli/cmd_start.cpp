@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "app/open_file.hpp"
+#include "app/save_dialog.hpp"
 #include "app/startup.hpp"
 #include "cli/browser_window.hpp"
 #include "cli/command.hpp"
 #include "cli/open_request.hpp"
+#include "cli/save_dialog.hpp"
 #include "cli/serve.hpp"
 #include "core/error.hpp"
 #include "core/platform.hpp"
@@ -73,6 +75,8 @@ std::string base_address(int port) {
 int run_in_browser(const Invocation& inv, int port, const std::optional<FileToOpen>& file) {
     paths::load(inv.project_dir);
     http_app::setup();
+    // Downloads go through the program's own dialog, as in its own window.
+    save_dialog::install(program_save_dialog());
     http_app::Server server;
     http_app::configure(server, port);
     if (!server.bind_to_port(http_app::HOST, port)) return port_taken(port, file, {}) ? 0 : 3;

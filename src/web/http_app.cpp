@@ -117,6 +117,7 @@ void register_routes(httplib::Server& server) {
     routes::register_settings_routes(server);
     routes::register_profile_routes(server);
     routes::register_open_routes(server);
+    routes::register_window_routes(server);
 }
 
 void configure(httplib::Server& server, int port) {

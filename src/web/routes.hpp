@@ -17,6 +17,7 @@ void register_settings_routes(httplib::Server& server);    // the writer's own s
 void register_profile_routes(httplib::Server& server);     // groups and rules switched off
 void register_revision_routes(httplib::Server& server);    // how the versions moved
 void register_open_routes(httplib::Server& server);        // files opened with the program
+void register_window_routes(httplib::Server& server);      // saving through the program's dialog
 
 // The manuscript page's editing data: the revision token its panel saves with, the newest
 // version's save history, whether the file can hold formatting.

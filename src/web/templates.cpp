@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/save_dialog.hpp"
 #include "app/switches.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
@@ -170,7 +171,9 @@ mstch::data to_data(const Json& value) {
     return out;
 }
 
-Globals flag_file_globals() { return {switches::night_mode, switches::typewriter_sound}; }
+Globals flag_file_globals() {
+    return {switches::night_mode, switches::typewriter_sound, save_dialog::installed};
+}
 
 std::string render(const std::string& page, const Json& context, const Globals& globals,
                    const fs::path& templates_dir) {
@@ -192,6 +195,7 @@ std::string render(const std::string& page, const Json& context, const Globals& 
              mstch::data(globals.night_mode_enabled && globals.night_mode_enabled()));
     data.set("typewriter_sound_enabled",
              mstch::data(globals.typewriter_sound_enabled && globals.typewriter_sound_enabled()));
+    data.set("save_dialog", mstch::data(globals.save_dialog && globals.save_dialog()));
     // page_index, page_manuscript, ...: lets base.html pick the title and the page's scripts.
     std::string stem = fs::path(page).stem().string();
     data.set("page_" + stem, mstch::data(true));
