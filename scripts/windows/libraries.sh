@@ -50,7 +50,7 @@ cpp = '$HOST-g++-posix'
 ar = '$HOST-ar'
 strip = '$HOST-strip'
 windres = '$HOST-windres'
-pkg-config = 'pkg-config'
+pkgconfig = '$here/pkg-config-static'
 [properties]
 pkg_config_libdir = '$P/lib/pkgconfig'
 [built-in options]
