@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "core/unicode.hpp"
 #include "store/exports.hpp"
+#include "store/paths.hpp"
 #include "store/rule_profile.hpp"
 
 namespace skribon::summary {
@@ -73,7 +75,16 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
                                         const style_service::StyleResults& style_results,
                                         const std::vector<Finding>& spelling_findings,
                                         const std::vector<Finding>* grammar_findings) {
-    // Fonts first: without them nothing touches the disk.
+    // Fonts first: without them nothing touches the disk. The program's own copies stand in
+    // for a system font that is missing.
+    static std::once_flag bundled;
+    std::call_once(bundled, [] {
+        auto fonts = pdf_summary_service::font_settings();
+        if (fonts.fallback_dir.empty()) {
+            fonts.fallback_dir = paths::executable_dir() / "fonts";
+            pdf_summary_service::set_font_settings(fonts);
+        }
+    });
     pdf_summary_service::_register_fonts();
     auto input = summary_input(manuscript, latest_version);
     // What the writer switched off is not printed: the findings go, and the groups' rows too.

@@ -12,7 +12,10 @@
 #include <oleauto.h>
 #include <windows.h>
 
+#include <cctype>
 #include <vector>
+
+#include "core/process.hpp"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -22,7 +25,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <cctype>
 #include <cstring>
 #include <thread>
@@ -123,16 +125,15 @@ VARIANT integer(long n) {
     return v;
 }
 
-}  // namespace
-
-fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) {
-    // Word is driven synchronously; it has no time limit of ours.
-    fs::path source = fs::absolute(source_path);
+// Word is driven synchronously; it has no time limit of ours. Throws ConverterMissing when Word
+// is not installed.
+fs::path convert_with_word(const fs::path& source) {
     fs::path target = _target_path(source);
 
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
-        throw SkribonError("Dokument „" + shown(source) + "“ nelze převést: COM nelze inicializovat.");
+        throw SkribonError("Dokument „" + shown(source) +
+                           "“ nelze převést: COM nelze inicializovat.");
     try {
         CLSID clsid;
         if (FAILED(CLSIDFromProgID(L"Word.Application", &clsid)))
@@ -150,8 +151,9 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
             IDispatch* documents = docs.pdispVal;
             IDispatch* doc = nullptr;
             try {
-                VARIANT opened = invoke(documents, DISPATCH_METHOD, L"Open",
-                                        {{L"FileName", bstr(source)}, {L"ReadOnly", boolean(true)}});
+                VARIANT opened =
+                    invoke(documents, DISPATCH_METHOD, L"Open",
+                           {{L"FileName", bstr(source)}, {L"ReadOnly", boolean(true)}});
                 doc = opened.pdispVal;
             } catch (...) {
                 documents->Release();
@@ -189,8 +191,8 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
     } catch (const ComFailure& f) {
         CoUninitialize();
         files::remove_quietly(target);
-        throw SkribonError("Dokument „" + shown(source) + "“ se nepodařilo převést aplikací Microsoft Word (" +
-                           f.what + ").");
+        throw SkribonError("Dokument „" + shown(source) +
+                           "“ se nepodařilo převést aplikací Microsoft Word (" + f.what + ").");
     } catch (...) {
         CoUninitialize();
         files::remove_quietly(target);
@@ -198,6 +200,125 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
     }
     CoUninitialize();
     return target;
+}
+
+// LibreOffice where the installer puts it, or on the search path; empty when it is not there.
+fs::path find_soffice() {
+    for (const char* root : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+        std::string dir = platform::env_utf8(root);
+        if (dir.empty()) continue;
+        fs::path candidate =
+            platform::path_from_utf8(dir) / "LibreOffice" / "program" / "soffice.exe";
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    std::string path = platform::env_utf8("PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            fs::path candidate =
+                platform::path_from_utf8(path.substr(start, end - start)) / "soffice.exe";
+            std::error_code ec;
+            if (fs::is_regular_file(candidate, ec)) return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// "file:///C:/Users/..." with every byte outside the plain set escaped, as LibreOffice reads it.
+std::string file_url(const fs::path& p) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file:///";
+    for (unsigned char c : platform::path_to_utf8(p)) {
+        if (c == '\\') c = '/';
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' ||
+            c == ':') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+// LibreOffice headless, in a private folder that is removed afterwards; the result is moved
+// beside the source only when whole.
+fs::path convert_with_libreoffice(const fs::path& source, std::chrono::seconds time_limit) {
+    std::string name = shown(source);
+    fs::path soffice = find_soffice();
+    if (soffice.empty())
+        throw ConverterMissing("Dokument „" + name +
+                               "“ nelze převést: počítač nemá Microsoft Word ani LibreOffice. "
+                               "Nainstalujte jeden z nich (LibreOffice je zdarma), nebo dokument "
+                               "v textovém editoru uložte jako DOCX.");
+    fs::path work = platform::make_temp_dir("skribon-prevod-");
+    if (work.empty()) throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní složku.");
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{work};
+    fs::path outdir = work / "vystup";
+    std::error_code ec;
+    fs::create_directories(outdir, ec);
+    std::string error;
+    platform::SpawnOptions options;
+    options.discard_output = true;
+    auto child = platform::Process::spawn(
+        {platform::path_to_utf8(soffice), "-env:UserInstallation=" + file_url(work / "profil"),
+         "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+         "--convert-to", "docx:MS Word 2007 XML", "--outdir", platform::path_to_utf8(outdir),
+         platform::path_to_utf8(source)},
+        options, error);
+    if (!child.started()) throw SkribonError("Převodník dokumentů nelze spustit: " + error);
+    auto rc = child.wait(static_cast<int>(time_limit.count() * 1000));
+    if (!rc) {
+        child.kill();
+        child.wait(10000);
+        throw SkribonError("Převod dokumentu „" + name + "“ trval déle než " +
+                           std::to_string(time_limit.count()) + " s a byl přerušen.");
+    }
+    fs::path produced;
+    for (const auto& entry : fs::directory_iterator(outdir, ec))
+        if (entry.path().extension() == ".docx") produced = entry.path();
+    if (*rc != 0 || produced.empty() || fs::file_size(produced, ec) == 0)
+        throw SkribonError("Dokument „" + name +
+                           "“ se nepodařilo převést z formátu DOC; soubor je možná poškozený nebo "
+                           "nejde o dokument Word.");
+    // Copied beside the source under a temporary name first, so the target is never half there.
+    fs::path target = _target_path(source);
+    fs::path part = target;
+    part += ".skribon-part";
+    fs::copy_file(produced, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) platform::rename_over(part, target, ec);
+    if (ec) {
+        files::remove_quietly(part);
+        throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) +
+                           "“: " + ec.message() + ".");
+    }
+    return target;
+}
+
+}  // namespace
+
+// Word when it is installed (its own reading of its own format), else LibreOffice.
+fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds time_limit) {
+    fs::path source = fs::absolute(source_path);
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec))
+        throw SkribonError("Dokument „" + shown(source) + "“ nelze převést: soubor neexistuje.");
+    try {
+        return convert_with_word(source);
+    } catch (const ConverterMissing&) {
+    }
+    return convert_with_libreoffice(source, time_limit);
 }
 
 #else
@@ -292,7 +413,8 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
 
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
-    if (pid < 0) throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
+    if (pid < 0)
+        throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
         ::setpgid(0, 0);
@@ -327,7 +449,8 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status)
+                             : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 }  // namespace
@@ -349,8 +472,9 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
         throw SkribonError("Dokument „" + name + "“ nelze převést: soubor neexistuje.");
     fs::path soffice = find_soffice();
     if (soffice.empty())
-        throw ConverterMissing("Dokument „" + name +
-                           "“ nelze převést: převodník dokumentů DOC (LibreOffice) není nainstalován.");
+        throw ConverterMissing(
+            "Dokument „" + name +
+            "“ nelze převést: převodník dokumentů DOC (LibreOffice) není nainstalován.");
 
     // Output goes to a private directory on the target's file system, then is renamed into
     // place, so the target never exists half-written.
@@ -359,13 +483,14 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
     fs::path outdir = work.path / "vystup";
     fs::create_directories(outdir, ec);
     if (ec)
-        throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář: " + ec.message() + ".");
+        throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář: " + ec.message() +
+                           ".");
 
-    int rc = run_with_limit({soffice.string(), "-env:UserInstallation=" + file_url(profile),
-                             "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-                             "--nolockcheck", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
-                             outdir.string(), source.string()},
-                            time_limit);
+    int rc = run_with_limit(
+        {soffice.string(), "-env:UserInstallation=" + file_url(profile), "--headless",
+         "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck", "--convert-to",
+         "docx:MS Word 2007 XML", "--outdir", outdir.string(), source.string()},
+        time_limit);
     if (rc == -1)
         throw SkribonError("Převod dokumentu „" + name + "“ trval déle než " +
                            std::to_string(time_limit.count()) + " s a byl přerušen.");
@@ -381,8 +506,8 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
     fs::rename(produced, target, ec);
     if (ec) {
         files::remove_quietly(target);
-        throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) + "“: " +
-                           ec.message() + ".");
+        throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) +
+                           "“: " + ec.message() + ".");
     }
     return target;
 }

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -46,9 +47,26 @@ void register_locked() {
     if (!FcConfigParseAndLoadFromMemory(cfg, reinterpret_cast<const FcChar8*>(SCAN_RULES), FcTrue))
         fail("Písma pro PDF shrnutí nelze připravit.");
     const char* names[] = {"Arial", "Arial-Bold", "Arial-Italic"};
-    const std::string* files[] = {&g_settings.regular, &g_settings.bold, &g_settings.italic};
+    auto paths_in = [](const fs::path& dir, const std::string& regular, const std::string& bold,
+                       const std::string& italic) {
+        return std::array<fs::path, 3>{dir / platform::path_from_utf8(regular),
+                                       dir / platform::path_from_utf8(bold),
+                                       dir / platform::path_from_utf8(italic)};
+    };
+    auto all_there = [](const std::array<fs::path, 3>& files) {
+        std::error_code ec;
+        for (const auto& f : files)
+            if (!fs::is_regular_file(f, ec)) return false;
+        return true;
+    };
+    auto files = paths_in(g_settings.dir, g_settings.regular, g_settings.bold, g_settings.italic);
+    if (!all_there(files) && !g_settings.fallback_dir.empty()) {
+        auto bundled = paths_in(g_settings.fallback_dir, "LiberationSans-Regular.ttf",
+                                "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf");
+        if (all_there(bundled)) files = bundled;
+    }
     for (int i = 0; i < 3; ++i) {
-        fs::path file = g_settings.dir / platform::path_from_utf8(*files[i]);
+        const fs::path& file = files[i];
         std::error_code ec;
         if (!fs::is_regular_file(file, ec))
             fail("Chybí písmo " + std::string(names[i]) +
@@ -402,7 +420,11 @@ void render(const SummaryContent& content, std::ofstream& out) {
 
 FontSettings default_font_settings() {
 #ifdef _WIN32
-    return {WINDOWS_FONTS_DIR, "arial.ttf", "arialbd.ttf", "ariali.ttf"};
+    // The system's own folder, wherever Windows is installed.
+    std::string root = platform::env_utf8("SystemRoot");
+    fs::path dir =
+        root.empty() ? fs::path(WINDOWS_FONTS_DIR) : platform::path_from_utf8(root) / "Fonts";
+    return {dir, "arial.ttf", "arialbd.ttf", "ariali.ttf"};
 #else
     return {"/usr/share/fonts/truetype/liberation2", "LiberationSans-Regular.ttf",
             "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf"};

@@ -30,6 +30,9 @@ struct FontSettings {
     std::string regular;  // registered as "Arial"
     std::string bold;     // "Arial-Bold"
     std::string italic;   // "Arial-Italic"
+    // When a face is missing from `dir`: the metric-compatible Liberation Sans files in this
+    // folder (the Windows program carries them), if all three are there.
+    fs::path fallback_dir = {};
 };
 FontSettings default_font_settings();
 FontSettings font_settings();

@@ -434,6 +434,13 @@ TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
     test_support::write_file(bad.dir / good.italic, "not a font");
     EXPECT_THROW(_register_fonts(), SkribonError);
     EXPECT_FALSE(_fonts_registered());
+    // Missing from the system's folder, present among the program's own copies: those stand in.
+    FontSettings bundled = bad;
+    bundled.dir = root / "no-fonts-at-all";
+    bundled.fallback_dir = good.dir;
+    set_font_settings(bundled);
+    EXPECT_NO_THROW(_register_fonts());
+    EXPECT_TRUE(_fonts_registered());
 
     set_font_settings(good);
     fs::path pdf = build_summary_pdf(manuscript_named("X"), v, style, {});
