@@ -13,7 +13,8 @@
 #                   the paragraphs' alignment (run with the flows)
 #
 # SKRIBON_E2E_FILES="layout.test.mjs" runs only the files named (with the real program started
-# when one of them needs it).
+# when one of them needs it). SKRIBON_BIN names another program to start (the Windows program
+# through Wine), SKRIBON_E2E_APP_FOLDER the name of its project folder (one with Czech letters).
 #
 # Screenshots go to tests/e2e/artifacts/. Ends with the line "N passed, N failed".
 set -euo pipefail
@@ -74,10 +75,11 @@ for f in "${test_files[@]}"; do [ "$f" = smoke.test.mjs ] || needs_app=1; done
 
 if [ "$needs_app" = "1" ]; then
   app_port=$(free_port)
-  mkdir -p "$tmp/app"
+  app_dir="$tmp/${SKRIBON_E2E_APP_FOLDER:-app}"
+  mkdir -p "$app_dir"
   # The spelling dictionary lives under the project directory.
-  ln -s "$root/runtime" "$tmp/app/runtime"
-  "$skribon" serve --port "$app_port" --project-dir "$tmp/app" >"$tmp/app.log" 2>&1 &
+  ln -s "$root/runtime" "$app_dir/runtime"
+  "$skribon" serve --port "$app_port" --project-dir "$app_dir" >"$tmp/app.log" 2>&1 &
   pids+=($!)
   if ! wait_for "http://127.0.0.1:$app_port/" "${pids[-1]}"; then
     cat "$tmp/app.log" >&2
@@ -86,7 +88,7 @@ if [ "$needs_app" = "1" ]; then
     exit 1
   fi
   export SKRIBON_APP_URL="http://127.0.0.1:$app_port"
-  export SKRIBON_APP_DATA="$tmp/app/data"
+  export SKRIBON_APP_DATA="$app_dir/data"
 fi
 
 set +e
