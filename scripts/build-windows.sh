@@ -3,7 +3,8 @@
 #
 #   bash scripts/build-windows.sh            the library prefix (if missing), then build-win/
 #   bash scripts/build-windows.sh deps       only the library prefix
-#   bash scripts/build-windows.sh test       build-win/, then its unit tests under Wine
+#   bash scripts/build-windows.sh test       build-win/ and the installer, then the tests under Wine
+#                                            (scripts/windows/wine-tests.sh)
 #   bash scripts/build-windows.sh hash       print the recipe hash
 #   bash scripts/build-windows.sh archive    pack the finished prefix as <hash>.tar.xz (for
 #                                            ../shared/win-prefix/, where the tests look for it)
@@ -71,6 +72,14 @@ fetch() {
   }
 }
 
+collect_licences() {
+  local dir=$1 name=$2 f
+  for f in "$dir"/{COPYING,COPYRIGHT,LICENSE,LICENCE,NOTICE}*; do
+    [ -f "$f" ] || continue
+    mkdir -p "$P/share/licence/$name" && cp "$f" "$P/share/licence/$name/"
+  done
+}
+
 build_prefix() {
   if [ -f "$P/.complete" ]; then
     echo "Library prefix for recipe $hash: $P (already built)"
@@ -91,14 +100,18 @@ build_prefix() {
     echo "  $source $version (log: $log)"
     rm -rf "$S/.unpack" && mkdir -p "$S/.unpack"
     tar -xf "$work/dl/$file" -C "$S/.unpack"
-    local dir
-    for dir in "$S/.unpack"/*; do rm -rf "$S/${dir##*/}" && mv "$dir" "$S/"; done
+    local dir unpacked=()
+    for dir in "$S/.unpack"/*; do
+      rm -rf "$S/${dir##*/}" && mv "$dir" "$S/" && unpacked+=("$S/${dir##*/}")
+    done
     if ! run_recipe "${source//[-.]/_}" >"$log" 2>&1; then
       echo "Building $source failed; the end of $log:" >&2
       tail -n 30 "$log" >&2
       return 1
     fi
     echo "    done in $((SECONDS - start)) s"
+    # Its licence texts travel with the prefix, for the installer.
+    for dir in "${unpacked[@]}"; do collect_licences "$dir" "$source"; done
     touch "$P/.stamps/$source"
   done <"$win/recipe.txt"
   cp "$win/recipe.txt" "$P/recipe.txt"
@@ -125,21 +138,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cma
   -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
 cmake --build "$build" -j "$J"
 
-if [ "$mode" = all ]; then
+if [ "$mode" = all ] || [ "$mode" = test ]; then
   # The installation staged as the installer lays it out, with the licence texts of everything
   # it bundles: each library's own from its source, the dictionary's and the fonts' from Debian.
   stage=$build/stage
   rm -rf "$stage" "$stage".*.nsh
   cmake --install "$build" --prefix "$stage" >/dev/null
   mkdir -p "$stage/licence"
-  for dir in "$S"/*/; do
-    name=$(basename "$dir")
-    for f in "$dir"/{COPYING,COPYRIGHT,LICENSE,LICENCE,NOTICE}*; do
-      [ -f "$f" ] || continue
-      mkdir -p "$stage/licence/$name" && cp "$f" "$stage/licence/$name/"
-    done
-  done
-  for pkg in hunspell-cs fonts-liberation2 mingw-w64-common gcc-mingw-w64-base; do
+  cp -r "$P/share/licence/." "$stage/licence/"
+  for pkg in hunspell-cs fonts-liberation2 mingw-w64-common gcc-mingw-w64-base libz-mingw-w64-dev; do
     [ -f "/usr/share/doc/$pkg/copyright" ] && cp "/usr/share/doc/$pkg/copyright" "$stage/licence/$pkg.txt"
   done
   # UTF-8 with its mark, which the installer's licence page needs to show Czech letters.
@@ -156,11 +163,6 @@ if [ "$mode" = all ]; then
     "$win/installer.nsi"
   echo "Built $build/skribon.exe and $build/Beta-Skribon-setup.exe" \
     "($(du -h "$build/Beta-Skribon-setup.exe" | cut -f1))"
-  exit 0
 fi
 [ "$mode" = test ] || exit 0
-
-# One wineserver for the whole run: a cold start costs seconds per test program.
-export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all
-wineserver -p 2>/dev/null || true
-(cd "$build" && ctest --output-on-failure --timeout 600)
+bash "$win/wine-tests.sh"
