@@ -237,7 +237,7 @@ build_cairo() {
 }
 
 build_fribidi() {
-  meson_lib "$S/fribidi-1.0.8" fribidi -Ddocs=false -Dbin=false -Dtests=false
+  meson_lib "$S/fribidi-1.0.8" fribidi -Ddocs=false
   pc_append fribidi.pc Cflags -DFRIBIDI_LIB_STATIC
 }
 
