@@ -51,6 +51,33 @@ bool process_alive(long pid) {
 }
 }  // namespace
 
+#ifdef _WIN32
+// Word is asked first, then LibreOffice; with neither the writer learns what to install.
+TEST(LegacyConverter, WithoutWordOrLibreOfficeSaysWhatToInstall) {
+    fs::path dir = test_support::make_temp_dir("skribon-conv");
+    test_support::write_file(dir / "Kniha.doc", "stará kniha");
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* program_folders[] = {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"};
+    std::vector<std::string> old_folders;
+    for (const char* name : program_folders) {
+        old_folders.push_back(std::getenv(name) ? std::getenv(name) : "");
+        _putenv_s(name, dir.string().c_str());
+    }
+    set_path(dir.string());
+    try {
+        legacy_converter::convert_doc_to_docx(dir / "Kniha.doc");
+        ADD_FAILURE() << "converted without a converter";
+    } catch (const legacy_converter::ConverterMissing& e) {
+        EXPECT_NE(std::string(e.what()).find("LibreOffice"), std::string::npos) << e.what();
+    }
+    set_path(old_path);
+    for (size_t i = 0; i < old_folders.size(); ++i)
+        _putenv_s(program_folders[i], old_folders[i].c_str());
+    EXPECT_FALSE(fs::exists(dir / "Kniha.docx"));
+    fs::remove_all(dir);
+}
+#endif
+
 // A stand-in converter found first on PATH: `script` is the body of a shell script.
 class FakeConverter : public ::testing::Test {
 protected:
