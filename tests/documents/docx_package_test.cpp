@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/editor_service.hpp"
 #include "support/docx_builder.hpp"
@@ -26,7 +27,7 @@ std::string docx_with_picture(const fs::path& dir, bool damage) {
         test_support::document_xml(test_support::paragraphs({"Ahoj světe."})));
     pkg.save(path);
     int err = 0;
-    zip_t* za = zip_open(path.c_str(), 0, &err);
+    zip_t* za = zip_open(platform::path_to_utf8(path).c_str(), 0, &err);
     zip_source_t* s = zip_source_buffer(za, PICTURE.data(), PICTURE.size(), 0);
     zip_int64_t idx = zip_file_add(za, "word/media/image1.png", s, 0);
     zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
@@ -207,7 +208,7 @@ std::string long_part(size_t bytes, unsigned seed) {
 // The part's bytes as a plain reader sees them: its own inflate and checksum test.
 std::string read_with_libzip(const fs::path& path, const char* name) {
     int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    zip_t* za = zip_open(platform::path_to_utf8(path).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za) return "<no archive>";
     zip_stat_t st;
     zip_stat(za, name, 0, &st);
@@ -224,7 +225,7 @@ std::string read_with_libzip(const fs::path& path, const char* name) {
 
 std::string compressed_bytes(const fs::path& path, const char* name) {
     int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(platform::path_to_utf8(path).c_str(), ZIP_RDONLY, &err);
     zip_stat_t st;
     zip_stat(za, name, 0, &st);
     zip_file_t* f = zip_fopen(za, name, ZIP_FL_COMPRESSED);
@@ -245,7 +246,7 @@ TEST(DocxPackage, ARewrittenPartReadsBackExactlyAndKeepsTheBlocksTheEditLeftAlon
     fs::path path = dir / "g0.docx";
     {
         int err = 0;
-        zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        zip_t* za = zip_open(platform::path_to_utf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         zip_file_add(za, part, zip_source_buffer(za, text.data(), text.size(), 0), 0);
         zip_file_add(za, "word/media/image1.png",
                      zip_source_buffer(za, PICTURE.data(), PICTURE.size(), 0), 0);
