@@ -129,13 +129,17 @@ if [ "$mode" = archive ]; then
 fi
 
 build=$root/build-win
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 # ICU's static libraries carry an "s" before their names, which CMake's module does not look
 # for. The tests run each test program under Wine.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$win/toolchain.cmake" \
   -DSKRIBON_WIN_PREFIX="$P" -DSKRIBON_DESKTOP=OFF -DSKRIBON_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
   -DICU_INCLUDE_DIR="$P/include" -DICU_UC_LIBRARY_RELEASE="$P/lib/libsicuuc.a" \
   -DICU_I18N_LIBRARY_RELEASE="$P/lib/libsicuin.a" -DICU_DATA_LIBRARY_RELEASE="$P/lib/libsicudt.a" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 "${launcher[@]}"
 cmake --build "$build" -j "$J"
 
 if [ "$mode" = all ] || [ "$mode" = test ]; then
