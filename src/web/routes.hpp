@@ -4,9 +4,6 @@
 
 #include <string>
 
-#include "core/json.hpp"
-#include "store/manuscript_service.hpp"
-
 namespace skribon::routes {
 
 void register_library_routes(httplib::Server& server);     // library, uploads, delete, download
@@ -18,14 +15,9 @@ void register_profile_routes(httplib::Server& server);     // groups and rules s
 void register_revision_routes(httplib::Server& server);    // how the versions moved
 void register_open_routes(httplib::Server& server);        // files opened with the program
 
-// The manuscript page's editing data: the revision token its panel saves with, the newest
-// version's save history, whether the file can hold formatting.
-void add_edit_context(Json& ctx, const manuscript_service::VersionRecord& latest);
-
-// Library helpers with names of their own.
-std::string _safe_filename(const std::string& name);
-// RFC 6266 attachment header: an ASCII fallback and the exact UTF-8 name.
-std::string attachment_header(const std::string& filename);
+// A name fit for a file on any system: characters Windows refuses become "_", leading and
+// trailing dots and spaces go; "rukopis" when nothing is left.
+std::string safe_filename(const std::string& name);
 // What the PDF summary of a manuscript is offered as: "Kniha – shrnutí.pdf".
 std::string summary_download_name(const std::string& manuscript_name);
 // What an earlier saved state is offered as: "Kniha (stav 2024-03-05T14-07-09).docx".

@@ -1,13 +1,13 @@
 #include <filesystem>
 
 #include "app/library.hpp"
+#include "app/page_views.hpp"
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/platform.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -147,7 +147,7 @@ void manuscript_export_file(const httplib::Request& req, httplib::Response& res)
     if (!content)
         throw SkribonError("Uložený soubor rukopisu chybí: " +
                            platform::path_to_utf8(newest->file));
-    std::string download = _safe_filename(newest->manuscript_name) + "." + newest->file_type;
+    std::string download = safe_filename(newest->manuscript_name) + "." + newest->file_type;
     res.set_header("Content-Disposition", attachment_header(download));
     res.set_content(std::move(*content), media_type_of(newest->file_type));
 }
@@ -171,7 +171,7 @@ std::string attachment_header(const std::string& filename) {
 }
 
 std::string summary_download_name(const std::string& manuscript_name) {
-    return _safe_filename(manuscript_name) + " – shrnutí.pdf";
+    return safe_filename(manuscript_name) + " – shrnutí.pdf";
 }
 
 std::string final_component(const std::string& filename) {
@@ -179,7 +179,7 @@ std::string final_component(const std::string& filename) {
     return cut == std::string::npos ? filename : filename.substr(cut + 1);
 }
 
-std::string _safe_filename(const std::string& name) {
+std::string safe_filename(const std::string& name) {
     static const Regex unsafe(U"[<>:\"/\\\\|?*\\x00-\\x1f]");
     std::u32string text = from_utf8_lossy(name);
     std::u32string replaced;

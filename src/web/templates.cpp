@@ -9,11 +9,11 @@
 #include <sstream>
 #include <vector>
 
+#include "app/startup.hpp"
 #include "app/switches.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "html/escape.hpp"
-#include "store/paths.hpp"
 
 namespace skribon::templates {
 
@@ -247,7 +247,7 @@ std::string render(const std::string& page, const Json& context, const Globals& 
 }
 
 std::string render(const std::string& page, const Json& context) {
-    return render(page, context, flag_file_globals(), paths::templates_dir());
+    return render(page, context, flag_file_globals(), startup::templates_dir());
 }
 
 }  // namespace skribon::templates

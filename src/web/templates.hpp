@@ -1,14 +1,13 @@
 #pragma once
 // Page rendering: mustache templates from app/templates with the globals every page gets.
 // The layout convention (base.html wraps every page) is described at the top of base.html.
-#include "core/version.hpp"
 #include <filesystem>
 #include <functional>
+#include <kainjow/mustache.hpp>
 #include <string>
 
-#include <kainjow/mustache.hpp>
-
-#include "analysis/finding.hpp"
+#include "core/json.hpp"
+#include "core/version.hpp"
 
 namespace skribon::templates {
 
@@ -25,8 +24,8 @@ Globals flag_file_globals();
 
 // JSON context -> mustache data. null -> false, numbers as the program prints them
 // (whole numbers plainly, reals shortest with at least one decimal), and for every list
-// under a key `k` an extra `k_count` (its length) and `k_any` (true when not empty). A two-element list [title, list] (the manuscript
-// page's finding groups) becomes {title, findings, count}.
+// under a key `k` an extra `k_count` (its length) and `k_any` (true when not empty). A two-element
+// list [title, list] (the manuscript page's finding groups) becomes {title, findings, count}.
 kainjow::mustache::data to_data(const Json& value);
 
 // Renders `page` (e.g. "index.html") from `templates_dir` inside base.html.
@@ -36,6 +35,5 @@ std::string render(const std::string& page, const Json& context, const Globals& 
 
 // The same with the resource directory's templates and the flag-file globals.
 std::string render(const std::string& page, const Json& context);
-
 
 }  // namespace skribon::templates
