@@ -245,12 +245,24 @@ class FindingsIsland {
 };
 
 constexpr const char* ALL_FINE = "Tady je všechno v pořádku.";
-// Only the Czech dictionary tells a participle from an adjective and a name from a word.
-constexpr const char* NO_DICTIONARY_PASSIVE =
-    "Český slovník není k dispozici, trpný rod se nehledá.";
-constexpr const char* NAMES_FINE = "Jména jsou psaná jednotně.";
-constexpr const char* NO_DICTIONARY_NAMES =
-    "Český slovník není k dispozici, jména se nekontrolují.";
+
+// The page's second section, in its order, with what an empty group says.
+struct MoreGroup {
+    const char* key;
+    std::vector<Finding> style_service::StyleResults::*list;
+    const char* dom_id;
+    const char* empty;
+    // Only the Czech dictionary tells a participle from an adjective and a name from a word.
+    const char* empty_without_dictionary;
+};
+const MoreGroup MORE_GROUPS[] = {
+    {"dialogue_tags", &style_service::StyleResults::dialogue_tags, "group-dialogue", ALL_FINE,
+     ALL_FINE},
+    {"passive_voice", &style_service::StyleResults::passive_voice, "group-passive", ALL_FINE,
+     "Český slovník není k dispozici, trpný rod se nehledá."},
+    {"name_consistency", &style_service::StyleResults::name_consistency, "group-names",
+     "Jména jsou psaná jednotně.", "Český slovník není k dispozici, jména se nekontrolují."},
+};
 
 Json title_of(std::string_view key) { return Json(std::string(finding_groups::title_of(key))); }
 
@@ -298,20 +310,13 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
                    count_of("grammar", member(ctx, "grammar")), "group-grammar", ALL_FINE, true);
     Json style = ctx.contains("style") ? ctx["style"] : Json::object();
     Json more = Json::array();
-    if (shown("dialogue_tags"))
-        island.add(more, title_of("dialogue_tags"), list(member(style, "dialogue_tags")),
-                   count_of("dialogue_tags", member(style, "dialogue_tags")), "group-dialogue",
-                   ALL_FINE, false);
     const bool dictionary =
         !ctx.contains("spellcheck_available") || ctx["spellcheck_available"] != Json(false);
-    if (shown("passive_voice"))
-        island.add(more, title_of("passive_voice"), list(member(style, "passive_voice")),
-                   count_of("passive_voice", member(style, "passive_voice")), "group-passive",
-                   dictionary ? ALL_FINE : NO_DICTIONARY_PASSIVE, false);
-    if (shown("name_consistency"))
-        island.add(more, title_of("name_consistency"), list(member(style, "name_consistency")),
-                   count_of("name_consistency", member(style, "name_consistency")), "group-names",
-                   dictionary ? NAMES_FINE : NO_DICTIONARY_NAMES, false);
+    for (const auto& g : MORE_GROUPS)
+        if (shown(g.key))
+            island.add(more, title_of(g.key), list(member(style, g.key)),
+                       count_of(g.key, member(style, g.key)), g.dom_id,
+                       dictionary ? g.empty : g.empty_without_dictionary, false);
 
     // Only the density figures the page prints stay of the style results.
     Json figures = Json::object();
@@ -580,21 +585,13 @@ Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome) {
     if (shown("grammar"))
         island.add(groups, title_of("grammar"), view.grammar, count_of("grammar", view.grammar),
                    "group-grammar", ALL_FINE, true);
-    const auto& style = view.style;
-    const bool dictionary = view.spellcheck_available;
     Json more = Json::array();
-    if (shown("dialogue_tags"))
-        island.add(more, title_of("dialogue_tags"), style.dialogue_tags,
-                   count_of("dialogue_tags", style.dialogue_tags), "group-dialogue", ALL_FINE,
-                   false);
-    if (shown("passive_voice"))
-        island.add(more, title_of("passive_voice"), style.passive_voice,
-                   count_of("passive_voice", style.passive_voice), "group-passive",
-                   dictionary ? ALL_FINE : NO_DICTIONARY_PASSIVE, false);
-    if (shown("name_consistency"))
-        island.add(more, title_of("name_consistency"), style.name_consistency,
-                   count_of("name_consistency", style.name_consistency), "group-names",
-                   dictionary ? NAMES_FINE : NO_DICTIONARY_NAMES, false);
+    for (const auto& g : MORE_GROUPS)
+        if (shown(g.key)) {
+            const auto& findings = view.style.*g.list;
+            island.add(more, title_of(g.key), findings, count_of(g.key, findings), g.dom_id,
+                       view.spellcheck_available ? g.empty : g.empty_without_dictionary, false);
+        }
     ctx["finding_groups"] = std::move(groups);
     ctx["more_groups"] = std::move(more);
     add_section_titles(ctx);
