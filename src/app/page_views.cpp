@@ -7,9 +7,12 @@
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/text_model.hpp"
 #include "app/chapter_view.hpp"
+#include "app/download_names.hpp"
 #include "app/editing.hpp"
 #include "app/finding_groups.hpp"
+#include "app/library.hpp"
 #include "app/manuscript_analysis.hpp"
+#include "app/switches.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
 #include "store/exports.hpp"
@@ -609,6 +612,46 @@ Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome) {
         }
     }
     ctx["findings_data_html"] = island.write(std::move(synonyms));
+    return ctx;
+}
+
+namespace {
+
+// What the upload's typography version changed, while that version is still the newest. The
+// address names the version only; what it changed is the server's own record.
+Json typography_report(int64_t manuscript_id, const std::string& number, int64_t newest) {
+    if (number.empty() || number != std::to_string(newest)) return nullptr;
+    auto report = library::typography_changes(manuscript_id, newest);
+    if (!report) return nullptr;
+    Json items = Json::array();
+    for (const auto& [label, count] : report->changes)
+        items.push_back(Json{{"label", label}, {"count", std::to_string(count)}});
+    return Json{{"version_number", number}, {"changes", std::move(items)}};
+}
+
+}  // namespace
+
+std::optional<Json> manuscript_page(int64_t manuscript_id, const ManuscriptPageRequest& request) {
+    auto page = manuscript_page::view(manuscript_id);
+    if (!page) return std::nullopt;
+    const auto& latest = page->view.latest();
+    const std::string name = page->view.manuscript.name;
+    const std::string file_type = latest.file_type;
+    const int64_t newest = latest.version_number;
+    Json editing = edit_context(latest);
+    // The names the page's downloads are offered under (the window's save dialog proposes them).
+    if (editing.contains("save_history"))
+        for (auto& state : editing["save_history"])
+            state["download_name"] = download_names::state_download_name(
+                name, state["created_at"].get<std::string>(), file_type);
+    Json ctx = manuscript_page(std::move(*page), !switches::welcome_shown());
+    if (request.revisions_notice) ctx["notice"] = library::REVISIONS_NOTICE;
+    if (Json report = typography_report(manuscript_id, request.typography_version, newest);
+        !report.is_null())
+        ctx["typography_report"] = std::move(report);
+    ctx["summary_download_name"] = download_names::summary_download_name(name);
+    if (editing.is_object())
+        for (auto& [key, value] : editing.items()) ctx[key] = std::move(value);
     return ctx;
 }
 

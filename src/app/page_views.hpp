@@ -26,6 +26,16 @@ Json library_page(const std::vector<manuscript_service::ManuscriptSummary>& manu
                   const std::optional<std::string>& error);
 // The manuscript page, its finding groups written straight into the page's JSON island.
 Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome);
+// What the address of the manuscript page asks for besides the manuscript.
+struct ManuscriptPageRequest {
+    bool revisions_notice = false;   // the upload read tracked changes as written
+    std::string typography_version;  // the upload's typography version, as the address names it
+};
+// The whole manuscript page of the newest version: the page above, the notice of tracked
+// changes, what the upload's typography version changed while it is still the newest, the names
+// its downloads are offered under and the editing panel's data. Nothing when no manuscript has
+// the id or it has no version.
+std::optional<Json> manuscript_page(int64_t manuscript_id, const ManuscriptPageRequest& request);
 // The same for a page context saved as JSON (the command line's render-page, tests): its finding
 // lists (accordions, grammar and the style lists; a group's count is its list's length unless the
 // context gives the whole group's: a third member of an accordion, or group_counts by the group's

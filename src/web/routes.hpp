@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/download_names.hpp"
+
 namespace skribon::routes {
 
 void register_library_routes(httplib::Server& server);     // library, uploads, delete, download
@@ -15,14 +17,10 @@ void register_profile_routes(httplib::Server& server);     // groups and rules s
 void register_revision_routes(httplib::Server& server);    // how the versions moved
 void register_open_routes(httplib::Server& server);        // files opened with the program
 
-// A name fit for a file on any system: characters Windows refuses become "_", leading and
-// trailing dots and spaces go; "rukopis" when nothing is left.
-std::string safe_filename(const std::string& name);
-// What the PDF summary of a manuscript is offered as: "Kniha – shrnutí.pdf".
-std::string summary_download_name(const std::string& manuscript_name);
-// What an earlier saved state is offered as: "Kniha (stav 2024-03-05T14-07-09).docx".
-std::string state_download_name(const std::string& manuscript_name, const std::string& created_at,
-                                const std::string& file_type);
+// The download names, which the routes offer their files under.
+using download_names::safe_filename;
+using download_names::state_download_name;
+using download_names::summary_download_name;
 // The last path component of a client's file name (after the last slash or backslash).
 std::string final_component(const std::string& filename);
 // RFC 6266 attachment header with an ASCII fallback and the exact UTF-8 name.

@@ -170,31 +170,11 @@ std::string attachment_header(const std::string& filename) {
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
-std::string summary_download_name(const std::string& manuscript_name) {
-    return safe_filename(manuscript_name) + " – shrnutí.pdf";
-}
-
 std::string final_component(const std::string& filename) {
     auto cut = filename.find_last_of("/\\");
     return cut == std::string::npos ? filename : filename.substr(cut + 1);
 }
 
-std::string safe_filename(const std::string& name) {
-    static const Regex unsafe(U"[<>:\"/\\\\|?*\\x00-\\x1f]");
-    std::u32string text = from_utf8_lossy(name);
-    std::u32string replaced;
-    size_t last = 0;
-    for (const auto& m : unsafe.find_all(text)) {
-        replaced.append(text, last, m.start - last);
-        replaced.push_back(U'_');
-        last = m.end;
-    }
-    replaced.append(text, last);
-    std::u32string_view v = trim(replaced);
-    while (!v.empty() && v.front() == U'.') v.remove_prefix(1);
-    while (!v.empty() && v.back() == U'.') v.remove_suffix(1);
-    return v.empty() ? "rukopis" : to_utf8(v);
-}
 
 void register_library_routes(httplib::Server& server) {
     server.Get("/", checked(home));

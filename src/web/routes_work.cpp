@@ -21,12 +21,6 @@ namespace skribon::routes {
 
 namespace fs = std::filesystem;
 
-std::string state_download_name(const std::string& manuscript_name, const std::string& created_at,
-                                const std::string& file_type) {
-    std::string stamp = created_at;
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    return safe_filename(manuscript_name + " (stav " + stamp + ")") + "." + file_type;
-}
 
 namespace {
 
