@@ -175,7 +175,6 @@ std::string final_component(const std::string& filename) {
     return cut == std::string::npos ? filename : filename.substr(cut + 1);
 }
 
-
 void register_library_routes(httplib::Server& server) {
     server.Get("/", checked(home));
     server.Post("/manuscripts", checked(serialized(manuscript_create)));

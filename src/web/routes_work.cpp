@@ -21,7 +21,6 @@ namespace skribon::routes {
 
 namespace fs = std::filesystem;
 
-
 namespace {
 
 // A save refused or failed: the page's script gets the message as JSON and keeps the writer's
