@@ -8,10 +8,9 @@
 
 #include "app/manuscript_page.hpp"
 #include "app/manuscript_view.hpp"
+#include "app/page_views.hpp"
 #include "bench_support.hpp"
 #include "store/paths.hpp"
-#include "web/page_views.hpp"
-#include "web/routes.hpp"
 #include "web/templates.hpp"
 
 using namespace skribon;
@@ -29,8 +28,7 @@ int main(int argc, char** argv) {
         [&] {
             auto view = manuscript_view::compose(id);
             if (!view) std::exit(1);
-            Json editing;
-            routes::add_edit_context(editing, view->latest());
+            Json editing = page_views::edit_context(view->latest());
             Json ctx =
                 page_views::manuscript_page(manuscript_page::bounded(std::move(*view)), false);
             if (editing.is_object())

@@ -46,6 +46,13 @@ std::optional<ChapterOverview> by_chapters(const manuscript_service::VersionReco
     return by_chapters(version.plain_text, chapter_view::headings_of(version));
 }
 
+std::optional<Json> newest_by_chapters(int64_t manuscript_id) {
+    auto m = manuscript_service::get_manuscript_with_newest_text(manuscript_id);
+    if (!m || m->versions.empty()) return std::nullopt;
+    auto overview = by_chapters(m->versions.front());
+    return overview ? to_json(*overview) : Json{{"chapters", Json::array()}};
+}
+
 Json to_json(const ChapterOverview& o) {
     Json chapters = Json::array();
     for (const auto& c : o.chapters)

@@ -33,4 +33,9 @@ std::optional<ChapterOverview> by_chapters(const manuscript_service::VersionReco
 
 Json to_json(const ChapterOverview& overview);
 
+// The courses of the newest version as the overview's script asks for them ({"chapters": []}
+// for fewer than two chapters); nothing for an unknown or empty manuscript. Only the newest
+// text is loaded.
+std::optional<Json> newest_by_chapters(int64_t manuscript_id);
+
 }  // namespace skribon::chapter_overview

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ingest.hpp"
+#include "documents/intake.hpp"
 #include "store/manuscript_service.hpp"
 
 namespace skribon::library {
@@ -32,12 +33,15 @@ struct UploadResult {
     Outcome outcome = Outcome::Stored;
     int64_t manuscript_id = 0;
     int64_t version_number = 0;  // the upload's own version
-    bool has_revisions = false;  // tracked changes read as written (intake::REVISIONS_NOTICE)
+    bool has_revisions = false;  // tracked changes read as written (REVISIONS_NOTICE)
     std::optional<ingest::TypographyReport> typography;  // the version the pass added
     std::string message;
 };
 
 enum class AutoTypography { Off, On };
+
+// What the page says about an upload whose tracked changes were read as written.
+using intake::REVISIONS_NOTICE;
 
 // The text of the writer's file name without folders and extension: a new manuscript's name.
 std::string name_from_filename(const std::string& filename);

@@ -245,11 +245,11 @@ Context context_of(int64_t manuscript_id) {
     return c;
 }
 
-std::vector<RowSource> row_sources(int64_t manuscript_id) {
+namespace {
+
+std::vector<RowSource> sources_of(const ms::ManuscriptRecord& m) {
     std::vector<RowSource> out;
-    auto m = ms::get_manuscript_outline(manuscript_id);
-    if (!m) return out;
-    for (auto v = m->versions.rbegin(); v != m->versions.rend(); ++v) {
+    for (auto v = m.versions.rbegin(); v != m.versions.rend(); ++v) {
         auto states = save_history::list_states(v->id);
         RowSource base;
         base.version_id = v->id;
@@ -276,6 +276,19 @@ std::vector<RowSource> row_sources(int64_t manuscript_id) {
         out.push_back(std::move(r));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<RowSource> row_sources(int64_t manuscript_id) {
+    auto m = ms::get_manuscript_outline(manuscript_id);
+    return m ? sources_of(*m) : std::vector<RowSource>{};
+}
+
+std::optional<Listing> listing(int64_t manuscript_id) {
+    auto m = ms::get_manuscript_outline(manuscript_id);
+    if (!m || m->versions.empty()) return std::nullopt;
+    return Listing{m->id, m->name, sources_of(*m)};
 }
 
 Figures figures_of(const Context& context, const std::u32string& text) {

@@ -91,6 +91,15 @@ Context context_of(int64_t manuscript_id);
 // as it stands. No text is read. Empty for an unknown manuscript.
 std::vector<RowSource> row_sources(int64_t manuscript_id);
 
+// What the progress page lists at once: the manuscript's name and its rows' origins. Nothing for
+// an unknown manuscript or one without a version.
+struct Listing {
+    int64_t manuscript_id = 0;
+    std::string manuscript_name;
+    std::vector<RowSource> rows;
+};
+std::optional<Listing> listing(int64_t manuscript_id);
+
 // Row `index` of `sources` with its change against the previous row; both through the cache.
 Row row_at(const Context& context, const std::vector<RowSource>& sources, size_t index);
 

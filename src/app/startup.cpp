@@ -4,6 +4,9 @@
 
 #include "documents/intake.hpp"
 #include "documents/legacy_converter.hpp"
+#include "store/db.hpp"
+#include "store/paths.hpp"
+#include "store/save_history.hpp"
 #include "store/startup_cleanup.hpp"
 
 namespace skribon::startup {
@@ -23,6 +26,22 @@ void clean_start() {
         // Housekeeping never stops the program from starting.
         std::cerr << "Úklid po dřívějším běhu se nezdařil: " << e.what() << std::endl;
     }
+}
+
+void open_store() {
+    db::init_db();
+    save_history::recover_interrupted_saves();
+}
+
+std::filesystem::path templates_dir() { return paths::templates_dir(); }
+
+std::vector<std::filesystem::path> static_dirs() {
+    std::vector<std::filesystem::path> out;
+    for (const auto& dir : {paths::generated_static_dir(), paths::static_dir()}) {
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::is_directory(dir, ec)) out.push_back(dir);
+    }
+    return out;
 }
 
 void end_children() { legacy_converter::end_all_conversions(); }

@@ -1,11 +1,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "store/paths.hpp"
-#include "web/page_views.hpp"
-#include "web/templates.hpp"
+#include "app/page_views.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
+#include "store/paths.hpp"
+#include "web/templates.hpp"
 
 namespace skribon::cli {
 namespace {

@@ -34,6 +34,6 @@ bool start_server(int port = PORT, const std::function<void()>& on_listening = {
 // sent it: its Origin is this server's, or, without an Origin, its Referer is a page of this
 // server; a browser's Sec-Fetch-Site of another site is refused whatever the rest says.
 enum class Trust { Trusted, ForeignHost, ForeignOrigin, Unproven };
-Trust _request_trust(const httplib::Request& req, int port);
+Trust request_trust(const httplib::Request& req, int port);
 
 }  // namespace skribon::http_app

@@ -1,9 +1,9 @@
 #include "web/route_support.hpp"
 
+#include "app/data_folder.hpp"
 #include "core/io_error.hpp"
 #include "core/numbers.hpp"
 #include "html/escape.hpp"
-#include "store/paths.hpp"
 #include "web/templates.hpp"
 
 namespace skribon::routes {
@@ -131,7 +131,7 @@ httplib::Server::Handler checked_json(httplib::Server::Handler handler) {
 }
 
 std::optional<std::string> disk_full_message(const std::string& failure) {
-    auto left = free_bytes(paths::data_dir());
+    auto left = data_folder::free_space();
     bool named = failure.find(describe_io_error(ENOSPC)) != std::string::npos;
     if (!named && (!left || *left >= LOW_DISK_BYTES)) return std::nullopt;
     if (named) return failure;

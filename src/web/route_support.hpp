@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/finding.hpp"
+#include "core/json.hpp"
 
 namespace skribon::routes {
 

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "core/json.hpp"
-#include "store/manuscript_service.hpp"
+#include "app/download_names.hpp"
 
 namespace skribon::routes {
 
@@ -19,19 +18,10 @@ void register_revision_routes(httplib::Server& server);    // how the versions m
 void register_open_routes(httplib::Server& server);        // files opened with the program
 void register_window_routes(httplib::Server& server);      // saving through the program's dialog
 
-// The manuscript page's editing data: the revision token its panel saves with, the newest
-// version's save history, whether the file can hold formatting.
-void add_edit_context(Json& ctx, const manuscript_service::VersionRecord& latest);
-
-// Library helpers with names of their own.
-std::string _safe_filename(const std::string& name);
-// RFC 6266 attachment header: an ASCII fallback and the exact UTF-8 name.
-std::string attachment_header(const std::string& filename);
-// What the PDF summary of a manuscript is offered as: "Kniha – shrnutí.pdf".
-std::string summary_download_name(const std::string& manuscript_name);
-// What an earlier saved state is offered as: "Kniha (stav 2024-03-05T14-07-09).docx".
-std::string state_download_name(const std::string& manuscript_name, const std::string& created_at,
-                                const std::string& file_type);
+// The download names, which the routes offer their files under.
+using download_names::safe_filename;
+using download_names::state_download_name;
+using download_names::summary_download_name;
 // The last path component of a client's file name (after the last slash or backslash).
 std::string final_component(const std::string& filename);
 // RFC 6266 attachment header with an ASCII fallback and the exact UTF-8 name.

@@ -1,13 +1,13 @@
 #include <filesystem>
 
 #include "app/library.hpp"
+#include "app/page_views.hpp"
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/platform.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -147,7 +147,7 @@ void manuscript_export_file(const httplib::Request& req, httplib::Response& res)
     if (!content)
         throw SkribonError("Uložený soubor rukopisu chybí: " +
                            platform::path_to_utf8(newest->file));
-    std::string download = _safe_filename(newest->manuscript_name) + "." + newest->file_type;
+    std::string download = safe_filename(newest->manuscript_name) + "." + newest->file_type;
     res.set_header("Content-Disposition", attachment_header(download));
     res.set_content(std::move(*content), media_type_of(newest->file_type));
 }
@@ -170,30 +170,9 @@ std::string attachment_header(const std::string& filename) {
     return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
-std::string summary_download_name(const std::string& manuscript_name) {
-    return _safe_filename(manuscript_name) + " – shrnutí.pdf";
-}
-
 std::string final_component(const std::string& filename) {
     auto cut = filename.find_last_of("/\\");
     return cut == std::string::npos ? filename : filename.substr(cut + 1);
-}
-
-std::string _safe_filename(const std::string& name) {
-    static const Regex unsafe(U"[<>:\"/\\\\|?*\\x00-\\x1f]");
-    std::u32string text = from_utf8_lossy(name);
-    std::u32string replaced;
-    size_t last = 0;
-    for (const auto& m : unsafe.find_all(text)) {
-        replaced.append(text, last, m.start - last);
-        replaced.push_back(U'_');
-        last = m.end;
-    }
-    replaced.append(text, last);
-    std::u32string_view v = trim(replaced);
-    while (!v.empty() && v.front() == U'.') v.remove_prefix(1);
-    while (!v.empty() && v.back() == U'.') v.remove_suffix(1);
-    return v.empty() ? "rukopis" : to_utf8(v);
 }
 
 void register_library_routes(httplib::Server& server) {

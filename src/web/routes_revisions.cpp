@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/chapter_overview.hpp"
+#include "app/library.hpp"
 #include "app/revision_table.hpp"
 #include "core/numbers.hpp"
-#include "store/manuscript_service.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
@@ -87,17 +87,17 @@ Json row_json(const rt::Row& row, size_t index, size_t count) {
 
 void revisions_page(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    auto m = manuscript_service::get_manuscript_outline(id);
-    if (!m || m->versions.empty()) return redirect(res, "/");
+    auto listing = rt::listing(id);
+    if (!listing) return redirect(res, "/");
     Json rows = Json::array();
-    for (const auto& s : rt::row_sources(id))
+    for (const auto& s : listing->rows)
         rows.push_back(Json{{"key", s.key},
                             {"label", s.label},
                             // An edited version's current text is newer than its upload time.
                             {"created_at", s.has_states ? "" : s.created_at},
                             {"is_state", s.state_id.has_value()},
                             {"word_count_cs", format_cs_int(s.word_count)}});
-    Json ctx{{"manuscript", {{"id", m->id}, {"name", m->name}}},
+    Json ctx{{"manuscript", {{"id", listing->manuscript_id}, {"name", listing->manuscript_name}}},
              {"rows", rows},
              {"row_count", rows.size()}};
     send_page(res, "revisions.html", ctx);
@@ -106,8 +106,7 @@ void revisions_page(const httplib::Request& req, httplib::Response& res) {
 // One row's figures by its key, with its change against the row before.
 void revision_row(const httplib::Request& req, httplib::Response& res) {
     int64_t id = path_id(req, 1, "manuscript_id");
-    if (!manuscript_service::manuscript_exists(id))
-        return send_json(res, Json{{"detail", "Rukopis neexistuje."}}, 404);
+    if (!library::exists(id)) return send_json(res, Json{{"detail", "Rukopis neexistuje."}}, 404);
     std::string key = req.get_param_value("radek");
     auto sources = rt::row_sources(id);
     for (size_t i = 0; i < sources.size(); ++i)
@@ -120,12 +119,9 @@ void revision_row(const httplib::Request& req, httplib::Response& res) {
 
 // {"chapters": []} for a text with fewer than two chapters.
 void chapter_courses(const httplib::Request& req, httplib::Response& res) {
-    auto m = manuscript_service::get_manuscript_with_newest_text(path_id(req, 1, "manuscript_id"));
-    if (!m || m->versions.empty())
-        return send_json(res, Json{{"detail", "Rukopis neexistuje."}}, 404);
-    auto overview = chapter_overview::by_chapters(m->versions.front());
-    send_json(res,
-              overview ? chapter_overview::to_json(*overview) : Json{{"chapters", Json::array()}});
+    auto courses = chapter_overview::newest_by_chapters(path_id(req, 1, "manuscript_id"));
+    if (!courses) return send_json(res, Json{{"detail", "Rukopis neexistuje."}}, 404);
+    send_json(res, *courses);
 }
 
 }  // namespace

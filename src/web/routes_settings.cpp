@@ -1,29 +1,15 @@
-#include <algorithm>
-#include <map>
-
-#include "analysis/style_service.hpp"
 #include "app/data_folder.hpp"
 #include "app/feedback.hpp"
-#include "app/library.hpp"
+#include "app/page_views.hpp"
+#include "app/settings.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
-#include "store/custom_style_service.hpp"
-#include "store/whitelist_service.hpp"
-#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
 namespace skribon::routes {
 
-namespace cs = custom_style_service;
-
 namespace {
-
-Json words_json(const char* category) {
-    Json out = Json::array();
-    for (const auto& w : cs::list_words(category)) out.push_back(cs::to_json(w));
-    return out;
-}
 
 // The settings page's outcome travels in the redirect's query, so a reload shows no stale form.
 const char* message_for(const std::string& code) {
@@ -37,7 +23,8 @@ const char* message_for(const std::string& code) {
     if (code == "dlouhe") return "Slovo nebo fráze může mít nejvýš 300 znaků.";
     if (code == "pridano") return "Přidáno. Projeví se při dalším otevření rukopisu.";
     if (code == "odebrano") return "Odebráno.";
-    if (code == "profil") return "Nastavení pravidel uloženo. Projeví se při dalším otevření rukopisu.";
+    if (code == "profil")
+        return "Nastavení pravidel uloženo. Projeví se při dalším otevření rukopisu.";
     if (code == "slozka")
         return "Složku s daty se nepodařilo otevřít. Najdete ji v cestě uvedené výše.";
     return nullptr;
@@ -49,58 +36,10 @@ Json message_json(const httplib::Request& req, const char* key) {
     return text ? Json(text) : Json(nullptr);
 }
 
-// The analyses' own entries of a category (lower case), in code-point order.
-std::vector<std::string> builtin_words(const std::string& category) {
-    std::vector<std::string> out;
-    if (category == cs::CRUTCH_CATEGORY)
-        for (const auto& w : style_service::CRUTCH_WORDS) out.push_back(to_utf8(w));
-    if (category == cs::CLICHE_CATEGORY)
-        for (const auto& w : style_service::CLICHES) out.push_back(to_utf8(w));
-    std::sort(out.begin(), out.end());  // UTF-8 byte order is code-point order
-    return out;
-}
-
-Json strings(const std::vector<std::string>& list) {
-    Json out = Json::array();
-    for (const auto& w : list) out.push_back(w);
-    return out;
-}
-
-// The whitelist of every manuscript: the global entries, then one group per manuscript.
-Json dictionary_json() {
-    std::map<int64_t, std::string> names;
-    for (const auto& m : library::list()) names[m.id] = m.name;
-    Json global = Json::array();
-    Json groups = Json::array();
-    for (const auto& e : whitelist_service::list_all()) {
-        Json entry{{"id", e.id}, {"word", e.word}};
-        if (!e.manuscript_id) {
-            global.push_back(std::move(entry));
-            continue;
-        }
-        if (groups.empty() || groups.back()["manuscript_id"] != *e.manuscript_id) {
-            auto it = names.find(*e.manuscript_id);
-            groups.push_back(Json{{"manuscript_id", *e.manuscript_id},
-                                  {"manuscript_name", it == names.end() ? "?" : it->second},
-                                  {"entries", Json::array()}});
-        }
-        groups.back()["entries"].push_back(std::move(entry));
-    }
-    return Json{{"global", std::move(global)}, {"manuscripts", std::move(groups)}};
-}
-
 void settings_page(const httplib::Request& req, httplib::Response& res) {
-    Json ctx;
-    ctx["crutch_words"] = words_json(cs::CRUTCH_CATEGORY);
-    ctx["cliches"] = words_json(cs::CLICHE_CATEGORY);
-    ctx["builtin_crutch_words"] = strings(builtin_words(cs::CRUTCH_CATEGORY));
-    ctx["builtin_cliches"] = strings(builtin_words(cs::CLICHE_CATEGORY));
-    ctx["dictionary"] = dictionary_json();
-    ctx["error"] = message_json(req, "error");
-    ctx["notice"] = message_json(req, "notice");
-    ctx["profile"] = page_views::profile_view(feedback::profile(), std::nullopt);
-    ctx["data_dir"] = data_folder::location();
-    send_page(res, "settings.html", ctx);
+    send_page(res, "settings.html",
+              page_views::settings_page(settings::view(), message_json(req, "error"),
+                                        message_json(req, "notice")));
 }
 
 void data_folder_open(const httplib::Request&, httplib::Response& res) {
@@ -109,17 +48,20 @@ void data_folder_open(const httplib::Request&, httplib::Response& res) {
 }
 
 void custom_word_add(const httplib::Request& req, httplib::Response& res) {
-    auto category = form_field(req, "category");
-    if (!category || (*category != cs::CRUTCH_CATEGORY && *category != cs::CLICHE_CATEGORY))
-        throw UnprocessableRequest("Neznámý druh vlastního slova.");
-    std::string phrase = form_field(req, "phrase").value_or("");
-    if (!is_valid_utf8(phrase) || from_utf8(phrase).size() > limits::MAX_CUSTOM_PHRASE_CHARS)
-        return redirect(res, "/settings?error=dlouhe");
-    switch (cs::add_word(*category, phrase, builtin_words(*category))) {
-        case cs::AddResult::kAdded: return redirect(res, "/settings?notice=pridano");
-        case cs::AddResult::kDuplicate: return redirect(res, "/settings?error=duplicitni");
-        case cs::AddResult::kEmpty: return redirect(res, "/settings?error=prazdne");
-        case cs::AddResult::kBuiltIn:
+    using settings::WordAdded;
+    switch (settings::add_custom_word(form_field(req, "category").value_or(""),
+                                      form_field(req, "phrase").value_or(""))) {
+        case WordAdded::UnknownCategory:
+            throw UnprocessableRequest("Neznámý druh vlastního slova.");
+        case WordAdded::TooLong:
+            return redirect(res, "/settings?error=dlouhe");
+        case WordAdded::Added:
+            return redirect(res, "/settings?notice=pridano");
+        case WordAdded::Duplicate:
+            return redirect(res, "/settings?error=duplicitni");
+        case WordAdded::Empty:
+            return redirect(res, "/settings?error=prazdne");
+        case WordAdded::BuiltIn:
             return redirect(res, "/settings?error=vestavene");
     }
 }
@@ -139,7 +81,7 @@ void dictionary_delete(const httplib::Request& req, httplib::Response& res) {
 }
 
 void custom_word_delete(const httplib::Request& req, httplib::Response& res) {
-    cs::remove_word(path_id(req, 1, "word_id"));
+    settings::remove_custom_word(path_id(req, 1, "word_id"));
     redirect(res, "/settings?notice=odebrano");
 }
 
@@ -149,7 +91,8 @@ void register_settings_routes(httplib::Server& server) {
     server.Get("/settings", checked(settings_page));
     server.Post("/settings/data-folder/open", checked(data_folder_open));
     server.Post("/settings/custom-words", checked(serialized(custom_word_add)));
-    server.Post(R"(/settings/custom-words/([^/]+)/delete)", checked(serialized(custom_word_delete)));
+    server.Post(R"(/settings/custom-words/([^/]+)/delete)",
+                checked(serialized(custom_word_delete)));
     server.Post("/settings/whitelist", checked(serialized(dictionary_add)));
     server.Post(R"(/settings/whitelist/([^/]+)/delete)", checked(serialized(dictionary_delete)));
 }

@@ -7,27 +7,19 @@
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/manuscript_view.hpp"
+#include "app/page_views.hpp"
 #include "app/summary.hpp"
 #include "core/crash_point.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/numbers.hpp"
 #include "core/platform.hpp"
-#include "web/page_views.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
 namespace skribon::routes {
 
 namespace fs = std::filesystem;
-namespace ms = manuscript_service;
-
-std::string state_download_name(const std::string& manuscript_name, const std::string& created_at,
-                                const std::string& file_type) {
-    std::string stamp = created_at;
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    return _safe_filename(manuscript_name + " (stav " + stamp + ")") + "." + file_type;
-}
 
 namespace {
 
@@ -50,11 +42,11 @@ void save_failed(const httplib::Request& req, httplib::Response& res, const std:
 // The script is also given the saved state's revision token, so a panel that stays open can save
 // again without reloading.
 void saved(const httplib::Request& req, httplib::Response& res, const std::string& location,
-           const ms::VersionRecord& version) {
+           const editing::Result& result) {
     if (wants_json(req))
         return send_json(res, Json{{"ok", true},
                                    {"redirect", location},
-                                   {"revision", editing::revision_token(version)}});
+                                   {"revision", editing::revision_token(result.version)}});
     redirect(res, location);
 }
 
@@ -89,8 +81,8 @@ void manuscript_edit_save(const httplib::Request& req, httplib::Response& res) {
     if (result.outcome != editing::Outcome::Saved) return not_saved(req, res, result, page);
     crash_point("úprava: hotovo, odpověď neodeslána");
     if (form_field(req, "export") == std::optional<std::string>("1"))
-        return saved(req, res, page + "?export=1&skribon_event=export", result.version);
-    saved(req, res, page + "?skribon_event=saved", result.version);
+        return saved(req, res, page + "?export=1&skribon_event=export", result);
+    saved(req, res, page + "?skribon_event=saved", result);
 }
 
 // An earlier state of the newest version's file, as a download named after the manuscript.
@@ -131,7 +123,7 @@ void manuscript_state_restore(const httplib::Request& req, httplib::Response& re
     }
     if (result.outcome != editing::Outcome::Saved) return not_saved(req, res, result, page);
     crash_point("obnovení: hotovo, odpověď neodeslána");
-    saved(req, res, page + "?skribon_event=saved", result.version);
+    saved(req, res, page + "?skribon_event=saved", result);
 }
 
 void manuscript_diff(const httplib::Request& req, httplib::Response& res) {
@@ -182,30 +174,13 @@ void manuscript_editor_docx(const httplib::Request& req, httplib::Response& res)
     fs::path file = editor_export::build_editor_docx(*view, groups);
     auto content = files::read_bytes(file);
     if (!content) throw SkribonError("Soubor pro redaktora se nepodařilo přečíst.");
-    std::string name = _safe_filename(view->manuscript.name + " (pro redaktora)") + ".docx";
+    std::string name = safe_filename(view->manuscript.name + " (pro redaktora)") + ".docx";
     res.set_header("Content-Disposition", attachment_header(name));
     res.set_content(std::move(*content),
                     "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
 }
 
 }  // namespace
-
-void add_edit_context(Json& ctx, const ms::VersionRecord& latest) {
-    auto panel = editing::panel(latest);
-    if (!panel) return;
-    ctx["revision"] = panel->revision;
-    ctx["formatting_disabled"] = panel->formatting_disabled;
-    Json states = Json::array();
-    for (const auto& s : panel->states)
-        states.push_back(Json{{"id", s.id},
-                              {"created_at", s.created_at},
-                              {"word_count", s.word_count},
-                              {"word_count_cs", format_cs_int(s.word_count)},
-                              {"word_noun", plural_cs(s.word_count, "slovo", "slova", "slov")},
-                              {"is_original", s.is_original}});
-    ctx["save_history"] = states;
-    ctx["has_save_history"] = !states.empty();
-}
 
 void register_work_routes(httplib::Server& server) {
     server.Post(R"(/manuscripts/([^/]+)/edit)", checked(serialized(manuscript_edit_save)));

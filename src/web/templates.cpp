@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/save_dialog.hpp"
+#include "app/startup.hpp"
 #include "app/switches.hpp"
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "html/escape.hpp"
-#include "store/paths.hpp"
 
 namespace skribon::templates {
 
@@ -251,7 +251,7 @@ std::string render(const std::string& page, const Json& context, const Globals& 
 }
 
 std::string render(const std::string& page, const Json& context) {
-    return render(page, context, flag_file_globals(), paths::templates_dir());
+    return render(page, context, flag_file_globals(), startup::templates_dir());
 }
 
 }  // namespace skribon::templates

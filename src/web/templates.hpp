@@ -6,7 +6,7 @@
 #include <kainjow/mustache.hpp>
 #include <string>
 
-#include "analysis/finding.hpp"
+#include "core/json.hpp"
 #include "core/version.hpp"
 
 namespace skribon::templates {

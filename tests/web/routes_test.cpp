@@ -470,7 +470,7 @@ TEST_F(Routes, SafeFilenames) {
                                            {"a. .", "a. "},
                                            {"Můj: román?", "Můj_ román_"},
                                            {"\tTab", "_Tab"}})
-        EXPECT_EQ(routes::_safe_filename(c.in), c.want) << c.in;
+        EXPECT_EQ(routes::safe_filename(c.in), c.want) << c.in;
 }
 
 TEST_F(Routes, SwitchesFlipTheirFlagFiles) {

@@ -10,12 +10,12 @@
 
 #include "analysis/text_model.hpp"
 #include "app/finding_groups.hpp"
+#include "app/page_views.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
 #include "html/escape.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_project.hpp"
-#include "web/page_views.hpp"
 
 namespace fs = std::filesystem;
 using skribon::Json;

@@ -1,13 +1,18 @@
-#include "web/page_views.hpp"
+#include "app/page_views.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/text_model.hpp"
 #include "app/chapter_view.hpp"
+#include "app/download_names.hpp"
+#include "app/editing.hpp"
 #include "app/finding_groups.hpp"
+#include "app/library.hpp"
 #include "app/manuscript_analysis.hpp"
+#include "app/switches.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
 #include "store/exports.hpp"
@@ -18,24 +23,6 @@ namespace skribon::page_views {
 namespace ms = manuscript_service;
 
 namespace {
-
-Json findings_json(const std::vector<Finding>& findings) {
-    Json out = Json::array();
-    for (const auto& f : findings) out.push_back(to_json(f));
-    return out;
-}
-
-// The page's first section of finding groups, largest first by their whole counts (grammar is
-// added with the page's own shell). Each is [title, findings, count].
-Json accordions_of(const manuscript_page::PageView& page) {
-    Json out = Json::array();
-    for (const auto& g :
-         finding_groups::page_sections(page.view.style, {}, page.view.hidden_groups, &page.counts)
-             .observed)
-        if (g.key != "grammar")
-            out.push_back(Json::array({std::string(g.title), findings_json(*g.findings), g.count}));
-    return out;
-}
 
 std::string number_or_none(const Json& v) {
     return v.is_number_integer() ? std::to_string(v.get<long long>()) : std::string("None");
@@ -50,36 +37,77 @@ const Json& member(const Json& obj, const char* key) {
 // Strings repeated across many findings (categories, notes) are sent once and named by index.
 struct StringTable {
     Json list = Json::array();
-    std::map<std::string, size_t> index;
-    size_t of(const std::string& s) {
-        auto [it, added] = index.emplace(s, list.size());
-        if (added) list.push_back(s);
-        return it->second;
+    std::map<std::string, size_t, std::less<>> index;
+    size_t of(std::string_view s) {
+        auto it = index.find(s);
+        if (it != index.end()) return it->second;
+        list.push_back(std::string(s));
+        return index.emplace(std::string(s), list.size() - 1).first->second;
     }
 };
 
-// One finding as the page's script reads it: [category, text, context, note, para, offset,
-// start, end, prev_para, prev_offset, prev_len, key, suggestion], trailing nulls left out. The
-// key is null where it is "category|para|offset|text" and the script can put it together.
-Json compact_finding(const Json& f, StringTable& strings) {
-    const std::string category =
-        member(f, "category").is_string() ? f["category"].get<std::string>() : "";
-    const std::string text = member(f, "text").is_string() ? f["text"].get<std::string>() : "";
-    Json row = Json::array(
-        {strings.of(category), text, member(f, "context"),
-         strings.of(member(f, "note").is_string() ? f["note"].get<std::string>() : "")});
+// One finding's fields as the page's script reads them, taken from a finding or from a saved
+// page's JSON; a field the finding's shape does not carry is null, as in its JSON.
+struct Fields {
+    std::string_view category, text, note;
+    const std::string* context = nullptr;  // null when the context is not text
+    Json other_context;                    // a saved page's context that is not text
+    // para, para_offset, start, end, prev_para, prev_para_offset, prev_len
+    std::array<Json, 7> numbers;
+    Json key, suggestion;
+
+    const Json& para() const { return numbers[0]; }
+    const Json& para_offset() const { return numbers[1]; }
+    const Json& start() const { return numbers[2]; }
+    const Json& end() const { return numbers[3]; }
+};
+
+Json opt(const std::optional<long>& v) { return v ? Json(*v) : Json(nullptr); }
+
+Fields fields_of(const Finding& f) {
+    Fields out;
+    out.category = f.category;
+    out.text = f.text;
+    out.note = f.note;
+    out.context = &f.context;
+    if (f.shape != Finding::Shape::kSpelling) {
+        out.numbers[0] = opt(f.para);
+        out.numbers[1] = opt(f.para_offset);
+    }
+    out.numbers[2] = opt(f.start);
+    out.numbers[3] = opt(f.end);
+    if (f.shape == Finding::Shape::kRepetition) {
+        out.numbers[4] = opt(f.prev_para);
+        out.numbers[5] = opt(f.prev_para_offset);
+        out.numbers[6] = opt(f.prev_len);
+    }
+    if (f.key) out.key = *f.key;
+    if (f.suggestion) out.suggestion = *f.suggestion;
+    return out;
+}
+
+Fields fields_of(const Json& f) {
+    auto text_of = [&](const char* k) {
+        const Json& v = member(f, k);
+        return v.is_string() ? std::string_view(v.get_ref<const std::string&>())
+                             : std::string_view();
+    };
+    Fields out;
+    out.category = text_of("category");
+    out.text = text_of("text");
+    out.note = text_of("note");
+    const Json& context = member(f, "context");
+    if (context.is_string())
+        out.context = &context.get_ref<const std::string&>();
+    else
+        out.other_context = context;
+    size_t i = 0;
     for (const char* k :
          {"para", "para_offset", "start", "end", "prev_para", "prev_para_offset", "prev_len"})
-        row.push_back(member(f, k));
-    const Json& key = member(f, "key");
-    bool derivable = key.is_string() && key.get_ref<const std::string&>() ==
-                                            category + "|" + number_or_none(member(f, "para")) +
-                                                "|" + number_or_none(member(f, "para_offset")) +
-                                                "|" + text;
-    row.push_back(derivable ? Json(nullptr) : key);
-    row.push_back(member(f, "suggestion"));
-    while (row.back().is_null()) row.erase(row.size() - 1);
-    return row;
+        out.numbers[i++] = member(f, k);
+    out.key = member(f, "key");
+    out.suggestion = member(f, "suggestion");
+    return out;
 }
 
 // Contexts the page's script can make again from the paragraph it shows, as the analyses made
@@ -93,26 +121,25 @@ class ContextRebuilder {
     // The paragraph that ends the text; the script needs it for the closing "…".
     size_t last_paragraph() const { return segments_.empty() ? 0 : segments_.size() - 1; }
 
-    // The radius of a window around the finding in its paragraph, -1 for the paragraph itself,
-    // or the context unchanged.
-    Json encode(const Json& f) const {
-        const Json& context = member(f, "context");
-        const Json& para = member(f, "para");
-        if (!context.is_string() || !para.is_number_integer()) return context;
-        const std::string& c8 = context.get_ref<const std::string&>();
-        long index = para.get<long>();
+    // The radius of a window around the finding in its paragraph, or -1 for the paragraph
+    // itself; nothing when the context is to be sent as it is.
+    std::optional<long> encode(const Fields& f) const {
+        if (!f.context || !f.para().is_number_integer()) return std::nullopt;
+        const std::string& c8 = *f.context;
+        long index = f.para().get<long>();
         if (c8.empty() || index < 0 || static_cast<size_t>(index) >= segments_.size())
-            return context;
+            return std::nullopt;
         std::u32string c = from_utf8(c8);
-        const Json& offset = member(f, "para_offset");
-        const Json& start = member(f, "start");
-        const Json& end = member(f, "end");
+        const Json& offset = f.para_offset();
+        const Json& start = f.start();
+        const Json& end = f.end();
         if (offset.is_null())
-            return c == segments_[static_cast<size_t>(index)].text ? Json(-1) : context;
+            return c == segments_[static_cast<size_t>(index)].text ? std::optional<long>(-1)
+                                                                   : std::nullopt;
         if (!offset.is_number_integer() || !start.is_number_integer() || !end.is_number_integer())
-            return context;
+            return std::nullopt;
         long o = offset.get<long>(), s = start.get<long>(), e = end.get<long>();
-        if (o < 0 || e < s) return context;
+        if (o < 0 || e < s) return std::nullopt;
         size_t length = static_cast<size_t>(e - s);
         // The analyses' radii; a window clipped at neither end tells its own.
         std::vector<size_t> radii = {40, 0};
@@ -121,8 +148,8 @@ class ContextRebuilder {
             radii.push_back((c.size() - marks - length) / 2);
         for (size_t r : radii)
             if (window(static_cast<size_t>(index), static_cast<size_t>(o), length, r) == c)
-                return Json(r);
-        return context;
+                return static_cast<long>(r);
+        return std::nullopt;
     }
 
   private:
@@ -143,13 +170,122 @@ class ContextRebuilder {
     std::vector<style_service::Segment> segments_;
 };
 
+// The manuscript page's finding groups: each group's shell (title, count and empty text, which
+// the template shows) and every listed finding once, compactly, in a JSON island the page's
+// script builds the lists from. Given the text the findings were made from, a context the script
+// can make again from its paragraph is sent as the window's radius.
+class FindingsIsland {
+  public:
+    explicit FindingsIsland(std::optional<std::u32string_view> text) {
+        if (text) rebuilder_.emplace(*text);
+    }
+
+    // One group into `shells`. `findings` is a list of Finding or a saved page's JSON list; the
+    // findings come most telling first and a large group sends only its top.
+    template <typename List>
+    void add(Json& shells, const Json& title, const List& findings, size_t count,
+             const char* dom_id, const char* empty, bool grammar) {
+        Json rows = Json::array();
+        size_t listed = 0;
+        for (const auto& f : findings) {
+            if (listed++ == finding_groups::PAGE_LIST_LIMIT) break;
+            rows.push_back(row(fields_of(f)));
+        }
+        shells.push_back(Json{{"title", title},
+                              {"count", count},
+                              {"count_cs", format_cs_int(static_cast<long long>(count))},
+                              {"limit_note", finding_groups::page_limit_note(count)},
+                              {"has_findings", count > 0},
+                              {"index", groups_.size()},
+                              {"dom_id", dom_id ? Json(dom_id) : Json(false)},
+                              {"empty", empty}});
+        groups_.push_back({{"grammar", grammar}, {"rows", std::move(rows)}});
+    }
+
+    // The island, safe inside a script element: "<" appears only inside strings, where \u003c
+    // reads the same, so no text can close the element.
+    std::string write(Json synonyms) {
+        std::string island =
+            Json{{"strings", std::move(strings_.list)},
+                 {"groups", std::move(groups_)},
+                 {"synonyms", std::move(synonyms)},
+                 {"last_para", rebuilder_ ? Json(rebuilder_->last_paragraph()) : Json(nullptr)}}
+                .dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string safe;
+        safe.reserve(island.size() + island.size() / 64);
+        for (char c : island) {
+            if (c == '<')
+                safe += "\\u003c";
+            else
+                safe += c;
+        }
+        return safe;
+    }
+
+  private:
+    // [category, text, context, note, para, offset, start, end, prev_para, prev_offset,
+    // prev_len, key, suggestion], trailing nulls left out. The key is null where it is
+    // "category|para|offset|text" and the script can put it together.
+    Json row(const Fields& f) {
+        std::optional<long> radius = rebuilder_ ? rebuilder_->encode(f) : std::nullopt;
+        Json context = radius ? Json(*radius) : f.context ? Json(*f.context) : f.other_context;
+        Json row = Json::array({strings_.of(f.category), std::string(f.text), std::move(context),
+                                strings_.of(f.note)});
+        for (const Json& n : f.numbers) row.push_back(n);
+        bool derivable = f.key.is_string() &&
+                         f.key.get_ref<const std::string&>() ==
+                             std::string(f.category) + "|" + number_or_none(f.para()) + "|" +
+                                 number_or_none(f.para_offset()) + "|" + std::string(f.text);
+        row.push_back(derivable ? Json(nullptr) : f.key);
+        row.push_back(f.suggestion);
+        while (row.back().is_null()) row.erase(row.size() - 1);
+        return row;
+    }
+
+    StringTable strings_;
+    std::optional<ContextRebuilder> rebuilder_;
+    Json groups_ = Json::array();
+};
+
+constexpr const char* ALL_FINE = "Tady je všechno v pořádku.";
+
+// The page's second section, in its order, with what an empty group says.
+struct MoreGroup {
+    const char* key;
+    std::vector<Finding> style_service::StyleResults::*list;
+    const char* dom_id;
+    const char* empty;
+    // Only the Czech dictionary tells a participle from an adjective and a name from a word.
+    const char* empty_without_dictionary;
+};
+const MoreGroup MORE_GROUPS[] = {
+    {"dialogue_tags", &style_service::StyleResults::dialogue_tags, "group-dialogue", ALL_FINE,
+     ALL_FINE},
+    {"passive_voice", &style_service::StyleResults::passive_voice, "group-passive", ALL_FINE,
+     "Český slovník není k dispozici, trpný rod se nehledá."},
+    {"name_consistency", &style_service::StyleResults::name_consistency, "group-names",
+     "Jména jsou psaná jednotně.", "Český slovník není k dispozici, jména se nekontrolují."},
+};
+
+Json title_of(std::string_view key) { return Json(std::string(finding_groups::title_of(key))); }
+
+// The sections' names, which the PDF summary shares.
+void add_section_titles(Json& ctx) {
+    const finding_groups::PageSections sections;
+    ctx["groups_title"] = std::string(sections.observed_title);
+    ctx["more_title"] = std::string(sections.more_title);
+}
+
+// A density group's figures as the page prints them: a text without words has the whole
+// number 0.
+Json density_per_1000(const style_service::DensityReport& r) {
+    return r.no_words ? Json(0) : Json(r.overall_density_per_1000_words);
+}
+
 }  // namespace
 
 void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
-    std::optional<ContextRebuilder> rebuilder;
-    if (text) rebuilder.emplace(*text);
-    StringTable strings;
-    Json data_groups = Json::array();
+    FindingsIsland island(text);
     const Json counts = ctx.contains("group_counts") ? ctx["group_counts"] : Json::object();
     // The whole group's count: given beside a list already cut to its top, else the list's.
     auto count_of = [&](const char* key, const Json& findings) {
@@ -157,65 +293,33 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
         if (given.is_number_unsigned()) return given.get<size_t>();
         return findings.is_array() ? findings.size() : size_t{0};
     };
-    auto add_group = [&](Json& shells, const Json& title, const Json& findings, size_t count,
-                         const char* dom_id, const char* empty, bool grammar) {
-        // The findings come most telling first; a large group sends only its top.
-        Json rows = Json::array();
-        const size_t listed = findings.is_array() ? findings.size() : 0;
-        for (size_t i = 0; i < listed && i < finding_groups::PAGE_LIST_LIMIT; ++i) {
-            const Json& f = findings[i];
-            rows.push_back(compact_finding(f, strings));
-            if (rebuilder) rows.back()[2] = rebuilder->encode(f);
-        }
-        Json shell = {{"title", title},
-                      {"count", count},
-                      {"count_cs", format_cs_int(static_cast<long long>(count))},
-                      {"limit_note", finding_groups::page_limit_note(count)},
-                      {"has_findings", count > 0},
-                      {"index", data_groups.size()},
-                      {"dom_id", dom_id ? Json(dom_id) : Json(false)},
-                      {"empty", empty}};
-        shells.push_back(std::move(shell));
-        data_groups.push_back({{"grammar", grammar}, {"rows", std::move(rows)}});
-    };
-    static const char* ALL_FINE = "Tady je všechno v pořádku.";
-    auto title = [](std::string_view key) {
-        return Json(std::string(finding_groups::title_of(key)));
+    static const Json none = Json::array();
+    auto list = [](const Json& findings) -> const Json& {
+        return findings.is_array() ? findings : none;
     };
     Json groups = Json::array();
     if (ctx.contains("accordions"))
         for (const auto& g : ctx["accordions"])
             if (g.is_array() && (g.size() == 2 || g.size() == 3))
-                add_group(groups, g[0], g[1],
-                          g.size() == 3 && g[2].is_number_unsigned() ? g[2].get<size_t>()
-                                                                     : count_of("", g[1]),
-                          nullptr, ALL_FINE, false);
+                island.add(groups, g[0], list(g[1]),
+                           g.size() == 3 && g[2].is_number_unsigned() ? g[2].get<size_t>()
+                                                                      : count_of("", g[1]),
+                           nullptr, ALL_FINE, false);
     // Groups the writer switched off are not listed at all (the accordions come without them).
     const Json hidden = ctx.contains("hidden") ? ctx["hidden"] : Json::object();
     auto shown = [&](const char* key) { return !hidden.contains(key); };
     if (shown("grammar"))
-        add_group(groups, title("grammar"), member(ctx, "grammar"),
-                  count_of("grammar", member(ctx, "grammar")), "group-grammar", ALL_FINE, true);
+        island.add(groups, title_of("grammar"), list(member(ctx, "grammar")),
+                   count_of("grammar", member(ctx, "grammar")), "group-grammar", ALL_FINE, true);
     Json style = ctx.contains("style") ? ctx["style"] : Json::object();
     Json more = Json::array();
-    if (shown("dialogue_tags"))
-        add_group(more, title("dialogue_tags"), member(style, "dialogue_tags"),
-                  count_of("dialogue_tags", member(style, "dialogue_tags")), "group-dialogue",
-                  ALL_FINE, false);
-    // Only the Czech dictionary tells a participle from an adjective and a name from a word.
     const bool dictionary =
         !ctx.contains("spellcheck_available") || ctx["spellcheck_available"] != Json(false);
-    if (shown("passive_voice"))
-        add_group(more, title("passive_voice"), member(style, "passive_voice"),
-                  count_of("passive_voice", member(style, "passive_voice")), "group-passive",
-                  dictionary ? ALL_FINE : "Český slovník není k dispozici, trpný rod se nehledá.",
-                  false);
-    if (shown("name_consistency"))
-        add_group(more, title("name_consistency"), member(style, "name_consistency"),
-                  count_of("name_consistency", member(style, "name_consistency")), "group-names",
-                  dictionary ? "Jména jsou psaná jednotně."
-                             : "Český slovník není k dispozici, jména se nekontrolují.",
-                  false);
+    for (const auto& g : MORE_GROUPS)
+        if (shown(g.key))
+            island.add(more, title_of(g.key), list(member(style, g.key)),
+                       count_of(g.key, member(style, g.key)), g.dom_id,
+                       dictionary ? g.empty : g.empty_without_dictionary, false);
 
     // Only the density figures the page prints stay of the style results.
     Json figures = Json::object();
@@ -233,28 +337,8 @@ void lazy_findings(Json& ctx, std::optional<std::u32string_view> text) {
     ctx.erase("synonyms");
     ctx["finding_groups"] = std::move(groups);
     ctx["more_groups"] = std::move(more);
-    // The sections' names, which the PDF summary shares.
-    const finding_groups::PageSections sections;
-    ctx["groups_title"] = std::string(sections.observed_title);
-    ctx["more_title"] = std::string(sections.more_title);
-
-    // "<" appears only inside strings, where \u003c reads the same; so no text can close the
-    // script element the island sits in.
-    std::string island =
-        Json{{"strings", std::move(strings.list)},
-             {"groups", std::move(data_groups)},
-             {"synonyms", synonyms},
-             {"last_para", rebuilder ? Json(rebuilder->last_paragraph()) : Json(nullptr)}}
-            .dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::string safe;
-    safe.reserve(island.size() + island.size() / 64);
-    for (char c : island) {
-        if (c == '<')
-            safe += "\\u003c";
-        else
-            safe += c;
-    }
-    ctx["findings_data_html"] = std::move(safe);
+    add_section_titles(ctx);
+    ctx["findings_data_html"] = island.write(std::move(synonyms));
 }
 
 Json version_view(const ms::VersionRecord& v) {
@@ -337,6 +421,60 @@ Json editor_groups(const std::set<std::string>& hidden) {
     return out;
 }
 
+Json settings_page(const settings::View& v, Json error, Json notice) {
+    auto words = [](const std::vector<custom_style_service::CustomWord>& list) {
+        Json out = Json::array();
+        for (const auto& w : list) out.push_back(custom_style_service::to_json(w));
+        return out;
+    };
+    auto strings = [](const std::vector<std::string>& list) {
+        Json out = Json::array();
+        for (const auto& w : list) out.push_back(w);
+        return out;
+    };
+    auto entries = [](const std::vector<whitelist_service::WhitelistEntry>& list) {
+        Json out = Json::array();
+        for (const auto& e : list) out.push_back(Json{{"id", e.id}, {"word", e.word}});
+        return out;
+    };
+    Json groups = Json::array();
+    for (const auto& g : v.manuscript_words)
+        groups.push_back(Json{{"manuscript_id", g.manuscript_id},
+                              {"manuscript_name", g.manuscript_name},
+                              {"entries", entries(g.entries)}});
+    Json ctx;
+    ctx["crutch_words"] = words(v.crutch_words);
+    ctx["cliches"] = words(v.cliches);
+    ctx["builtin_crutch_words"] = strings(v.builtin_crutch_words);
+    ctx["builtin_cliches"] = strings(v.builtin_cliches);
+    ctx["dictionary"] =
+        Json{{"global", entries(v.global_words)}, {"manuscripts", std::move(groups)}};
+    ctx["error"] = std::move(error);
+    ctx["notice"] = std::move(notice);
+    ctx["profile"] = profile_view(v.profile, std::nullopt);
+    ctx["data_dir"] = v.data_dir;
+    return ctx;
+}
+
+Json edit_context(const ms::VersionRecord& latest) {
+    auto panel = editing::panel(latest);
+    if (!panel) return nullptr;
+    Json ctx;
+    ctx["revision"] = panel->revision;
+    ctx["formatting_disabled"] = panel->formatting_disabled;
+    Json states = Json::array();
+    for (const auto& s : panel->states)
+        states.push_back(Json{{"id", s.id},
+                              {"created_at", s.created_at},
+                              {"word_count", s.word_count},
+                              {"word_count_cs", format_cs_int(s.word_count)},
+                              {"word_noun", plural_cs(s.word_count, "slovo", "slova", "slov")},
+                              {"is_original", s.is_original}});
+    ctx["save_history"] = states;
+    ctx["has_save_history"] = !states.empty();
+    return ctx;
+}
+
 Json chapters_view(const std::vector<chapter_view::ChapterRow>& rows) {
     Json list = Json::array();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -391,41 +529,30 @@ Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome) {
     ctx["hidden"] = hidden;
     ctx["manuscript"] = manuscript_view(view.manuscript);
     ctx["latest_version"] = version_view(view.latest());
-    ctx["style"] = style_service::to_json(view.style);
+    // Of the style results only the density figures are printed; the lists go to the island.
+    Json figures = Json::object(), density = Json::object();
+    const std::pair<const char*, const style_service::DensityReport*> reports[] = {
+        {"demonstrative_pronouns", &view.style.demonstrative_pronouns},
+        {"being_verb", &view.style.being_verb},
+        {"adjective_density", &view.style.adjective_density}};
+    for (const auto& [key, report] : reports) {
+        figures[key] = {{"overall_count", report->overall_count},
+                        {"overall_density_per_1000_words", density_per_1000(*report)}};
+        density[key] =
+            Json{{"count", format_cs_int(report->overall_count)},
+                 {"per_1000", report->no_words
+                                  ? format_cs_int(0)
+                                  : format_cs_real(report->overall_density_per_1000_words)}};
+    }
+    ctx["style"] = std::move(figures);
     ctx["spelling_count"] = page.count("spelling");
     ctx["spelling_count_cs"] = format_cs_int(static_cast<long long>(page.count("spelling")));
     ctx["spelling_html"] = std::move(view.panel_html);
     ctx["spellcheck_available"] = view.spellcheck_available;
     ctx["is_editable"] = view.editable;
-    ctx["accordions"] = accordions_of(page);
-    ctx["group_counts"] = page.counts;
-    // Only with the thesaurus read: without it the page's script offers base forms itself.
-    if (!page.synonyms.empty()) {
-        Json synonyms = Json::object();
-        for (const auto& [word, offer] : page.synonyms) {
-            Json words = Json::array(), base = Json::array();
-            for (size_t k = 0; k < offer.words.size(); ++k) {
-                words.push_back(to_utf8(offer.words[k]));
-                base.push_back(k < offer.base_form.size() && offer.base_form[k]);
-            }
-            synonyms[word] = Json{{"words", std::move(words)}, {"base", std::move(base)}};
-        }
-        ctx["synonyms"] = std::move(synonyms);
-    }
     ctx["show_welcome"] = show_welcome;
     ctx["lexical_diversity"] = view.lexical_diversity;
     ctx["lexical_diversity_cs"] = format_cs_real(view.lexical_diversity);
-    Json density = Json::object();
-    for (const char* key : {"demonstrative_pronouns", "being_verb", "adjective_density"}) {
-        const Json& r = ctx["style"][key];
-        const Json& per = r.contains("overall_density_per_1000_words")
-                              ? r["overall_density_per_1000_words"]
-                              : Json(0);
-        density[key] =
-            Json{{"count", format_cs_int(r.value("overall_count", 0LL))},
-                 {"per_1000", per.is_number_float() ? format_cs_real(per.get<double>())
-                                                    : format_cs_int(per.get<long long>())}};
-    }
     ctx["density_cs"] = std::move(density);
     Json entries = Json::array();
     for (const auto& e : view.whitelist_entries) {
@@ -443,8 +570,88 @@ Json manuscript_page(manuscript_page::PageView&& page, bool show_welcome) {
         entries.push_back(std::move(j));
     }
     ctx["whitelist_entries"] = std::move(entries);
-    ctx["grammar"] = findings_json(view.grammar);
-    lazy_findings(ctx, view.latest().plain_text);
+
+    FindingsIsland island(view.latest().plain_text);
+    // A group's whole count where its list was cut, else its list's length.
+    auto count_of = [&](const char* key, const std::vector<Finding>& findings) {
+        auto it = page.counts.find(key);
+        return it == page.counts.end() ? findings.size() : it->second;
+    };
+    auto shown = [&](const char* key) { return !view.hidden_groups.count(key); };
+    // The named style groups largest first by their whole counts, then grammar.
+    Json groups = Json::array();
+    for (const auto& g :
+         finding_groups::page_sections(view.style, {}, view.hidden_groups, &page.counts).observed)
+        if (g.key != "grammar")
+            island.add(groups, Json(std::string(g.title)), *g.findings, g.count, nullptr, ALL_FINE,
+                       false);
+    if (shown("grammar"))
+        island.add(groups, title_of("grammar"), view.grammar, count_of("grammar", view.grammar),
+                   "group-grammar", ALL_FINE, true);
+    Json more = Json::array();
+    for (const auto& g : MORE_GROUPS)
+        if (shown(g.key)) {
+            const auto& findings = view.style.*g.list;
+            island.add(more, title_of(g.key), findings, count_of(g.key, findings), g.dom_id,
+                       view.spellcheck_available ? g.empty : g.empty_without_dictionary, false);
+        }
+    ctx["finding_groups"] = std::move(groups);
+    ctx["more_groups"] = std::move(more);
+    add_section_titles(ctx);
+    // Only with the thesaurus read: without it the page's script offers base forms itself.
+    Json synonyms;
+    if (!page.synonyms.empty()) {
+        synonyms = Json::object();
+        for (const auto& [word, offer] : page.synonyms) {
+            Json words = Json::array(), base = Json::array();
+            for (size_t k = 0; k < offer.words.size(); ++k) {
+                words.push_back(to_utf8(offer.words[k]));
+                base.push_back(k < offer.base_form.size() && offer.base_form[k]);
+            }
+            synonyms[word] = Json{{"words", std::move(words)}, {"base", std::move(base)}};
+        }
+    }
+    ctx["findings_data_html"] = island.write(std::move(synonyms));
+    return ctx;
+}
+
+namespace {
+
+// What the upload's typography version changed, while that version is still the newest. The
+// address names the version only; what it changed is the server's own record.
+Json typography_report(int64_t manuscript_id, const std::string& number, int64_t newest) {
+    if (number.empty() || number != std::to_string(newest)) return nullptr;
+    auto report = library::typography_changes(manuscript_id, newest);
+    if (!report) return nullptr;
+    Json items = Json::array();
+    for (const auto& [label, count] : report->changes)
+        items.push_back(Json{{"label", label}, {"count", std::to_string(count)}});
+    return Json{{"version_number", number}, {"changes", std::move(items)}};
+}
+
+}  // namespace
+
+std::optional<Json> manuscript_page(int64_t manuscript_id, const ManuscriptPageRequest& request) {
+    auto page = manuscript_page::view(manuscript_id);
+    if (!page) return std::nullopt;
+    const auto& latest = page->view.latest();
+    const std::string name = page->view.manuscript.name;
+    const std::string file_type = latest.file_type;
+    const int64_t newest = latest.version_number;
+    Json editing = edit_context(latest);
+    // The names the page's downloads are offered under (the window's save dialog proposes them).
+    if (editing.contains("save_history"))
+        for (auto& state : editing["save_history"])
+            state["download_name"] = download_names::state_download_name(
+                name, state["created_at"].get<std::string>(), file_type);
+    Json ctx = manuscript_page(std::move(*page), !switches::welcome_shown());
+    if (request.revisions_notice) ctx["notice"] = library::REVISIONS_NOTICE;
+    if (Json report = typography_report(manuscript_id, request.typography_version, newest);
+        !report.is_null())
+        ctx["typography_report"] = std::move(report);
+    ctx["summary_download_name"] = download_names::summary_download_name(name);
+    if (editing.is_object())
+        for (auto& [key, value] : editing.items()) ctx[key] = std::move(value);
     return ctx;
 }
 
@@ -490,9 +697,9 @@ void add_segments(Json& out, const word_diff::Span& span) {
     if (span.op != word_diff::Op::Equal) {
         const char* tag = span.op == word_diff::Op::Deleted ? "del" : "ins";
         std::string cls = span.space_kind ? "wd wd-sp" : span.moved ? "wd wd-moved" : "wd";
-        const char* title = span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud"
-                                                                              : "Přesunuto sem")
-                                       : nullptr;
+        const char* title =
+            span.moved ? (span.op == word_diff::Op::Deleted ? "Přesunuto odsud" : "Přesunuto sem")
+                       : nullptr;
         open = std::string("<") + tag + " class=\"" + cls + "\"" +
                (title ? std::string(" title=\"") + title + "\"" : std::string()) + ">";
         close = std::string("</") + tag + ">";
