@@ -257,6 +257,9 @@ build_glib2_0() {
   # placed where it looks for its own fallback.
   local src=$B/glib-src
   rm -rf "$src" && cp -a "$S/glib-2.74.6" "$src"
+  # Its Unix-socket code builds on Windows too, where a message format is not a literal and its
+  # own -Werror=format=2 stops the build.
+  sed -i '1i #pragma GCC diagnostic ignored "-Wformat-nonliteral"' "$src/gio/gunixconnection.c"
   mkdir -p "$src/subprojects/proxy-libintl"
   cp "$here/intl/libintl.h" "$here/intl/intl.c" "$src/subprojects/proxy-libintl/"
   cat >"$src/subprojects/proxy-libintl/meson.build" <<'EOF'
