@@ -37,6 +37,32 @@ namespace {
 
 std::string shown(const fs::path& p) { return platform::path_to_utf8(p.filename()); }
 
+// A path as the file URL LibreOffice takes for its profile: "file:///home/..." or
+// "file:///C:/Users/...", every byte outside the plain set escaped.
+std::string file_url(const fs::path& p) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string path = platform::path_to_utf8(p);
+#ifdef _WIN32
+    for (auto& c : path)
+        if (c == '\\') c = '/';
+    path.insert(0, "/");
+    const std::string plain = "/-_.~:";
+#else
+    const std::string plain = "/-_.~";
+#endif
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || plain.find(static_cast<char>(c)) != std::string::npos) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
 }  // namespace
 
 fs::path _target_path(const fs::path& source) {
@@ -228,24 +254,6 @@ fs::path find_soffice() {
     return {};
 }
 
-// "file:///C:/Users/..." with every byte outside the plain set escaped, as LibreOffice reads it.
-std::string file_url(const fs::path& p) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file:///";
-    for (unsigned char c : platform::path_to_utf8(p)) {
-        if (c == '\\') c = '/';
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' ||
-            c == ':') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
-}
-
 // LibreOffice headless, in a private folder that is removed afterwards; the result is moved
 // beside the source only when whole.
 fs::path convert_with_libreoffice(const fs::path& source, std::chrono::seconds time_limit) {
@@ -365,21 +373,6 @@ struct ScratchDir {
         fs::remove_all(path, ec);
     }
 };
-
-std::string file_url(const fs::path& p) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : p.string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
-}
 
 // The process groups of the conversions running now, in fixed slots so that a signal handler
 // can read them.
