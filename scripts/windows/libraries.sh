@@ -274,7 +274,7 @@ EOF
 
 build_pango1_0() {
   meson_lib "$S/pango-1.50.12" pango -Dintrospection=disabled -Dgtk_doc=false -Dinstall-tests=false \
-    -Dbuild-testsuite=false -Dbuild-examples=false -Dlibthai=disabled -Dxft=disabled \
+    -Dlibthai=disabled -Dxft=disabled \
     -Dfreetype=enabled -Dfontconfig=enabled -Dcairo=enabled -Dsysprof=disabled
 }
 
