@@ -119,7 +119,20 @@ build_prefix() {
   echo "Library prefix complete: $P ($(du -sh "$P" | cut -f1))"
 }
 
+# The libraries' pkg-config and CMake files name the folder they were built in; a prefix moved or
+# unpacked elsewhere (an archive) is pointed at its new place first.
+relocate_prefix() {
+  local was
+  was=$(cat "$P/.prefix-path" 2>/dev/null || echo "$P")
+  if [ "$was" != "$P" ]; then
+    grep -rlF --include='*.pc' --include='*.cmake' --include='*.la' -- "$was" "$P/lib" "$P/share" 2>/dev/null |
+      while read -r f; do sed -i "s|$was|$P|g" "$f"; done
+  fi
+  echo "$P" >"$P/.prefix-path"
+}
+
 build_prefix
+relocate_prefix
 [ "$mode" = deps ] && exit 0
 if [ "$mode" = archive ]; then
   # The prefix's contents at the archive's top, its .complete stamp naming the recipe included.
