@@ -14,6 +14,7 @@
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/typography_service.hpp"
 #include "core/unicode.hpp"
+#include "documents/docx_package.hpp"
 #include "html/escape.hpp"
 #include "html/tokenizer.hpp"
 
@@ -68,8 +69,13 @@ std::u32string paragraph_text(const RichParagraph& p);
 // inherits), its pictures, note and comment anchors and the tables between paragraphs. Their
 // texts joined with "\n\n" are the flat text of the file.
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path);
+// The same from a package already read (`display_name` is its file's, for messages).
+std::vector<RichParagraph> parse_docx_rich(const docx::Package& package,
+                                           const std::string& display_name);
 // A TXT file cut at "\n\n"; one plain run per paragraph.
 std::vector<RichParagraph> parse_txt_rich(const fs::path& path);
+// The same from the file's bytes already read; refuses what parse_txt refuses.
+std::vector<RichParagraph> parse_txt_rich(std::string_view bytes, const std::string& display_name);
 
 inline constexpr std::array<std::string_view, 2> EDITABLE_TYPES = {"docx", "txt"};
 bool is_editable(std::string_view file_type);
