@@ -111,7 +111,7 @@ std::u32string save(const manuscript_service::VersionRecord& version, const std:
     check_revision(version, revision);
     fs::path stored = platform::path_from_utf8(version.stored_path);
     fs::path backup = stored.parent_path() / ("backup_" + stored.filename().string());
-    editor_service::_backup_copy(stored, backup);
+    editor_service::backup_copy(stored, backup);
     fs::path temp = new_file_beside(stored);
     std::u32string text = editor_service::write_edit(stored, version.file_type, html, temp);
     crash_point("úprava: nový soubor zapsán");
@@ -140,7 +140,7 @@ std::u32string restore(const manuscript_service::VersionRecord& version, int64_t
     }
     std::u32string text;
     try {
-        editor_service::_sync_file(temp);
+        editor_service::sync_file(temp);
         text = document_parser::parse(temp, version.file_type);
         crash_point("obnovení: dřívější stav zkopírován");
     } catch (...) {

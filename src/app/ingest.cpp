@@ -41,7 +41,7 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     fs::create_directories(paths::upload_staging_dir());
     // The staged copy's name must fit the file system whatever the upload was called.
     fs::path staged = paths::upload_staging_dir() /
-                      platform::path_from_utf8(ms::_fit_filename(name, ms::MAX_STORED_NAME_BYTES));
+                      platform::path_from_utf8(ms::fit_filename(name, ms::MAX_STORED_NAME_BYTES));
     std::ofstream out(staged, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();

@@ -115,9 +115,6 @@ std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::v
 }
 std::vector<Mark> build_marks(const std::vector<Finding>* spelling);
 
-// One run's text as escaped HTML with the parts of the marks that fall inside it.
-std::string _run_marks(std::u32string_view run_text, long run_start,
-                       const std::vector<Mark>& marks);
 // The editable panel: one <p> per paragraph with bold, italic, alignment and marks.
 std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
                                  const std::vector<Mark>& marks);
@@ -156,13 +153,11 @@ class EditableHtmlParser : public html::TokenHandler {
     std::vector<RichParagraph> paragraphs;
 
   private:
-    void _append_run(std::u32string_view text);
-    bool _seen_block = false;
-    int _bold_depth = 0;
-    int _italic_depth = 0;
+    void append_run(std::u32string_view text);
+    bool seen_block_ = false;
+    int bold_depth_ = 0;
+    int italic_depth_ = 0;
 };
-
-std::optional<std::string> _extract_alignment(const std::vector<html::Attribute>& attrs);
 
 // Never empty. Fails (Czech message) only on input that is not UTF-8.
 std::vector<RichParagraph> parse_editable_html(std::string_view edited_html);
@@ -184,13 +179,9 @@ std::u32string write_docx_edit(const fs::path& stored_path,
 // DOCX losslessly, TXT whole; returns the new plain text. The stored file is not touched.
 std::u32string write_edit(const fs::path& stored_path, std::string_view file_type,
                           std::string_view edited_html, const fs::path& target_path);
-// The panel's paragraphs as the file will hold them; fails (Czech message) on a type that
-// cannot be edited or HTML that is not UTF-8.
-std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
-                                              std::string_view edited_html);
 // "backup_" copy with the original's timestamps; flushing a written file to the disk.
-void _backup_copy(const fs::path& from, const fs::path& to);
-void _sync_file(const fs::path& path);
+void backup_copy(const fs::path& from, const fs::path& to);
+void sync_file(const fs::path& path);
 // Backs the stored file up as "backup_{name}" (timestamps kept), then replaces it with the
 // edited content; the new file is written beside it and renamed over it only when complete.
 // Returns the new plain text.

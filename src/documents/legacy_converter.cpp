@@ -6,6 +6,7 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/platform.hpp"
+#include "documents/legacy_converter_detail.hpp"
 
 #ifdef _WIN32
 #include <objbase.h>
@@ -22,7 +23,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <cctype>
 #include <cstring>
 #include <thread>
@@ -37,7 +37,7 @@ std::string shown(const fs::path& p) { return platform::path_to_utf8(p.filename(
 
 }  // namespace
 
-fs::path _target_path(const fs::path& source) {
+fs::path detail::target_path(const fs::path& source) {
     fs::path target = source;
     target.replace_extension(".docx");
     return target;
@@ -128,11 +128,12 @@ VARIANT integer(long n) {
 fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) {
     // Word is driven synchronously; it has no time limit of ours.
     fs::path source = fs::absolute(source_path);
-    fs::path target = _target_path(source);
+    fs::path target = detail::target_path(source);
 
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
-        throw SkribonError("Dokument „" + shown(source) + "“ nelze převést: COM nelze inicializovat.");
+        throw SkribonError("Dokument „" + shown(source) +
+                           "“ nelze převést: COM nelze inicializovat.");
     try {
         CLSID clsid;
         if (FAILED(CLSIDFromProgID(L"Word.Application", &clsid)))
@@ -150,8 +151,9 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
             IDispatch* documents = docs.pdispVal;
             IDispatch* doc = nullptr;
             try {
-                VARIANT opened = invoke(documents, DISPATCH_METHOD, L"Open",
-                                        {{L"FileName", bstr(source)}, {L"ReadOnly", boolean(true)}});
+                VARIANT opened =
+                    invoke(documents, DISPATCH_METHOD, L"Open",
+                           {{L"FileName", bstr(source)}, {L"ReadOnly", boolean(true)}});
                 doc = opened.pdispVal;
             } catch (...) {
                 documents->Release();
@@ -189,8 +191,8 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds) 
     } catch (const ComFailure& f) {
         CoUninitialize();
         files::remove_quietly(target);
-        throw SkribonError("Dokument „" + shown(source) + "“ se nepodařilo převést aplikací Microsoft Word (" +
-                           f.what + ").");
+        throw SkribonError("Dokument „" + shown(source) +
+                           "“ se nepodařilo převést aplikací Microsoft Word (" + f.what + ").");
     } catch (...) {
         CoUninitialize();
         files::remove_quietly(target);
@@ -292,7 +294,8 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
 
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
-    if (pid < 0) throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
+    if (pid < 0)
+        throw SkribonError(std::string("Převodník nelze spustit: ") + std::strerror(errno) + ".");
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
         ::setpgid(0, 0);
@@ -327,7 +330,8 @@ int run_with_limit(const std::vector<std::string>& args, std::chrono::seconds li
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status)
+                             : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 }  // namespace
@@ -341,7 +345,7 @@ void end_all_conversions() {
 
 fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds time_limit) {
     fs::path source = fs::absolute(source_path);
-    fs::path target = _target_path(source);
+    fs::path target = detail::target_path(source);
     std::string name = shown(source);
 
     std::error_code ec;
@@ -349,8 +353,9 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
         throw SkribonError("Dokument „" + name + "“ nelze převést: soubor neexistuje.");
     fs::path soffice = find_soffice();
     if (soffice.empty())
-        throw ConverterMissing("Dokument „" + name +
-                           "“ nelze převést: převodník dokumentů DOC (LibreOffice) není nainstalován.");
+        throw ConverterMissing(
+            "Dokument „" + name +
+            "“ nelze převést: převodník dokumentů DOC (LibreOffice) není nainstalován.");
 
     // Output goes to a private directory on the target's file system, then is renamed into
     // place, so the target never exists half-written.
@@ -359,13 +364,14 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
     fs::path outdir = work.path / "vystup";
     fs::create_directories(outdir, ec);
     if (ec)
-        throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář: " + ec.message() + ".");
+        throw SkribonError("Pro převod dokumentu nelze vytvořit pracovní adresář: " + ec.message() +
+                           ".");
 
-    int rc = run_with_limit({soffice.string(), "-env:UserInstallation=" + file_url(profile),
-                             "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-                             "--nolockcheck", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
-                             outdir.string(), source.string()},
-                            time_limit);
+    int rc = run_with_limit(
+        {soffice.string(), "-env:UserInstallation=" + file_url(profile), "--headless",
+         "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck", "--convert-to",
+         "docx:MS Word 2007 XML", "--outdir", outdir.string(), source.string()},
+        time_limit);
     if (rc == -1)
         throw SkribonError("Převod dokumentu „" + name + "“ trval déle než " +
                            std::to_string(time_limit.count()) + " s a byl přerušen.");
@@ -381,8 +387,8 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
     fs::rename(produced, target, ec);
     if (ec) {
         files::remove_quietly(target);
-        throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) + "“: " +
-                           ec.message() + ".");
+        throw SkribonError("Převedený dokument nelze uložit jako „" + shown(target) +
+                           "“: " + ec.message() + ".");
     }
     return target;
 }

@@ -1,18 +1,20 @@
 #include "documents/legacy_converter.hpp"
 
 #include <gtest/gtest.h>
+
+#include "documents/legacy_converter_detail.hpp"
 #ifndef _WIN32
 #include <signal.h>
 #endif
 
 #include <thread>
 
+#include "app/ingest.hpp"
 #include "core/error.hpp"
-#include "support/docx_builder.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/intake.hpp"
-#include "app/ingest.hpp"
 #include "store/manuscript_service.hpp"
+#include "support/docx_builder.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_project.hpp"
 
@@ -20,9 +22,9 @@ using namespace skribon;
 namespace fs = std::filesystem;
 
 TEST(LegacyConverter, TargetReplacesTheLastSuffix) {
-    using legacy_converter::_target_path;
-    EXPECT_EQ(_target_path("/a/Kniha.DOC"), fs::path("/a/Kniha.docx"));
-    EXPECT_EQ(_target_path("/a/b.c/Kniha.v2.doc"), fs::path("/a/b.c/Kniha.v2.docx"));
+    using legacy_converter::detail::target_path;
+    EXPECT_EQ(target_path("/a/Kniha.DOC"), fs::path("/a/Kniha.docx"));
+    EXPECT_EQ(target_path("/a/b.c/Kniha.v2.doc"), fs::path("/a/b.c/Kniha.v2.docx"));
 }
 
 TEST(LegacyConverter, MissingSourceFailsWithoutWritingATarget) {
@@ -53,7 +55,7 @@ bool process_alive(long pid) {
 
 // A stand-in converter found first on PATH: `script` is the body of a shell script.
 class FakeConverter : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
 #ifdef _WIN32
         GTEST_SKIP() << "The stand-in converter is a shell script; Windows converts through Word.";
@@ -87,12 +89,14 @@ protected:
 
 TEST_F(FakeConverter, FailedConversionLeavesNoTargetAndNamesTheFile) {
     // Writes a partial DOCX into its output directory and fails.
-    install("while [ $# -gt 1 ]; do\n"
-            "  if [ \"$1\" = --outdir ]; then echo castecne > \"$2/Kniha.docx\"; touch \"" +
-            (dir / "bin" / "ran").string() + "\"; fi\n"
-            "  shift\n"
-            "done\n"
-            "exit 1");
+    install(
+        "while [ $# -gt 1 ]; do\n"
+        "  if [ \"$1\" = --outdir ]; then echo castecne > \"$2/Kniha.docx\"; touch \"" +
+        (dir / "bin" / "ran").string() +
+        "\"; fi\n"
+        "  shift\n"
+        "done\n"
+        "exit 1");
     try {
         legacy_converter::convert_doc_to_docx(dir / "Kniha.doc");
         FAIL();
@@ -119,14 +123,13 @@ TEST_F(FakeConverter, HungConverterIsStoppedAtTheTimeLimit) {
     EXPECT_FALSE(process_alive(pid));
 }
 
-
 // Intake tells the machine's fault (no converter) from the file's (a conversion that fails), so
 // the writer is not told that a sound document is damaged.
 TEST_F(FakeConverter, IntakeTellsAMissingConverterFromAFailedConversion) {
     // A file that starts as a Word 97 document does, so intake hands it to the converter.
     const fs::path doc = dir / "Kniha.doc";
-    test_support::write_file(doc, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
-                                      std::string(504, '\0'));
+    test_support::write_file(
+        doc, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
     setenv("PATH", (dir / "bin").c_str(), 1);  // nothing to convert with on the search path
     // The installed office is found at its own place too; without one the machine is at fault.
     if (access("/usr/lib/libreoffice/program/soffice", X_OK) != 0) {
@@ -148,8 +151,8 @@ class DocConversion : public test_support::TempProject {};
 TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
     fs::path work = root / "prace";
     fs::create_directories(work);
-    test_support::write_docx(work / "Kniha.docx",
-                         test_support::paragraphs({"Příliš žluťoučký kůň", "úpěl ďábelské ódy."}));
+    test_support::write_docx(work / "Kniha.docx", test_support::paragraphs({"Příliš žluťoučký kůň",
+                                                                            "úpěl ďábelské ódy."}));
     test_support::make_doc(work / "Kniha.docx", work);
     ASSERT_TRUE(fs::exists(work / "Kniha.doc")) << "LibreOffice did not produce a DOC";
     fs::remove(work / "Kniha.docx");
@@ -170,7 +173,8 @@ TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
     const auto& v = m->versions.at(0);
     EXPECT_EQ(v.file_type, "docx");
     EXPECT_EQ(v.original_filename, "Kapitola.DOC");
-    EXPECT_EQ(fs::path(v.stored_path), paths::manuscripts_dir() / std::to_string(id) / "v1_Kapitola.docx");
+    EXPECT_EQ(fs::path(v.stored_path),
+              paths::manuscripts_dir() / std::to_string(id) / "v1_Kapitola.docx");
     EXPECT_EQ(v.plain_text, U"Příliš žluťoučký kůň\n\núpěl ďábelské ódy.");
     EXPECT_TRUE(fs::exists(staged));
     EXPECT_FALSE(fs::exists(paths::upload_staging_dir() / "Kapitola.docx"));
