@@ -8,12 +8,13 @@
 #include <random>
 #include <sstream>
 
-#include "core/myers_diff.hpp"
-#include "bench_support.hpp"
-#include "core/unicode.hpp"
+#include "analysis/history_detail.hpp"
 #include "analysis/history_service.hpp"
-#include "store/manuscript_service.hpp"
 #include "analysis/text_model.hpp"
+#include "bench_support.hpp"
+#include "core/myers_diff.hpp"
+#include "core/unicode.hpp"
+#include "store/manuscript_service.hpp"
 
 using namespace skribon;
 using bench::best_ms;
@@ -21,7 +22,6 @@ using bench::Timing;
 namespace ms = skribon::manuscript_service;
 
 namespace {
-
 
 ms::VersionRecord version(std::u32string text) {
     ms::VersionRecord v;
@@ -37,9 +37,16 @@ std::u32string edited(const std::u32string& text, double share, unsigned seed) {
     for (size_t e = 0; e < edits; ++e) {
         size_t i = std::uniform_int_distribution<size_t>(0, ps.size() - 1)(rng);
         switch (e % 3) {
-            case 0: ps[i] += U" Připsaná věta."; break;
-            case 1: ps.erase(ps.begin() + static_cast<long>(i)); break;
-            case 2: ps.insert(ps.begin() + static_cast<long>(i), U"Nový odstavec číslo " + std::u32string(1, U'0' + e % 10) + U"."); break;
+            case 0:
+                ps[i] += U" Připsaná věta.";
+                break;
+            case 1:
+                ps.erase(ps.begin() + static_cast<long>(i));
+                break;
+            case 2:
+                ps.insert(ps.begin() + static_cast<long>(i),
+                          U"Nový odstavec číslo " + std::u32string(1, U'0' + e % 10) + U".");
+                break;
         }
     }
     std::u32string out;
@@ -57,12 +64,20 @@ int main() {
         auto a = version(text);
         auto b = version(edited(text, 0.05, 42));
         size_t lines = 0;
-        Timing t = best_ms([&] { lines = history_service::diff_versions({a.plain_text, ms::stats_of(a)}, {b.plain_text, ms::stats_of(b)}).paragraph_diff.size(); });
-        Timing worst = best_ms([&] { history_service::_paragraph_diff(text, edited(text, 1.0, 7)); }, 1);
+        Timing t = best_ms([&] {
+            lines = history_service::diff_versions({a.plain_text, ms::stats_of(a)},
+                                                   {b.plain_text, ms::stats_of(b)})
+                        .paragraph_diff.size();
+        });
+        Timing worst = best_ms(
+            [&] { history_service::detail::paragraph_diff(text, edited(text, 1.0, 7)); }, 1);
         std::printf("text: %zu code points, %lld words, %zu paragraphs\n", text.size(),
-                    static_cast<long long>(a.word_count), style_service::split_paragraphs(text).size());
-        std::printf("  diff_versions, 5%% of paragraphs edited: %.1f ms wall, %.1f ms cpu (%zu diff lines)\n",
-                    t.wall_ms, t.cpu_ms, lines);
+                    static_cast<long long>(a.word_count),
+                    style_service::split_paragraphs(text).size());
+        std::printf(
+            "  diff_versions, 5%% of paragraphs edited: %.1f ms wall, %.1f ms cpu (%zu diff "
+            "lines)\n",
+            t.wall_ms, t.cpu_ms, lines);
         std::printf("  paragraph diff alone, every paragraph touched: %.1f ms wall, %.1f ms cpu\n",
                     worst.wall_ms, worst.cpu_ms);
     }

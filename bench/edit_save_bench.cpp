@@ -8,6 +8,7 @@
 #include "bench_support.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
 
 namespace fs = std::filesystem;
@@ -23,9 +24,9 @@ int main() {
     while (es::paragraph_text(paragraphs[k]).size() < 40) ++k;
     paragraphs[k].runs.front().text = U"Zcela nový začátek. " + paragraphs[k].runs.front().text;
     std::string html = es::render_editable_html(paragraphs, {});
-    auto edited = es::_edited_paragraphs("docx", html);
-    auto unchanged =
-        es::_edited_paragraphs("docx", es::render_editable_html(es::parse_docx_rich(docx), {}));
+    auto edited = editor_service::detail::edited_paragraphs("docx", html);
+    auto unchanged = editor_service::detail::edited_paragraphs(
+        "docx", es::render_editable_html(es::parse_docx_rich(docx), {}));
 
     // Rounds of all four, best of each: on a shared machine the load shifts, and measuring them
     // side by side keeps the ratios fair.

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/unicode.hpp"
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/style_service.hpp"
+#include "core/unicode.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main() {
     skribon::spellcheck_service::SpellChecker checker(std::filesystem::path(SKRIBON_SOURCE_DIR) /
                                                       "runtime" / "hunspell" / "cs_CZ");
     if (checker.is_available()) {
-        checker._get_dictionary();
+        checker.get_dictionary();
         dictionary = &checker;
     } else {
         std::fprintf(stderr, "Bez slovníku: trpný rod a jména se nehledají.\n");
@@ -73,12 +73,14 @@ int main() {
     Timing t1 = best_of(one, 9, findings1);
     Timing t4 = best_of(four, 5, findings4);
     size_t words1 = skribon::style_service::tokenize_words(one).size();
-    std::printf("analyze_style 1x: %zu code points, %zu words, %zu findings: best %.1f ms CPU "
-                "(%.1f ms wall), %.1f ms CPU per 100,000 words\n",
-                one.size(), words1, findings1, t1.cpu, t1.wall,
-                t1.cpu * 100000.0 / static_cast<double>(words1));
-    std::printf("analyze_style 4x: %zu code points, %zu words, %zu findings: best %.1f ms CPU "
-                "(%.1f ms wall), %.2f times the 1x time\n",
-                four.size(), 4 * words1, findings4, t4.cpu, t4.wall, t4.cpu / t1.cpu);
+    std::printf(
+        "analyze_style 1x: %zu code points, %zu words, %zu findings: best %.1f ms CPU "
+        "(%.1f ms wall), %.1f ms CPU per 100,000 words\n",
+        one.size(), words1, findings1, t1.cpu, t1.wall,
+        t1.cpu * 100000.0 / static_cast<double>(words1));
+    std::printf(
+        "analyze_style 4x: %zu code points, %zu words, %zu findings: best %.1f ms CPU "
+        "(%.1f ms wall), %.2f times the 1x time\n",
+        four.size(), 4 * words1, findings4, t4.cpu, t4.wall, t4.cpu / t1.cpu);
     return 0;
 }

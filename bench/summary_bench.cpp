@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "store/paths.hpp"
+#include "analysis/style_service.hpp"
+#include "app/summary.hpp"
 #include "core/unicode.hpp"
 #include "store/manuscript_service.hpp"
-#include "app/summary.hpp"
-#include "analysis/style_service.hpp"
+#include "store/paths.hpp"
 
 using namespace skribon;
 namespace ms = skribon::manuscript_service;
@@ -26,7 +26,7 @@ int main() {
     fs::path project = fs::temp_directory_path() / "skribon-summary-bench";
     paths::load(project);
     auto t0 = std::chrono::steady_clock::now();
-    pdf_summary_service::_register_fonts();
+    pdf_summary_service::register_fonts();
     auto t1 = std::chrono::steady_clock::now();
     std::printf("font registration (once per process): %.1f ms\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -49,7 +49,8 @@ int main() {
             summary::build_summary_pdf(m, v, style, {});
             std::clock_t c1 = std::clock();
             auto w1 = std::chrono::steady_clock::now();
-            best_wall = std::min(best_wall, std::chrono::duration<double, std::milli>(w1 - w0).count());
+            best_wall =
+                std::min(best_wall, std::chrono::duration<double, std::milli>(w1 - w0).count());
             best_cpu = std::min(best_cpu, 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
         }
         std::printf("text: %zu code points, %lld words\n", v.plain_text.size(),

@@ -3,16 +3,20 @@
 #include <cmath>
 #include <map>
 
+#include "analysis/frequency_detail.hpp"
 #include "core/numbers.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
-#include "analysis/frequency_internal.hpp"
 
 namespace skribon::frequency_service {
 
+using detail::SegmentRange;
+using detail::Words;
+
 const std::u32string VERB_PAST_SUFFIX_PATTERN = U"\\b(\\w{3,}(?:l|la|lo|li|ly))\\b";
-const std::vector<std::u32string> VERB_PAST_SUFFIX_STOP = {
-    U"tělo", U"čelo", U"místo", U"škola", U"křeslo", U"světlo", U"číslo", U"kolo", U"silo", U"sklo"};
+const std::vector<std::u32string> VERB_PAST_SUFFIX_STOP = {U"tělo",   U"čelo",   U"místo", U"škola",
+                                                           U"křeslo", U"světlo", U"číslo", U"kolo",
+                                                           U"silo",   U"sklo"};
 const std::string PACE_ASSESSMENT_TOO_SHORT_TEXT = "Text je příliš krátký na toto hodnocení";
 
 namespace {
@@ -87,8 +91,8 @@ std::vector<double> normalised(std::vector<double> xs) {
 
 }  // namespace
 
-std::vector<double> _narrative_pace(std::u32string_view text, const Words& w,
-                                    const std::vector<SegmentRange>& segments) {
+std::vector<double> detail::narrative_pace(std::u32string_view text, const Words& w,
+                                           const std::vector<SegmentRange>& segments) {
     std::vector<double> out(segments.size(), 0.0);
     if (w.tokens.empty()) return out;
     std::vector<size_t> ends;
@@ -107,12 +111,12 @@ std::vector<double> _narrative_pace(std::u32string_view text, const Words& w,
 }
 
 std::vector<double> narrative_pace(std::u32string_view text, int segment_count) {
-    const Words w = _words(text);
-    return _narrative_pace(text, w, _segment_ranges(w.tokens.size(), segment_count));
+    const Words w = detail::read_words(text);
+    return detail::narrative_pace(text, w, detail::segment_ranges(w.tokens.size(), segment_count));
 }
 
-std::vector<double> _event_density(std::u32string_view text, const Words& w,
-                                   const std::vector<SegmentRange>& segments) {
+std::vector<double> detail::event_density(std::u32string_view text, const Words& w,
+                                          const std::vector<SegmentRange>& segments) {
     std::vector<double> out(segments.size(), 0.0);
     if (w.tokens.empty()) return out;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -135,31 +139,32 @@ std::vector<double> _event_density(std::u32string_view text, const Words& w,
 }
 
 std::vector<double> event_density(std::u32string_view text, int segment_count) {
-    const Words w = _words(text);
-    return _event_density(text, w, _segment_ranges(w.tokens.size(), segment_count));
+    const Words w = detail::read_words(text);
+    return detail::event_density(text, w, detail::segment_ranges(w.tokens.size(), segment_count));
 }
 
-std::string _classify_sentence_length(double avg) {
+std::string detail::_classify_sentence_length(double avg) {
     if (avg < SENTENCE_LENGTH_SHORT_MAX) return "kratke";
     if (avg <= SENTENCE_LENGTH_LONG_MIN) return "stredni";
     return "dlouhe";
 }
 
-std::string _classify_event_density(double avg) {
+std::string detail::_classify_event_density(double avg) {
     if (avg < EVENT_DENSITY_LOW_MAX) return "nizka";
     if (avg <= EVENT_DENSITY_HIGH_MIN) return "stredni";
     return "vysoka";
 }
 
-double _trend_volatility(const std::vector<double>& values) {
+double detail::_trend_volatility(const std::vector<double>& values) {
     if (values.size() < 2) return 0.0;
     std::vector<double> steps;
     steps.reserve(values.size() - 1);
-    for (size_t i = 1; i < values.size(); ++i) steps.push_back(std::fabs(values[i] - values[i - 1]));
+    for (size_t i = 1; i < values.size(); ++i)
+        steps.push_back(std::fabs(values[i] - values[i - 1]));
     return mean(steps);
 }
 
-double _trend_direction(const std::vector<double>& values) {
+double detail::_trend_direction(const std::vector<double>& values) {
     const size_t h = values.size() / 2;
     if (h == 0) return 0.0;
     std::vector<double> first(values.begin(), values.begin() + static_cast<long>(h));
@@ -167,15 +172,16 @@ double _trend_direction(const std::vector<double>& values) {
     return mean(second) - mean(first);
 }
 
-std::string _classify_trend(const std::vector<double>& pace, const std::vector<double>& density) {
+std::string detail::_classify_trend(const std::vector<double>& pace,
+                                    const std::vector<double>& density) {
     std::vector<double> speed;
     speed.reserve(pace.size());
     for (double p : pace) speed.push_back(p > 0 ? 1.0 / p : 0.0);
     const auto s = normalised(std::move(speed));
     const auto d = normalised(density);
-    const double volatility = mean({_trend_volatility(s), _trend_volatility(d)});
+    const double volatility = mean({detail::_trend_volatility(s), detail::_trend_volatility(d)});
     if (volatility > PACE_TREND_VOLATILITY_THRESHOLD) return "rozkolisany";
-    const double direction = mean({_trend_direction(s), _trend_direction(d)});
+    const double direction = mean({detail::_trend_direction(s), detail::_trend_direction(d)});
     if (std::fabs(direction) < PACE_TREND_FLAT_THRESHOLD) return "monotonni";
     return direction > 0 ? "gradujici" : "zpomalujici";
 }
@@ -185,10 +191,10 @@ std::string assess_pace(const std::vector<double>& pace, const std::vector<doubl
     if (char_count < static_cast<size_t>(MIN_CHARS_FOR_ASSESSMENT))
         return PACE_ASSESSMENT_TOO_SHORT_TEXT;
     if (pace.empty() || density.empty()) return "";
-    const std::string length = _classify_sentence_length(mean(pace));
-    const std::string events = _classify_event_density(mean(density));
+    const std::string length = detail::_classify_sentence_length(mean(pace));
+    const std::string events = detail::_classify_event_density(mean(density));
     return pace_state_texts().at({length, events}) + " " +
-           pace_trend_texts().at(_classify_trend(pace, density));
+           pace_trend_texts().at(detail::_classify_trend(pace, density));
 }
 
 }  // namespace skribon::frequency_service

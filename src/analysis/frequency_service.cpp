@@ -3,28 +3,29 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "analysis/frequency_detail.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "analysis/frequency_internal.hpp"
 
 namespace skribon::frequency_service {
+
+using detail::SegmentRange;
+using detail::Words;
 
 const std::u32string PRESENT_BEING_LEMMA = U"jsem/jsi/jsou";
 const std::vector<std::u32string> PRESENT_BEING_FORMS = {U"je",   U"jsem", U"jsi",
                                                          U"jsme", U"jsou", U"jste"};
 const std::u32string PAST_BEING_LEMMA = U"byl/byla/bylo";
-const std::vector<std::u32string> PAST_BEING_FORMS = {U"byl", U"byla", U"byli", U"bylo",
-                                                      U"byly"};
+const std::vector<std::u32string> PAST_BEING_FORMS = {U"byl", U"byla", U"byli", U"bylo", U"byly"};
 const std::u32string POSSESSIVE_LEMMA = U"jeho/její/jejich";
 const std::vector<std::u32string> POSSESSIVE_PRONOUN_FORMS = {
     U"jeho", U"jejich", U"její", U"jejích", U"jejího", U"jejím", U"jejíma", U"jejími", U"jejímu"};
 const std::u32string PRONOUN_LEMMA = U"on/ona/ono";
-const std::vector<std::u32string> PERSONAL_PRONOUN_FORMS = {U"on", U"ona", U"oni", U"ono",
-                                                            U"ony"};
+const std::vector<std::u32string> PERSONAL_PRONOUN_FORMS = {U"on", U"ona", U"oni", U"ono", U"ony"};
 const std::vector<std::u32string> GROUPED_LEMMAS = {PRESENT_BEING_LEMMA, PAST_BEING_LEMMA,
-                                                   POSSESSIVE_LEMMA, PRONOUN_LEMMA};
+                                                    POSSESSIVE_LEMMA, PRONOUN_LEMMA};
 
-Words _words(std::u32string_view text) {
+Words detail::read_words(std::u32string_view text) {
     Words w;
     w.tokens = style_service::tokenize_words(text);
     w.ids.reserve(w.tokens.size());
@@ -51,7 +52,7 @@ Words _words(std::u32string_view text) {
     return w;
 }
 
-std::vector<SegmentRange> _segment_ranges(size_t n, int segment_count) {
+std::vector<SegmentRange> detail::segment_ranges(size_t n, int segment_count) {
     if (segment_count < 1) throw SkribonError("Počet úseků textu musí být alespoň 1.");
     const size_t s = static_cast<size_t>(segment_count);
     const size_t size = std::max<size_t>(1, n / s);
@@ -105,26 +106,26 @@ Json to_json(const FrequencyData& d) {
 
 FrequencyData build_frequency_data(std::u32string_view text, int term_limit, int segment_count) {
     // One tokenisation and one segmentation serve every series.
-    const Words w = _words(text);
-    const auto segments = _segment_ranges(w.tokens.size(), segment_count);
+    const Words w = detail::read_words(text);
+    const auto segments = detail::segment_ranges(w.tokens.size(), segment_count);
     FrequencyData d;
-    d.terms = _top_terms(w, term_limit, MIN_TERM_COUNT);
-    d.trends = _term_trends(w, segments, d.terms);
+    d.terms = detail::top_terms(w, term_limit, MIN_TERM_COUNT);
+    d.trends = detail::term_trends(w, segments, d.terms);
     d.segment_count = segment_count;
-    d.segment_positions = _segment_positions(text, w, segments);
-    d.pace = _narrative_pace(text, w, segments);
-    d.event_density = _event_density(text, w, segments);
+    d.segment_positions = detail::segment_positions(text, w, segments);
+    d.pace = detail::narrative_pace(text, w, segments);
+    d.event_density = detail::event_density(text, w, segments);
     d.pace_assessment = assess_pace(d.pace, d.event_density, text.size());
     return d;
 }
 
 ProseFigures prose_figures(std::u32string_view text) {
-    const Words w = _words(text);
-    const auto segments = _segment_ranges(w.tokens.size(), DEFAULT_SEGMENT_COUNT);
+    const Words w = detail::read_words(text);
+    const auto segments = detail::segment_ranges(w.tokens.size(), DEFAULT_SEGMENT_COUNT);
     ProseFigures f;
-    f.lexical_diversity = _lexical_diversity(w);
-    f.pace = _narrative_pace(text, w, segments);
-    f.event_density = _event_density(text, w, segments);
+    f.lexical_diversity = detail::lexical_diversity(w);
+    f.pace = detail::narrative_pace(text, w, segments);
+    f.event_density = detail::event_density(text, w, segments);
     f.pace_assessment = assess_pace(f.pace, f.event_density, text.size());
     return f;
 }

@@ -41,7 +41,7 @@ extern const std::vector<std::u32string> VERB_PAST_SUFFIX_STOP;
 extern const std::string PACE_ASSESSMENT_TOO_SHORT_TEXT;
 
 struct TermEntry {
-    std::string term;                // lower-cased word or family label
+    std::string term;  // lower-cased word or family label
     long count = 0;
     std::vector<std::string> forms;  // the family's forms, or the term alone
     bool grouped = false;
@@ -90,8 +90,8 @@ struct DiversityWithParts {
     double whole = 0;
     std::vector<double> parts;
 };
-DiversityWithParts lexical_diversity_with_parts(std::u32string_view text,
-                                                const std::vector<std::pair<size_t, size_t>>& parts);
+DiversityWithParts lexical_diversity_with_parts(
+    std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts);
 
 // Words per sentence in each segment, 2 decimals.
 std::vector<double> narrative_pace(std::u32string_view text,
@@ -114,14 +114,5 @@ struct ProseFigures {
     std::string pace_assessment;
 };
 ProseFigures prose_figures(std::u32string_view text);
-
-// Internal steps, exposed for tests.
-std::u32string _canonical(std::u32string_view lowered_word);
-std::vector<std::u32string> _forms_for(std::u32string_view term);
-std::string _classify_sentence_length(double avg);
-std::string _classify_event_density(double avg);
-double _trend_volatility(const std::vector<double>& values);
-double _trend_direction(const std::vector<double>& values);
-std::string _classify_trend(const std::vector<double>& pace, const std::vector<double>& density);
 
 }  // namespace skribon::frequency_service

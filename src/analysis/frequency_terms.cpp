@@ -4,12 +4,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "analysis/frequency_internal.hpp"
+#include "analysis/frequency_detail.hpp"
 #include "analysis/style_service.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
 
 namespace skribon::frequency_service {
+
+using detail::SegmentRange;
+using detail::Words;
 
 namespace {
 
@@ -45,24 +48,24 @@ std::vector<std::string> utf8_all(const std::vector<std::u32string>& xs) {
 
 }  // namespace
 
-std::u32string _canonical(std::u32string_view lowered_word) {
+std::u32string detail::_canonical(std::u32string_view lowered_word) {
     for (const auto& f : families())
         if (contains(*f.forms, lowered_word)) return *f.label;
     return std::u32string(lowered_word);
 }
 
-std::vector<std::u32string> _forms_for(std::u32string_view term) {
+std::vector<std::u32string> detail::_forms_for(std::u32string_view term) {
     if (const Family* f = family_of_label(term)) return *f->forms;
     return {std::u32string(term)};
 }
 
-std::vector<TermEntry> _top_terms(const Words& w, int limit, int min_count) {
+std::vector<TermEntry> detail::top_terms(const Words& w, int limit, int min_count) {
     // Each distinct form is canonicalised and filtered once; -1 marks a form that never counts.
     std::unordered_map<std::u32string, size_t> term_index;
     std::vector<std::u32string> terms;
     std::vector<long> term_of_form(w.forms.size(), -1);
     for (size_t f = 0; f < w.forms.size(); ++f) {
-        std::u32string canon = _canonical(w.forms[f]);
+        std::u32string canon = detail::_canonical(w.forms[f]);
         if (!family_of_label(canon) && (canon.size() < static_cast<size_t>(MIN_TERM_LENGTH) ||
                                         style_service::REPETITION_STOPWORDS.count(canon)))
             continue;
@@ -89,18 +92,18 @@ std::vector<TermEntry> _top_terms(const Words& w, int limit, int min_count) {
         if (static_cast<long>(out.size()) >= limit) break;
         if (count <= min_count) break;
         const std::u32string& term = terms[t];
-        out.push_back(
-            {to_utf8(term), count, utf8_all(_forms_for(term)), family_of_label(term) != nullptr});
+        out.push_back({to_utf8(term), count, utf8_all(detail::_forms_for(term)),
+                       family_of_label(term) != nullptr});
     }
     return out;
 }
 
 std::vector<TermEntry> top_terms(std::u32string_view text, int limit, int min_count) {
-    return _top_terms(_words(text), limit, min_count);
+    return detail::top_terms(detail::read_words(text), limit, min_count);
 }
 
-TrendMap _term_trends(const Words& w, const std::vector<SegmentRange>& segments,
-                      const std::vector<TermEntry>& terms) {
+TrendMap detail::term_trends(const Words& w, const std::vector<SegmentRange>& segments,
+                             const std::vector<TermEntry>& terms) {
     const size_t s = segments.size();
     TrendMap out;
     if (w.tokens.empty()) {
@@ -145,12 +148,12 @@ TrendMap _term_trends(const Words& w, const std::vector<SegmentRange>& segments,
 
 TrendMap term_trends(std::u32string_view text, const std::vector<TermEntry>& terms,
                      int segment_count) {
-    const Words w = _words(text);
-    return _term_trends(w, _segment_ranges(w.tokens.size(), segment_count), terms);
+    const Words w = detail::read_words(text);
+    return detail::term_trends(w, detail::segment_ranges(w.tokens.size(), segment_count), terms);
 }
 
-std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const Words& w,
-                                                const std::vector<SegmentRange>& segments) {
+std::vector<SegmentPosition> detail::segment_positions(std::u32string_view text, const Words& w,
+                                                       const std::vector<SegmentRange>& segments) {
     const size_t n = w.tokens.size();
     std::vector<SegmentPosition> out(segments.size());
     if (n == 0) return out;
@@ -166,13 +169,16 @@ std::vector<SegmentPosition> _segment_positions(std::u32string_view text, const 
 }
 
 std::vector<SegmentPosition> segment_start_positions(std::u32string_view text, int segment_count) {
-    const Words w = _words(text);
-    return _segment_positions(text, w, _segment_ranges(w.tokens.size(), segment_count));
+    const Words w = detail::read_words(text);
+    return detail::segment_positions(text, w,
+                                     detail::segment_ranges(w.tokens.size(), segment_count));
 }
 
-double lexical_diversity(std::u32string_view text) { return _lexical_diversity(_words(text)); }
+double lexical_diversity(std::u32string_view text) {
+    return detail::lexical_diversity(detail::read_words(text));
+}
 
-double _lexical_diversity(const Words& w) {
+double detail::lexical_diversity(const Words& w) {
     const size_t n = w.ids.size();
     if (n == 0) return 0.0;
     const size_t window = MSTTR_WINDOW;
@@ -260,13 +266,13 @@ std::vector<double> diversity_of_parts(std::u32string_view text, const Words& w,
 
 std::vector<double> lexical_diversity_of_parts(
     std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts) {
-    return diversity_of_parts(text, _words(text), parts);
+    return diversity_of_parts(text, detail::read_words(text), parts);
 }
 
 DiversityWithParts lexical_diversity_with_parts(
     std::u32string_view text, const std::vector<std::pair<size_t, size_t>>& parts) {
-    const Words w = _words(text);
-    return {_lexical_diversity(w), diversity_of_parts(text, w, parts)};
+    const Words w = detail::read_words(text);
+    return {detail::lexical_diversity(w), diversity_of_parts(text, w, parts)};
 }
 
 }  // namespace skribon::frequency_service

@@ -1,10 +1,11 @@
 #include "analysis/history_service.hpp"
 
+#include "analysis/history_detail.hpp"
+#include "analysis/style_service.hpp"
+#include "analysis/text_model.hpp"
 #include "core/myers_diff.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
-#include "analysis/style_service.hpp"
-#include "analysis/text_model.hpp"
 
 namespace skribon::history_service {
 
@@ -49,7 +50,7 @@ std::u32string range_text(size_t start, size_t count) {
 
 }  // namespace
 
-std::vector<std::u32string> _paragraph_diff(std::u32string_view a, std::u32string_view b) {
+std::vector<std::u32string> detail::paragraph_diff(std::u32string_view a, std::u32string_view b) {
     auto pa = sm::split_paragraphs(a);
     auto pb = sm::split_paragraphs(b);
     std::vector<std::u32string> lines;
@@ -64,9 +65,10 @@ std::vector<std::u32string> _paragraph_diff(std::u32string_view a, std::u32strin
     return lines;
 }
 
-std::set<std::u32string> _repeated_words(std::u32string_view text) {
+std::set<std::u32string> detail::_repeated_words(std::u32string_view text) {
     std::set<std::u32string> out;
-    for (const auto& f : sm::detect_repetitions(text)) out.insert(to_lower(from_utf8_lossy(f.text)));
+    for (const auto& f : sm::detect_repetitions(text))
+        out.insert(to_lower(from_utf8_lossy(f.text)));
     return out;
 }
 
@@ -77,14 +79,14 @@ VersionDiff diff_versions(const ComparedText& a, const ComparedText& b) {
     d.normostrana_delta = round_to(b.stats.normostrana_count - a.stats.normostrana_count, 1);
     d.avg_sentence_length_a = average_sentence_length(a.plain_text);
     d.avg_sentence_length_b = average_sentence_length(b.plain_text);
-    const auto rep_a = _repeated_words(a.plain_text);
-    const auto rep_b = _repeated_words(b.plain_text);
+    const auto rep_a = detail::_repeated_words(a.plain_text);
+    const auto rep_b = detail::_repeated_words(b.plain_text);
     // Sets of u32 strings are already in code-point order.
     for (const auto& w : rep_b)
         if (!rep_a.count(w)) d.new_repetitions.push_back(to_utf8(w));
     for (const auto& w : rep_a)
         if (!rep_b.count(w)) d.resolved_repetitions.push_back(to_utf8(w));
-    for (const auto& line : _paragraph_diff(a.plain_text, b.plain_text))
+    for (const auto& line : detail::paragraph_diff(a.plain_text, b.plain_text))
         d.paragraph_diff.push_back(to_utf8(line));
     return d;
 }

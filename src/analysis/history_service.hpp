@@ -36,10 +36,4 @@ VersionDiff diff_versions(const ComparedText& version_a, const ComparedText& ver
 // Word tokens per sentence, one decimal; 0.0 when the text holds no non-blank sentence.
 double average_sentence_length(std::u32string_view text);
 
-// The lower-cased words that the close-repetition detector reports in the text.
-std::set<std::u32string> _repeated_words(std::u32string_view text);
-
-// Unified-diff lines with zero context over the non-blank paragraphs of both texts.
-std::vector<std::u32string> _paragraph_diff(std::u32string_view a, std::u32string_view b);
-
 }  // namespace skribon::history_service

@@ -49,22 +49,23 @@ constexpr size_t SMALL_DICTIONARIES = 4;
 }  // namespace
 
 class Dictionary {
-public:
-  explicit Dictionary(const fs::path& prefix)
-      : Dictionary(with_suffix(prefix, ".aff"), with_suffix(prefix, ".dic")) {}
-  Dictionary(const fs::path& aff, const fs::path& dic) {
-      require_readable(aff);
-      require_readable(dic);
-      hunspell_ = std::make_unique<Hunspell>(hunspell_path(aff).c_str(), hunspell_path(dic).c_str());
-      std::string encoding = hunspell_->get_dic_encoding();
-      if (ucnv_compareNames(encoding.c_str(), "UTF-8") != 0) {
-          UErrorCode err = U_ZERO_ERROR;
-          converter_ = ucnv_open(encoding.c_str(), &err);
-          if (U_FAILURE(err))
-              throw SkribonError("Slovník pro kontrolu pravopisu používá neznámé kódování „" +
-                                 encoding + "“.");
-      }
-  }
+  public:
+    explicit Dictionary(const fs::path& prefix)
+        : Dictionary(with_suffix(prefix, ".aff"), with_suffix(prefix, ".dic")) {}
+    Dictionary(const fs::path& aff, const fs::path& dic) {
+        require_readable(aff);
+        require_readable(dic);
+        hunspell_ =
+            std::make_unique<Hunspell>(hunspell_path(aff).c_str(), hunspell_path(dic).c_str());
+        std::string encoding = hunspell_->get_dic_encoding();
+        if (ucnv_compareNames(encoding.c_str(), "UTF-8") != 0) {
+            UErrorCode err = U_ZERO_ERROR;
+            converter_ = ucnv_open(encoding.c_str(), &err);
+            if (U_FAILURE(err))
+                throw SkribonError("Slovník pro kontrolu pravopisu používá neznámé kódování „" +
+                                   encoding + "“.");
+        }
+    }
     ~Dictionary() {
         if (converter_) ucnv_close(converter_);
     }
@@ -114,7 +115,7 @@ public:
         return out;
     }
 
-private:
+  private:
     // Called with mutex_ held: the converter keeps state too.
     void encode(std::u32string_view word, std::string& out) {
         if (!converter_) {
@@ -251,18 +252,19 @@ bool SpellChecker::is_available() const {
     return fs::exists(with_suffix(p, ".aff"), ec) && fs::exists(with_suffix(p, ".dic"), ec);
 }
 
-Dictionary& SpellChecker::_get_dictionary() {
+Dictionary& SpellChecker::get_dictionary() {
     if (Dictionary* d = dictionary_.load(std::memory_order_acquire)) return *d;
     std::lock_guard lock(dictionary_lock_);
     if (Dictionary* d = dictionary_.load(std::memory_order_relaxed)) return *d;
-    auto loaded = std::make_unique<Dictionary>(prefix());  // throws: stays absent, next call retries
+    auto loaded =
+        std::make_unique<Dictionary>(prefix());  // throws: stays absent, next call retries
     ++loads_;
     owned_ = std::move(loaded);
     dictionary_.store(owned_.get(), std::memory_order_release);
     return *owned_;
 }
 
-std::vector<Dictionary*> SpellChecker::_foreign_dictionaries() {
+std::vector<Dictionary*> SpellChecker::foreign_dictionaries() {
     std::lock_guard lock(foreign_lock_);
     if (!foreign_loaded_) {
         // Loaded once, those that are there: without them no passage is told apart.
@@ -325,7 +327,7 @@ std::string spelling_note(std::string_view word) {
 
 std::vector<Finding> SpellChecker::check_spelling(std::u32string_view original) {
     if (!is_available()) return {};
-    Dictionary& dictionary = _get_dictionary();
+    Dictionary& dictionary = get_dictionary();
 
     // A soft hyphen is an invisible hint where a word may break: the word is checked without
     // it, and its finding covers it whole. `origin` maps the stripped text back.
@@ -383,7 +385,7 @@ std::vector<Finding> SpellChecker::check_spelling(std::u32string_view original) 
     }
     std::vector<std::pair<size_t, size_t>> runs;
     if (unknown_count >= FOREIGN_RUN_MIN_WORDS)
-        runs = foreign_runs(text, tokens, unknown, _foreign_dictionaries());
+        runs = foreign_runs(text, tokens, unknown, foreign_dictionaries());
 
     auto finding = [&](size_t first, size_t last) {
         size_t start = origin.empty() ? tokens[first].start : origin[tokens[first].start];
@@ -435,7 +437,7 @@ std::vector<std::string> SpellChecker::get_suggestions(const std::string& word, 
     }
     std::u32string w = from_utf8(word);
     // The search can take seconds; it runs outside the cache lock.
-    std::vector<std::string> found = limited(_get_dictionary().suggest(w));
+    std::vector<std::string> found = limited(get_dictionary().suggest(w));
     ++searches_;
     std::lock_guard lock(cache_lock_);
     suggestion_cache_[word] = found;
@@ -444,14 +446,14 @@ std::vector<std::string> SpellChecker::get_suggestions(const std::string& word, 
 
 std::vector<bool> SpellChecker::accepts(const std::vector<std::u32string_view>& words) {
     if (words.empty() || !is_available()) return std::vector<bool>(words.size(), false);
-    return _get_dictionary().lookup(words);
+    return get_dictionary().lookup(words);
 }
 
 std::vector<std::vector<std::string>> SpellChecker::derivations(
     const std::vector<std::u32string_view>& words) {
     if (words.empty() || !is_available())
         return std::vector<std::vector<std::string>>(words.size());
-    return _get_dictionary().analyze(words);
+    return get_dictionary().analyze(words);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,7 +497,7 @@ std::vector<std::string> model_choices(std::string_view word) {
 const std::map<std::string, std::string>& SpellChecker::model_flags() {
     // Called with small_lock_ held.
     if (model_flags_read_) return model_flags_;
-    Dictionary& dictionary = _get_dictionary();
+    Dictionary& dictionary = get_dictionary();
     std::map<std::string, std::string> wanted;  // "model/" in the file's encoding -> model
     for (const Model& m : MODELS)
         wanted[dictionary.encoded(from_utf8(std::string(m.word))) + "/"] = std::string(m.word);
@@ -518,7 +520,7 @@ std::vector<bool> SpellChecker::accepted_by_whitelist(const std::vector<std::u32
                                                       const std::vector<InflectedWord>& whitelist) {
     std::vector<bool> out(words.size(), false);
     if (words.empty() || whitelist.empty() || !is_available()) return out;
-    Dictionary& dictionary = _get_dictionary();
+    Dictionary& dictionary = get_dictionary();
 
     std::shared_ptr<Dictionary> small;
     {
@@ -551,8 +553,7 @@ std::vector<bool> SpellChecker::accepted_by_whitelist(const std::vector<std::u32
                 dic << key;
             }
             try {
-                small =
-                    std::make_shared<Dictionary>(with_suffix(prefix(), ".aff"), pattern);
+                small = std::make_shared<Dictionary>(with_suffix(prefix(), ".aff"), pattern);
             } catch (...) {
                 std::error_code ec;
                 fs::remove(pattern, ec);

@@ -72,7 +72,7 @@ class Dictionary;
 // dictionary prefix (the path without ".aff"/".dic"). The program keeps one instance; tests make
 // their own.
 class SpellChecker {
-public:
+  public:
     explicit SpellChecker(fs::path prefix);
     // The prefix is asked for at each call, so a dictionary installed later is found.
     explicit SpellChecker(std::function<fs::path()> prefix_source);
@@ -100,16 +100,16 @@ public:
                                             const std::vector<InflectedWord>& whitelist);
 
     // Loads on first use (double-checked); a failed load leaves it absent for the next call.
-    Dictionary& _get_dictionary();
+    Dictionary& get_dictionary();
     // The foreign dictionaries found beside the Czech one, loaded on first use; none without
     // their files.
-    std::vector<Dictionary*> _foreign_dictionaries();
+    std::vector<Dictionary*> foreign_dictionaries();
 
     // For tests and measurements: how often the dictionary was loaded and suggestions searched.
     size_t load_count() const { return loads_.load(); }
     size_t search_count() const { return searches_.load(); }
 
-private:
+  private:
     fs::path prefix() const;
 
     std::function<fs::path()> prefix_source_;

@@ -33,11 +33,15 @@ bool headings_fit(const std::vector<chapters::Heading>& headings, std::u32string
 
 }  // namespace
 
-std::vector<chapters::Heading> headings_of(const manuscript_service::VersionRecord& version) {
+std::vector<chapters::Heading> headings_of(const manuscript_service::VersionRecord& version,
+                                           const docx::Package* stored) {
     const auto& text = version.plain_text;
     if (version.file_type == "docx") {
         try {
-            auto found = docx_outline::read_headings(platform::path_from_utf8(version.stored_path));
+            const std::filesystem::path path = platform::path_from_utf8(version.stored_path);
+            auto found = stored ? docx_outline::read_headings(
+                                      *stored, platform::path_to_utf8(path.filename()))
+                                : docx_outline::read_headings(path);
             // The stored text is the file's; a file changed behind our back is read as text.
             if (!found.empty() && headings_fit(found, text)) return found;
         } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "analysis/chapters.hpp"
 #include "app/manuscript_view.hpp"
 #include "core/text_stats.hpp"
+#include "documents/docx_package.hpp"
 
 namespace skribon::chapter_view {
 
@@ -35,7 +36,9 @@ struct ChapterRow {
 
 // The headings of a version: a DOCX file's heading paragraphs, else (a TXT file, or a DOCX whose
 // writer set chapters apart without heading styles) the lines that look like headings.
-std::vector<chapters::Heading> headings_of(const manuscript_service::VersionRecord& version);
+// `stored`, when given, is the version's DOCX as already read, so its file is not read again.
+std::vector<chapters::Heading> headings_of(const manuscript_service::VersionRecord& version,
+                                           const docx::Package* stored = nullptr);
 
 std::vector<ChapterRow> chapter_rows(const manuscript_view::ManuscriptView& view,
                                      const std::vector<chapters::Heading>& headings);

@@ -1,10 +1,12 @@
 #include "app/editing.hpp"
 
 #include <cstdio>
-#include <fstream>
+#include <map>
+#include <mutex>
 
 #include "app/dismissal_carry.hpp"
 #include "core/crash_point.hpp"
+#include "core/files.hpp"
 #include "core/io_error.hpp"
 #include "core/platform.hpp"
 #include "documents/document_parser.hpp"
@@ -19,22 +21,37 @@ namespace {
 
 // FNV-1a over the file's bytes: equal contents give equal tokens, and any change (in practice)
 // another.
-std::string file_hash(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "0";
+std::string bytes_hash(std::string_view bytes) {
     uint64_t h = 1469598103934665603ull;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i) {
-            h ^= static_cast<unsigned char>(buf[i]);
-            h *= 1099511628211ull;
-        }
-        if (!in) break;
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
     }
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
     return out;
 }
+
+std::string file_hash(const fs::path& path) {
+    auto bytes = files::read_bytes(path);
+    return bytes ? bytes_hash(*bytes) : "0";
+}
+
+std::string token(const manuscript_service::VersionRecord& version, const std::string& hash) {
+    return std::to_string(version.id) + "-" + hash;
+}
+
+// The hashes of stored files read for their pages, by path, with the stamp of the file they
+// were taken from: the panel's token needs no second reading while the file stays as it was.
+// A token taken from the bytes the page was built from can only be more cautious than one from
+// the file read again; a save checks the file afresh anyway.
+struct KnownHash {
+    std::string stamp;
+    std::string hash;
+};
+std::mutex known_lock;
+std::map<std::string, KnownHash> known_hashes;
+constexpr size_t KNOWN_HASHES_MAX = 64;  // as many files as kept pages, and a few more
 
 void check_revision(const manuscript_service::VersionRecord& version,
                     const std::optional<std::string>& revision) {
@@ -44,7 +61,8 @@ void check_revision(const manuscript_service::VersionRecord& version,
             "Úpravy nebyly uloženy: stránka neposlala, ze kterého znění rukopisu vychází, a tak "
             "nelze ověřit, že nepřepíší novější text. Váš text zůstal v editoru: zkopírujte si "
             "jej, načtěte stránku znovu a úpravy vložte do nejnovějšího znění.");
-    if (*revision != revision_token(version)) throw StaleEdit();
+    if (*revision != token(version, file_hash(platform::path_from_utf8(version.stored_path))))
+        throw StaleEdit();
 }
 
 fs::path new_file_beside(const fs::path& stored) {
@@ -66,8 +84,26 @@ bool is_editable(const manuscript_service::VersionRecord& version) {
 }
 
 std::string revision_token(const manuscript_service::VersionRecord& version) {
-    return std::to_string(version.id) + "-" +
-           file_hash(platform::path_from_utf8(version.stored_path));
+    const fs::path path = platform::path_from_utf8(version.stored_path);
+    if (auto now = files::stamp(path)) {
+        std::lock_guard guard(known_lock);
+        auto it = known_hashes.find(version.stored_path);
+        if (it != known_hashes.end() && it->second.stamp == *now)
+            return token(version, it->second.hash);
+    }
+    return token(version, file_hash(path));
+}
+
+void remember_stored_bytes(const manuscript_service::VersionRecord& version,
+                           std::string_view stored_bytes) {
+    // Stamped after the reading: a file replaced meanwhile has another stamp or, at worst, a
+    // token that refuses the save.
+    auto now = files::stamp(platform::path_from_utf8(version.stored_path));
+    if (!now) return;
+    std::string hash = bytes_hash(stored_bytes);
+    std::lock_guard guard(known_lock);
+    if (known_hashes.size() >= KNOWN_HASHES_MAX) known_hashes.clear();
+    known_hashes[version.stored_path] = {std::move(*now), std::move(hash)};
 }
 
 std::u32string save(const manuscript_service::VersionRecord& version, const std::string& html,
@@ -75,7 +111,7 @@ std::u32string save(const manuscript_service::VersionRecord& version, const std:
     check_revision(version, revision);
     fs::path stored = platform::path_from_utf8(version.stored_path);
     fs::path backup = stored.parent_path() / ("backup_" + stored.filename().string());
-    editor_service::_backup_copy(stored, backup);
+    editor_service::backup_copy(stored, backup);
     fs::path temp = new_file_beside(stored);
     std::u32string text = editor_service::write_edit(stored, version.file_type, html, temp);
     crash_point("úprava: nový soubor zapsán");
@@ -104,7 +140,7 @@ std::u32string restore(const manuscript_service::VersionRecord& version, int64_t
     }
     std::u32string text;
     try {
-        editor_service::_sync_file(temp);
+        editor_service::sync_file(temp);
         text = document_parser::parse(temp, version.file_type);
         crash_point("obnovení: dřívější stav zkopírován");
     } catch (...) {

@@ -4,6 +4,7 @@
 // dismissed findings carried to where their text went.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -23,6 +24,10 @@ struct StaleEdit : SkribonError {
 
 // What the panel was loaded from: the version and the exact content of its stored file.
 std::string revision_token(const manuscript_service::VersionRecord& version);
+// Remembers the token of `version` from its stored file's bytes just read for its page, so that
+// revision_token costs no second reading while the file keeps its size and time.
+void remember_stored_bytes(const manuscript_service::VersionRecord& version,
+                           std::string_view stored_bytes);
 
 // Writes the edit into the version's file and row; returns the new plain text. Refuses
 // (StaleEdit) when the revision token is missing or empty, or the version or its file is no

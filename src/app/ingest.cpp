@@ -41,7 +41,7 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     fs::create_directories(paths::upload_staging_dir());
     // The staged copy's name must fit the file system whatever the upload was called.
     fs::path staged = paths::upload_staging_dir() /
-                      platform::path_from_utf8(ms::_fit_filename(name, ms::MAX_STORED_NAME_BYTES));
+                      platform::path_from_utf8(ms::fit_filename(name, ms::MAX_STORED_NAME_BYTES));
     std::ofstream out(staged, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
@@ -56,35 +56,29 @@ std::optional<Staged> stage_upload(const std::string& filename, std::string_view
     return Staged{staged, *type};
 }
 
-ms::StoredVersion create(const std::string& name, const fs::path& staged_path,
-                         const std::string& original_filename, const std::string& file_type,
-                         bool* has_revisions) {
+Taken create(const std::string& name, const fs::path& staged_path,
+             const std::string& original_filename, const std::string& file_type) {
     intake::Document d = intake::read_document(staged_path, file_type);
-    if (has_revisions) *has_revisions = d.has_revisions;
-    return ms::create_manuscript(name, new_version(d), original_filename);
+    auto stored = ms::create_manuscript(name, new_version(d), original_filename);
+    return {std::move(stored), std::move(d)};
 }
 
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type,
-                          bool* has_revisions) {
-    return create(name, staged_path, original_filename, file_type, has_revisions).manuscript_id;
+                          const std::string& original_filename, const std::string& file_type) {
+    return create(name, staged_path, original_filename, file_type).stored.manuscript_id;
 }
 
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
-                    const std::string& original_filename, const std::string& file_type,
-                    bool* has_revisions) {
+                    const std::string& original_filename, const std::string& file_type) {
     return add_version_unless_same(manuscript_id, staged_path, original_filename, file_type,
-                                   IfSameText::Store, has_revisions)
-        ->id;
+                                   IfSameText::Store)
+        ->stored.id;
 }
 
-std::optional<ms::StoredVersion> add_version_unless_same(int64_t manuscript_id,
-                                                         const fs::path& staged_path,
-                                                         const std::string& original_filename,
-                                                         const std::string& file_type,
-                                                         IfSameText if_same, bool* has_revisions) {
+std::optional<Taken> add_version_unless_same(int64_t manuscript_id, const fs::path& staged_path,
+                                             const std::string& original_filename,
+                                             const std::string& file_type, IfSameText if_same) {
     intake::Document d = intake::read_document(staged_path, file_type);
-    if (has_revisions) *has_revisions = d.has_revisions;
     // Only the texts compared are loaded, not every version's.
     std::optional<std::u32string> previous;
     if (auto m = ms::get_manuscript_outline(manuscript_id); m && !m->versions.empty()) {
@@ -103,21 +97,23 @@ std::optional<ms::StoredVersion> add_version_unless_same(int64_t manuscript_id,
         }
     }
     ms::NewVersion content = new_version(d);
-    return ms::add_version(manuscript_id, content, original_filename, [&](db::Connection& conn) {
-        if (!previous) return;
-        // Carried with the version, so a crash cannot store one without the other; dismissals
-        // that cannot follow it stay where they were and the version is still stored.
-        conn.exec("SAVEPOINT prenos");
-        try {
-            dismissal_carry::carry(conn, manuscript_id, *previous, content.plain_text);
-            conn.exec("RELEASE prenos");
-        } catch (const std::exception& e) {
-            conn.exec("ROLLBACK TO prenos");
-            conn.exec("RELEASE prenos");
-            std::cerr << "Skrytá zjištění se nepodařilo přenést do nové verze: " << e.what()
-                      << std::endl;
-        }
-    });
+    auto stored =
+        ms::add_version(manuscript_id, content, original_filename, [&](db::Connection& conn) {
+            if (!previous) return;
+            // Carried with the version, so a crash cannot store one without the other; dismissals
+            // that cannot follow it stay where they were and the version is still stored.
+            conn.exec("SAVEPOINT prenos");
+            try {
+                dismissal_carry::carry(conn, manuscript_id, *previous, content.plain_text);
+                conn.exec("RELEASE prenos");
+            } catch (const std::exception& e) {
+                conn.exec("ROLLBACK TO prenos");
+                conn.exec("RELEASE prenos");
+                std::cerr << "Skrytá zjištění se nepodařilo přenést do nové verze: " << e.what()
+                          << std::endl;
+            }
+        });
+    return Taken{std::move(stored), std::move(d)};
 }
 
 namespace {
@@ -128,15 +124,24 @@ struct Corrected {
     std::u32string plain_text;
 };
 
+// The pass over `source_path`, or over `read` when the file is at hand as it was read.
 std::optional<Corrected> correct(const fs::path& source_path, std::string_view file_type,
-                                 long manuscript_id, long version_number) {
+                                 long manuscript_id, long version_number,
+                                 const intake::Document* read = nullptr) {
+    namespace ts = typography_service;
     Corrected c;
     if (file_type == "docx" || file_type == "doc") {
         c.file = exports::typography_path(manuscript_id, version_number, ".docx");
-        c.log = typography_service::fix_docx_file(source_path, c.file, &c.plain_text);
+        c.log = read && read->package
+                    ? ts::fix_docx_package(*read->package,
+                                           platform::path_to_utf8(source_path.filename()), c.file,
+                                           &c.plain_text)
+                    : ts::fix_docx_file(source_path, c.file, &c.plain_text);
     } else if (file_type == "txt") {
         c.file = exports::typography_path(manuscript_id, version_number, ".txt");
-        c.log = typography_service::fix_txt_file(source_path, c.file, &c.plain_text);
+        c.log = read && read->file_type == "txt"
+                    ? ts::fix_txt_text(read->plain_text, c.file, &c.plain_text)
+                    : ts::fix_txt_file(source_path, c.file, &c.plain_text);
     } else {
         return std::nullopt;
     }
@@ -155,11 +160,12 @@ std::optional<std::pair<fs::path, typography_service::ChangeLog>> apply_typograp
 
 namespace {
 
-// The typography version over the stored version `source`.
-std::optional<TypographyReport> typography_version_of(const ms::StoredVersion& source) {
+// The typography version over the stored version `source`, read as `read` when given.
+std::optional<TypographyReport> typography_version_of(const ms::StoredVersion& source,
+                                                      const intake::Document* read = nullptr) {
     const std::string& file_type = source.file_type;
     auto c = correct(source.stored_path, file_type, static_cast<long>(source.manuscript_id),
-                     static_cast<long>(source.version_number));
+                     static_cast<long>(source.version_number), read);
     if (!c) return std::nullopt;
     crash_point("typografie: opravený soubor zapsán");
     std::optional<TypographyReport> report;
@@ -197,10 +203,10 @@ std::optional<TypographyReport> add_typography_version(int64_t manuscript_id) {
                                   platform::path_from_utf8(newest.stored_path), newest.file_type});
 }
 
-std::optional<TypographyReport> add_typography_version_or_explain(const ms::StoredVersion& kept) {
-    const int64_t kept_version_number = kept.version_number;
+std::optional<TypographyReport> add_typography_version_or_explain(const Taken& kept) {
+    const int64_t kept_version_number = kept.stored.version_number;
     try {
-        return typography_version_of(kept);
+        return typography_version_of(kept.stored, &kept.read);
     } catch (const std::exception& e) {
         // The upload itself is stored; saying so keeps the writer from uploading it twice.
         throw SkribonError("Rukopis byl uložen jako verze " + std::to_string(kept_version_number) +

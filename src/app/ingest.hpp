@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "analysis/typography_service.hpp"
+#include "documents/intake.hpp"
 #include "store/manuscript_service.hpp"
 
 namespace skribon::ingest {
@@ -25,29 +26,32 @@ struct Staged {
 std::optional<Staged> stage_upload(const std::string& filename, std::string_view content);
 
 // Creates the manuscript with version 1 from a staged file (left to the caller to delete); a
-// DOC or ODT is stored converted. Returns the new manuscript id; `has_revisions`, when given, is
-// set when the file holds tracked insertions or deletions (intake::REVISIONS_NOTICE).
+// DOC or ODT is stored converted. Returns the new manuscript id.
 int64_t create_manuscript(const std::string& name, const fs::path& staged_path,
-                          const std::string& original_filename, const std::string& file_type,
-                          bool* has_revisions = nullptr);
+                          const std::string& original_filename, const std::string& file_type);
 // Adds the next numbered version; returns the new version row's id.
 int64_t add_version(int64_t manuscript_id, const fs::path& staged_path,
-                    const std::string& original_filename, const std::string& file_type,
-                    bool* has_revisions = nullptr);
+                    const std::string& original_filename, const std::string& file_type);
+
+// A version stored from a file read once, and the file as it was read (its text, whether it
+// holds tracked changes, a DOCX's package): the typography version is made from that without
+// opening the stored copy again.
+struct Taken {
+    manuscript_service::StoredVersion stored;
+    intake::Document read;
+};
 
 // What an upload whose plain text is already the manuscript's newest does.
 enum class IfSameText { Store, Ask };
-// create_manuscript, returning what the store created.
-manuscript_service::StoredVersion create(const std::string& name, const fs::path& staged_path,
-                                         const std::string& original_filename,
-                                         const std::string& file_type,
-                                         bool* has_revisions = nullptr);
+// create_manuscript, returning what the store created and what was read.
+Taken create(const std::string& name, const fs::path& staged_path,
+             const std::string& original_filename, const std::string& file_type);
 // add_version, except that with IfSameText::Ask a file whose plain text equals the newest
 // version's or the newest upload's (the same file sent again) is not stored: nothing, so the
 // writer can be asked first. The file is read once either way.
-std::optional<manuscript_service::StoredVersion> add_version_unless_same(
-    int64_t manuscript_id, const fs::path& staged_path, const std::string& original_filename,
-    const std::string& file_type, IfSameText if_same, bool* has_revisions = nullptr);
+std::optional<Taken> add_version_unless_same(int64_t manuscript_id, const fs::path& staged_path,
+                                             const std::string& original_filename,
+                                             const std::string& file_type, IfSameText if_same);
 
 // The typography pass's corrected copy of a version's file in the exports directory; nothing
 // for a type other than docx, doc or txt.
@@ -65,9 +69,8 @@ struct TypographyReport {
 // Stores the typography pass's corrections of the newest version as a further version when it
 // changed anything, and says what it changed; nothing when it changed nothing.
 std::optional<TypographyReport> add_typography_version(int64_t manuscript_id);
-// The same over the version `kept` just stored: a failure says that this version was kept and
-// only the typography version is missing.
-std::optional<TypographyReport> add_typography_version_or_explain(
-    const manuscript_service::StoredVersion& kept);
+// The same over the version `kept` just stored, from the file as it was read: a failure says
+// that this version was kept and only the typography version is missing.
+std::optional<TypographyReport> add_typography_version_or_explain(const Taken& kept);
 
 }  // namespace skribon::ingest

@@ -77,16 +77,16 @@ UploadResult create_manuscript(const Upload& upload, const std::string& name,
     std::string shown = trim_utf8(name);
     if (shown.empty()) shown = name_from_filename(upload.filename);
     UploadResult result;
-    auto stored = read_and_store(*staged, [&] {
-        return ingest::create(shown, staged->path, upload.filename, staged->type,
-                              &result.has_revisions);
+    auto taken = read_and_store(*staged, [&] {
+        return ingest::create(shown, staged->path, upload.filename, staged->type);
     });
     crash_point("nahrání: dočasná kopie odstraněna");
-    result.manuscript_id = stored.manuscript_id;
-    result.version_number = stored.version_number;
+    result.manuscript_id = taken.stored.manuscript_id;
+    result.version_number = taken.stored.version_number;
+    result.has_revisions = taken.read.has_revisions;
     if (typography == AutoTypography::On) {
-        result.typography = ingest::add_typography_version_or_explain(stored);
-        remember(stored.manuscript_id, result.typography);
+        result.typography = ingest::add_typography_version_or_explain(taken);
+        remember(taken.stored.manuscript_id, result.typography);
     }
     return result;
 }
@@ -96,23 +96,24 @@ UploadResult add_version(int64_t manuscript_id, const Upload& upload, ingest::If
     if (!staged) return refused();
     UploadResult result;
     result.manuscript_id = manuscript_id;
-    std::optional<ms::StoredVersion> stored;
+    std::optional<ingest::Taken> taken;
     try {
-        stored = read_and_store(*staged, [&] {
+        taken = read_and_store(*staged, [&] {
             return ingest::add_version_unless_same(manuscript_id, staged->path, upload.filename,
-                                                   staged->type, if_same, &result.has_revisions);
+                                                   staged->type, if_same);
         });
     } catch (const ms::ManuscriptGone& e) {
         result.outcome = Outcome::ManuscriptGone;
         result.message = e.what();
         return result;
     }
-    if (!stored) {
+    if (!taken) {
         result.outcome = Outcome::SameText;
         return result;
     }
-    result.version_number = stored->version_number;
-    result.typography = ingest::add_typography_version_or_explain(*stored);
+    result.version_number = taken->stored.version_number;
+    result.has_revisions = taken->read.has_revisions;
+    result.typography = ingest::add_typography_version_or_explain(*taken);
     remember(manuscript_id, result.typography);
     return result;
 }

@@ -13,6 +13,7 @@
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
+#include "core/files.hpp"
 #include "core/unicode.hpp"
 
 namespace skribon::manuscript_page {
@@ -80,14 +81,8 @@ struct Key {
 };
 
 std::string file_stamp(const manuscript_service::VersionRecord& v) {
-    std::error_code ec;
-    const fs::path path = fs::u8path(v.stored_path);
-    auto size = fs::file_size(path, ec);
-    std::string out = v.stored_path + '\n' + v.file_type + '\n';
-    if (ec) return out + "?";
-    auto time = fs::last_write_time(path, ec);
-    if (ec) return out + "?";
-    return out + std::to_string(size) + '\n' + std::to_string(time.time_since_epoch().count());
+    return v.stored_path + '\n' + v.file_type + '\n' +
+           files::stamp(fs::u8path(v.stored_path)).value_or("?");
 }
 
 Key key_of(const manuscript_service::ManuscriptRecord& m) {

@@ -4,9 +4,11 @@
 
 #include "analysis/frequency_service.hpp"
 #include "app/chapter_view.hpp"
+#include "app/editing.hpp"
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
 #include "app/spelling.hpp"
+#include "core/files.hpp"
 #include "core/platform.hpp"
 #include "documents/editor_service.hpp"
 #include "html/escape.hpp"
@@ -42,10 +44,20 @@ ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript, bool rep
     v.editable = editor_service::is_editable(latest.file_type);
     std::vector<editor_service::RichParagraph> paragraphs;
     std::string unreadable;
+    // The stored file is read once, for the panel, the headings and the panel's revision token.
+    std::optional<docx::Package> stored;
     if (v.editable) {
         try {
-            paragraphs = editor_service::get_rich_paragraphs(
-                platform::path_from_utf8(latest.stored_path), latest.file_type);
+            const fs::path path = platform::path_from_utf8(latest.stored_path);
+            const std::string name = platform::path_to_utf8(path.filename());
+            std::string bytes = files::read_all(path);
+            editing::remember_stored_bytes(latest, bytes);
+            if (latest.file_type == "docx") {
+                stored = docx::Package::from_bytes(std::move(bytes), name);
+                paragraphs = editor_service::parse_docx_rich(*stored, name);
+            } else {
+                paragraphs = editor_service::parse_txt_rich(bytes, name);
+            }
         } catch (const std::exception& e) {
             // The stored text still shows, read-only, with what went wrong with the file.
             v.editable = false;
@@ -53,7 +65,7 @@ ManuscriptView compose(manuscript_service::ManuscriptRecord manuscript, bool rep
         }
     }
     {
-        v.headings = chapter_view::headings_of(latest);
+        v.headings = chapter_view::headings_of(latest, stored ? &*stored : nullptr);
         std::vector<std::pair<size_t, size_t>> bounds;
         for (const auto& c : chapters::split_chapters(text, v.headings))
             bounds.emplace_back(c.start, c.end);

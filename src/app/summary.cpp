@@ -85,7 +85,7 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
             pdf_summary_service::set_font_settings(fonts);
         }
     });
-    pdf_summary_service::_register_fonts();
+    pdf_summary_service::register_fonts();
     auto input = summary_input(manuscript, latest_version);
     // What the writer switched off is not printed: the findings go, and the groups' rows too.
     auto profile = rule_profile::load();

@@ -107,7 +107,8 @@ int run_in_browser(const Invocation& inv, int port, const std::optional<FileToOp
 
 #ifdef SKRIBON_HAS_DESKTOP
 std::optional<export_bridge::NewestVersion> newest_version(long manuscript_id) {
-    auto m = manuscript_service::get_manuscript(manuscript_id);
+    // Only the newest version's file is wanted, not every version's text.
+    auto m = manuscript_service::get_manuscript_outline(manuscript_id);
     if (!m || m->versions.empty()) return std::nullopt;
     return export_bridge::NewestVersion{platform::path_from_utf8(m->versions[0].stored_path),
                                         m->versions[0].file_type};

@@ -36,14 +36,14 @@ int run(const Invocation& inv) {
         throw SkribonError("Výstupní soubor musí být jiný než vstupní, rukopis se nepřepisuje.");
     // The project directory holds the spelling dictionary.
     paths::load(inv.project_dir);
-    pdf::_register_fonts();
+    pdf::register_fonts();
 
     ms::ManuscriptRecord m;
     m.id = 1;
     m.name = skribon::platform::path_to_utf8(file.stem());
     v.manuscript_id = 1;
     v.version_number = 1;
-    v.created_at = ms::_now();
+    v.created_at = ms::now();
     m.created_at = v.created_at;
 
     auto style =
@@ -53,7 +53,7 @@ int run(const Invocation& inv) {
     finding_groups::one_per_place(style, no_grammar, spelling, {});
     auto input = summary::summary_input(m, v);
     summary::add_groups(input, style, nullptr);
-    pdf::_write_pdf(pdf::_summary_content(input, style, spelling), out);
+    pdf::write_pdf(pdf::summary_content(input, style, spelling), out);
     std::cout << skribon::platform::path_to_utf8(out) << "\n";
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/command.hpp"
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "documents/intake.hpp"
 #include "documents/typography_files.hpp"
 
@@ -23,16 +24,17 @@ int run(const Invocation& inv) {
     }
     fs::path in = inv.args[0];
     fs::path out = inv.args[1];
-    if (!fs::is_regular_file(in))
-        throw SkribonError("Soubor „" + in.string() + "“ neexistuje.");
+    if (!fs::is_regular_file(in)) throw SkribonError("Soubor „" + in.string() + "“ neexistuje.");
     std::error_code ec;
     if (fs::equivalent(in, out, ec))
         throw SkribonError("Výstupní soubor musí být jiný než vstupní, zdroj se nemění.");
 
     // Read the way every front end reads a file: a DOC is converted on a private copy first.
     intake::Document doc = intake::read_file(in);
-    ts::ChangeLog log = doc.file_type == "txt" ? ts::fix_txt_file(doc.file, out)
-                                               : ts::fix_docx_file(doc.file, out);
+    ts::ChangeLog log =
+        doc.package
+            ? ts::fix_docx_package(*doc.package, platform::path_to_utf8(doc.file.filename()), out)
+            : ts::fix_txt_text(doc.plain_text, out);
     std::cout << ts::to_json(log).dump(2) << "\n";
     return 0;
 }

@@ -10,7 +10,19 @@ namespace skribon::files {
 // as what is removed is only a leftover.
 void remove_quietly(const std::filesystem::path& p);
 
-// A file's bytes, read in one go; nothing when it cannot be opened or read whole.
+// A file's bytes, read in one go. Throws SkribonError (Czech, naming the file) when it cannot be
+// opened or read whole.
+std::string read_all(const std::filesystem::path& p);
+// The same, with nothing instead of the error.
 std::optional<std::string> read_bytes(const std::filesystem::path& p);
+
+// A file's size and modification time as one string, to tell whether it changed since; nothing
+// when it cannot be examined.
+std::optional<std::string> stamp(const std::filesystem::path& p);
+
+// Told of every file read_all and read_bytes open, when set: how tests count the readings of a
+// manuscript's file in one request. Set it while no other thread reads; nullptr ends it.
+using ReadObserver = void (*)(const std::filesystem::path&);
+void observe_reads(ReadObserver observer);
 
 }  // namespace skribon::files

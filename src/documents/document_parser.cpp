@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser_detail.hpp"
 #include "documents/xml_stream.hpp"
@@ -220,6 +221,10 @@ void check_signature(const fs::path& path, std::string_view file_type) {
     if (!in) throw UnreadableFileError("Soubor „" + name + "“ nelze otevřít.");
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
+    check_signature(head, name, file_type);
+}
+
+void check_signature(std::string_view head, const std::string& name, std::string_view file_type) {
     if (head.empty()) throw UnreadableFileError("Soubor „" + name + "“ je prázdný.");
     auto refuse = [&](const std::string& expected) {
         std::string kind = what_it_is(head);
@@ -247,7 +252,7 @@ std::u32string decode_text(std::string_view bytes) {
 }
 
 std::u32string parse_txt(const fs::path& path) {
-    std::string bytes = docx::read_whole_file(path);
+    std::string bytes = files::read_all(path);
     check_text_bytes(bytes, display_name(path));
     return decode_text(bytes);
 }
@@ -407,7 +412,7 @@ DocxText read_docx(const fs::path& path, std::size_t stop_after) {
     std::string name = display_name(path);
     // Only the XML parts and relationships; pictures and embedded fonts are never unpacked.
     docx::Package package =
-        docx::Package::from_bytes(docx::read_whole_file(path), name, [](const std::string& part) {
+        docx::Package::from_bytes(files::read_all(path), name, [](const std::string& part) {
             auto ends = [&](std::string_view s) {
                 return part.size() >= s.size() &&
                        part.compare(part.size() - s.size(), s.size(), s) == 0;
@@ -426,7 +431,7 @@ std::u32string parse_pdf(const fs::path& path) {
         poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
     });
 
-    std::string bytes = docx::read_whole_file(path);
+    std::string bytes = files::read_all(path);
     std::vector<char> data(bytes.begin(), bytes.end());
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_data(&data));
     if (!doc || doc->is_locked())

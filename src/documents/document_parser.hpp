@@ -2,12 +2,11 @@
 // Document intake: which uploads are accepted, and the one plain-text form of a manuscript file
 // on which every statistic and position rests. Paragraphs are separated by exactly "\n\n", a line
 // break inside a paragraph is "\n", and the text never holds a carriage return.
-#include <pugixml.hpp>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +40,9 @@ void check_text_bytes(std::string_view bytes, const std::string& name);
 // Throws UnreadableFileError when the file's first bytes do not match `file_type` ("doc",
 // "docx", "odt"), or when it is empty.
 void check_signature(const fs::path& path, std::string_view file_type);
+// The same on the file's bytes (its first eight are enough) already read; `name` is the file's
+// for the message.
+void check_signature(std::string_view head, const std::string& name, std::string_view file_type);
 
 // The body paragraphs' texts of a DOCX file joined with "\n\n". Throws SkribonError naming the
 // file when it is not a readable DOCX package.

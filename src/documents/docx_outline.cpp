@@ -1,14 +1,13 @@
 #include "documents/docx_outline.hpp"
 
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/document_parser_detail.hpp"
@@ -123,17 +122,7 @@ std::vector<chapters::Heading> read_headings(const docx::Package& package,
 }
 
 std::vector<chapters::Heading> read_headings(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    auto u8 = path.filename().u8string();
-    std::string name(u8.begin(), u8.end());
-    if (!in) throw SkribonError("Soubor „" + name + "“ nelze přečíst.");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto package = docx::Package::from_bytes(ss.str(), name, [](const std::string& part) {
-        return part.size() >= 4 && (part.compare(part.size() - 4, 4, ".xml") == 0 ||
-                                    part.compare(part.size() - 4, 4, "rels") == 0);
-    });
-    return read_headings(package, name);
+    return read_headings(docx::Package::open(path), platform::path_to_utf8(path.filename()));
 }
 
 }  // namespace skribon::docx_outline

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/platform.hpp"
 #include "documents/xml_stream.hpp"
 
@@ -124,26 +125,8 @@ struct Package::Source {
     }
 };
 
-std::string read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SkribonError("Soubor „" + path.filename().string() + "“ nelze otevřít.");
-    // One read of the known size: a character at a time costs a novel's DOCX a fraction of a
-    // millisecond at every opening.
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::string bytes;
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), size);
-        if (in.gcount() != size)
-            throw SkribonError("Soubor „" + path.filename().string() + "“ nelze přečíst.");
-    }
-    return bytes;
-}
-
 Package Package::open(const std::filesystem::path& path, UnpackLimits limits) {
-    return from_bytes(read_whole_file(path), path.filename().string(), nullptr, limits);
+    return from_bytes(files::read_all(path), path.filename().string(), nullptr, limits);
 }
 
 Package Package::from_bytes(std::string bytes, const std::string& display_name,

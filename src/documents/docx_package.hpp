@@ -92,9 +92,6 @@ class Package {
     mutable std::size_t unpacked_bytes_ = 0;
 };
 
-// A file's bytes, read in one go. Throws SkribonError (Czech message naming the file).
-std::string read_whole_file(const std::filesystem::path& path);
-
 // The main document part, where the package's relationships point ("word/document.xml" when
 // they name none that exists).
 std::string main_document_part(const Package& package);

@@ -99,7 +99,7 @@ std::optional<std::string> jc_alignment(const pugi::xml_node& ppr) {
 }
 
 class StyleSheet {
-public:
+  public:
     explicit StyleSheet(const std::optional<std::string>& xml) {
         if (!xml) return;
         pugi::xml_document doc;
@@ -179,7 +179,7 @@ public:
         return default_alignment_.value_or("left");
     }
 
-private:
+  private:
     std::unordered_map<std::string, Style> styles_;
     std::optional<std::string> default_alignment_;
     const Style* default_paragraph_ = nullptr;
@@ -285,11 +285,15 @@ std::optional<std::string> DocxRichReader::style_after(std::string_view style_id
 }
 
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
+    return parse_docx_rich(docx::Package::open(path), path.filename().string());
+}
+
+std::vector<RichParagraph> parse_docx_rich(const docx::Package& pkg,
+                                           const std::string& display_name) {
     // The paragraphs, runs and run texts are those of the flat text reading, so that the texts
     // joined are exactly the plain text the findings point into.
-    docx::Package pkg = docx::Package::open(path);
     pugi::xml_document doc;
-    document_parser::detail::_load_main_document(pkg, path.filename().string(), doc);
+    document_parser::detail::_load_main_document(pkg, display_name, doc);
     DocxRichReader reader(pkg);
     std::vector<RichParagraph> out;
     size_t tables = 0;
@@ -307,8 +311,9 @@ std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
     return out;
 }
 
-std::vector<RichParagraph> parse_txt_rich(const fs::path& path) {
-    std::u32string text = document_parser::parse_txt(path);
+namespace {
+
+std::vector<RichParagraph> txt_rich(std::u32string_view text) {
     std::vector<RichParagraph> out;
     for (auto piece : split_exact(text, U"\n\n")) {
         RichParagraph p;
@@ -318,9 +323,20 @@ std::vector<RichParagraph> parse_txt_rich(const fs::path& path) {
     return out;
 }
 
+}  // namespace
+
+std::vector<RichParagraph> parse_txt_rich(const fs::path& path) {
+    return txt_rich(document_parser::parse_txt(path));
+}
+
+std::vector<RichParagraph> parse_txt_rich(std::string_view bytes, const std::string& display_name) {
+    document_parser::check_text_bytes(bytes, display_name);
+    return txt_rich(document_parser::decode_text(bytes));
+}
 
 bool is_editable(std::string_view file_type) {
-    return std::find(EDITABLE_TYPES.begin(), EDITABLE_TYPES.end(), file_type) != EDITABLE_TYPES.end();
+    return std::find(EDITABLE_TYPES.begin(), EDITABLE_TYPES.end(), file_type) !=
+           EDITABLE_TYPES.end();
 }
 
 std::vector<RichParagraph> get_rich_paragraphs(const fs::path& stored_path,

@@ -4,6 +4,7 @@
 
 #include "analysis/text_model.hpp"
 #include "core/unicode.hpp"
+#include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
 
 namespace skribon::editor_service {
@@ -159,8 +160,8 @@ void append_run_html(std::string& out, const std::string& html, bool bold, bool 
 
 }  // namespace
 
-std::string _run_marks(std::u32string_view run_text, long run_start,
-                       const std::vector<Mark>& marks) {
+std::string detail::_run_marks(std::u32string_view run_text, long run_start,
+                               const std::vector<Mark>& marks) {
     long run_end = run_start + static_cast<long>(run_text.size());
     std::vector<const Mark*> overlapping;
     for (const Mark* m : sorted_by_start(marks))

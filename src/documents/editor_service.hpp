@@ -14,6 +14,7 @@
 #include "analysis/spellcheck_service.hpp"
 #include "analysis/typography_service.hpp"
 #include "core/unicode.hpp"
+#include "documents/docx_package.hpp"
 #include "html/escape.hpp"
 #include "html/tokenizer.hpp"
 
@@ -68,8 +69,13 @@ std::u32string paragraph_text(const RichParagraph& p);
 // inherits), its pictures, note and comment anchors and the tables between paragraphs. Their
 // texts joined with "\n\n" are the flat text of the file.
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path);
+// The same from a package already read (`display_name` is its file's, for messages).
+std::vector<RichParagraph> parse_docx_rich(const docx::Package& package,
+                                           const std::string& display_name);
 // A TXT file cut at "\n\n"; one plain run per paragraph.
 std::vector<RichParagraph> parse_txt_rich(const fs::path& path);
+// The same from the file's bytes already read; refuses what parse_txt refuses.
+std::vector<RichParagraph> parse_txt_rich(std::string_view bytes, const std::string& display_name);
 
 inline constexpr std::array<std::string_view, 2> EDITABLE_TYPES = {"docx", "txt"};
 bool is_editable(std::string_view file_type);
@@ -109,9 +115,6 @@ std::vector<Mark> build_marks(const std::vector<Finding>* spelling, const std::v
 }
 std::vector<Mark> build_marks(const std::vector<Finding>* spelling);
 
-// One run's text as escaped HTML with the parts of the marks that fall inside it.
-std::string _run_marks(std::u32string_view run_text, long run_start,
-                       const std::vector<Mark>& marks);
 // The editable panel: one <p> per paragraph with bold, italic, alignment and marks.
 std::string render_editable_html(const std::vector<RichParagraph>& paragraphs,
                                  const std::vector<Mark>& marks);
@@ -150,13 +153,11 @@ class EditableHtmlParser : public html::TokenHandler {
     std::vector<RichParagraph> paragraphs;
 
   private:
-    void _append_run(std::u32string_view text);
-    bool _seen_block = false;
-    int _bold_depth = 0;
-    int _italic_depth = 0;
+    void append_run(std::u32string_view text);
+    bool seen_block_ = false;
+    int bold_depth_ = 0;
+    int italic_depth_ = 0;
 };
-
-std::optional<std::string> _extract_alignment(const std::vector<html::Attribute>& attrs);
 
 // Never empty. Fails (Czech message) only on input that is not UTF-8.
 std::vector<RichParagraph> parse_editable_html(std::string_view edited_html);
@@ -178,13 +179,9 @@ std::u32string write_docx_edit(const fs::path& stored_path,
 // DOCX losslessly, TXT whole; returns the new plain text. The stored file is not touched.
 std::u32string write_edit(const fs::path& stored_path, std::string_view file_type,
                           std::string_view edited_html, const fs::path& target_path);
-// The panel's paragraphs as the file will hold them; fails (Czech message) on a type that
-// cannot be edited or HTML that is not UTF-8.
-std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
-                                              std::string_view edited_html);
 // "backup_" copy with the original's timestamps; flushing a written file to the disk.
-void _backup_copy(const fs::path& from, const fs::path& to);
-void _sync_file(const fs::path& path);
+void backup_copy(const fs::path& from, const fs::path& to);
+void sync_file(const fs::path& path);
 // Backs the stored file up as "backup_{name}" (timestamps kept), then replaces it with the
 // edited content; the new file is written beside it and renamed over it only when complete.
 // Returns the new plain text.

@@ -10,6 +10,7 @@
 #include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/docx_package.hpp"
+#include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
 
 namespace skribon::editor_service {
@@ -46,36 +47,36 @@ void EditableHtmlParser::start_tag(std::string_view name,
     // A placeholder is neither a paragraph nor text; anything typed into it would still count.
     if (attribute(attrs, KEPT_ATTR)) return;
     if (among(BLOCK_TAGS, name)) {
-        if (_seen_block) paragraphs.emplace_back();
-        _seen_block = true;
-        auto alignment = _extract_alignment(attrs);
+        if (seen_block_) paragraphs.emplace_back();
+        seen_block_ = true;
+        auto alignment = detail::_extract_alignment(attrs);
         const std::string* inherited = attribute(attrs, INHERITED_ALIGN_ATTR);
         if (alignment && !(inherited && *inherited == *alignment))
             paragraphs.back().alignment = alignment;
     } else if (among(BOLD_TAGS, name)) {
-        ++_bold_depth;
+        ++bold_depth_;
     } else if (among(ITALIC_TAGS, name)) {
-        ++_italic_depth;
+        ++italic_depth_;
     } else if (name == "br") {
-        _append_run(U"\n");
+        append_run(U"\n");
     }
 }
 
 void EditableHtmlParser::self_closing_tag(std::string_view name,
                                           const std::vector<html::Attribute>&) {
-    if (name == "br") _append_run(U"\n");
+    if (name == "br") append_run(U"\n");
 }
 
 void EditableHtmlParser::end_tag(std::string_view name) {
-    if (among(BOLD_TAGS, name) && _bold_depth > 0) --_bold_depth;
-    if (among(ITALIC_TAGS, name) && _italic_depth > 0) --_italic_depth;
+    if (among(BOLD_TAGS, name) && bold_depth_ > 0) --bold_depth_;
+    if (among(ITALIC_TAGS, name) && italic_depth_ > 0) --italic_depth_;
 }
 
-void EditableHtmlParser::text(std::string_view text) { _append_run(from_utf8_lossy(text)); }
+void EditableHtmlParser::text(std::string_view text) { append_run(from_utf8_lossy(text)); }
 
-void EditableHtmlParser::_append_run(std::u32string_view text) {
+void EditableHtmlParser::append_run(std::u32string_view text) {
     if (text.empty()) return;
-    bool bold = _bold_depth > 0, italic = _italic_depth > 0;
+    bool bold = bold_depth_ > 0, italic = italic_depth_ > 0;
     auto& runs = paragraphs.back().runs;
     if (!runs.empty() && runs.back().bold == bold && runs.back().italic == italic)
         runs.back().text += text;
@@ -83,7 +84,7 @@ void EditableHtmlParser::_append_run(std::u32string_view text) {
         runs.push_back({std::u32string(text), bold, italic});
 }
 
-std::optional<std::string> _extract_alignment(const std::vector<html::Attribute>& attrs) {
+std::optional<std::string> detail::_extract_alignment(const std::vector<html::Attribute>& attrs) {
     std::u32string style;
     for (const auto& a : attrs)
         if (a.name == "style") style = from_utf8_lossy(a.value);
@@ -250,6 +251,8 @@ std::string document_xml(const std::vector<RichParagraph>& paragraphs) {
     throw SkribonError("Soubor „" + platform::path_to_utf8(path.filename()) + "“ nelze zapsat.");
 }
 
+}  // namespace
+
 // Flushes a written file to the disk, so that a rename after it cannot expose an empty file.
 void sync_file(const fs::path& path) {
     if (!platform::sync_file(path)) write_failed(path);
@@ -268,6 +271,8 @@ void backup_copy(const fs::path& from, const fs::path& to) {
                            "“ nelze vytvořit.");
     platform::copy_file_times(from, to);
 }
+
+namespace {
 
 // What a file can hold and give back unchanged: a carriage return would come back as a line
 // feed, and DOCX cannot carry control characters at all.
@@ -308,8 +313,8 @@ void write_txt(const std::vector<RichParagraph>& paragraphs, const fs::path& tar
     if (!out) write_failed(target_path);
 }
 
-std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
-                                              std::string_view edited_html) {
+std::vector<RichParagraph> detail::edited_paragraphs(std::string_view file_type,
+                                                     std::string_view edited_html) {
     bool docx = file_type == "docx";
     if (!docx && file_type != "txt")
         throw SkribonError("Editace není podporována pro formát: " + std::string(file_type));
@@ -318,7 +323,7 @@ std::vector<RichParagraph> _edited_paragraphs(std::string_view file_type,
 
 std::u32string write_edit(const fs::path& stored_path, std::string_view file_type,
                           std::string_view edited_html, const fs::path& target_path) {
-    std::vector<RichParagraph> paragraphs = _edited_paragraphs(file_type, edited_html);
+    std::vector<RichParagraph> paragraphs = detail::edited_paragraphs(file_type, edited_html);
     // The same text limit as an upload: what is saved must open again.
     size_t chars = 0;
     for (const auto& p : paragraphs) chars += paragraph_text(p).size() + 1;
@@ -343,8 +348,6 @@ std::u32string write_edit(const fs::path& stored_path, std::string_view file_typ
         throw;
     }
 }
-
-void _sync_file(const fs::path& path) { sync_file(path); }
 
 std::u32string save_edit(const fs::path& stored_path, std::string_view file_type,
                          std::string_view edited_html) {
@@ -371,7 +374,5 @@ std::u32string save_edit(const fs::path& stored_path, std::string_view file_type
     }
     return text;
 }
-
-void _backup_copy(const fs::path& from, const fs::path& to) { backup_copy(from, to); }
 
 }  // namespace skribon::editor_service

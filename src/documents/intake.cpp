@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/limits.hpp"
 #include "core/platform.hpp"
 #include "documents/document_parser.hpp"
@@ -38,21 +39,34 @@ std::shared_ptr<const fs::path> make_work_dir() {
                         "500 000 znaků). Rozdělte jej prosím na menší části.");
 }
 
-// The text of `file` into `d`, refused when it is longer than a manuscript may be. A DOCX is
-// read only until its text passes the limit, so a part made of text costs no more than the
-// limit allows.
+// The text of `file` into `d`, refused when it is longer than a manuscript may be. The file is
+// opened once: its bytes are checked against its type and read from memory. A DOCX is read only
+// until its text passes the limit, so a part made of text costs no more than the limit allows.
 void parse_within_limits(const fs::path& file, const std::string& type, Document& d) {
-    // No encoding takes more than four bytes per character, so a larger file is refused
-    // before it is decoded.
-    std::error_code ec;
-    auto size = fs::file_size(file, ec);
-    if (!ec && type == "txt" && size / 4 > limits::MAX_TEXT_CHARS) text_too_long(file);
-    if (type == "docx") {
-        auto read = document_parser::read_docx(file, limits::MAX_TEXT_CHARS);
-        d.plain_text = std::move(read.text);
-        d.has_revisions = read.has_revisions;
-    } else {
+    if (type == "pdf") {
         d.plain_text = document_parser::parse(file, type);
+    } else {
+        // No encoding takes more than four bytes per character, so a larger file is refused
+        // before it is read.
+        std::error_code ec;
+        auto size = fs::file_size(file, ec);
+        if (!ec && type == "txt" && size / 4 > limits::MAX_TEXT_CHARS) text_too_long(file);
+        const std::string name = platform::path_to_utf8(file.filename());
+        std::string bytes = files::read_all(file);
+        document_parser::check_signature(bytes, name, type);
+        if (type == "docx") {
+            auto package = std::make_shared<const docx::Package>(
+                docx::Package::from_bytes(std::move(bytes), name));
+            auto read = document_parser::read_docx(*package, name, limits::MAX_TEXT_CHARS);
+            d.plain_text = std::move(read.text);
+            d.has_revisions = read.has_revisions;
+            d.package = std::move(package);
+        } else if (type == "txt") {
+            document_parser::check_text_bytes(bytes, name);
+            d.plain_text = document_parser::decode_text(bytes);
+        } else {
+            d.plain_text = document_parser::parse(file, type);  // refuses the type by name
+        }
     }
     if (d.plain_text.size() > limits::MAX_TEXT_CHARS) text_too_long(file);
 }
@@ -72,13 +86,13 @@ Document read_document(const fs::path& file, const std::string& type) {
     std::error_code ec;
     auto size = fs::file_size(file, ec);
     if (!ec) check_upload_size(size, platform::path_to_utf8(file.filename()));
-    if (type != "pdf") document_parser::check_signature(file, type);
     try {
         if (type != "doc" && type != "odt") {
             d.file = file;
             d.file_type = type;
             parse_within_limits(file, type, d);
         } else {
+            document_parser::check_signature(file, type);
             // The converter writes beside its source: a copy keeps the writer's folder untouched.
             d.work_dir = make_work_dir();
             fs::path copy = *d.work_dir / file.filename();

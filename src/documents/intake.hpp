@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "documents/docx_package.hpp"
+
 namespace skribon::intake {
 
 namespace fs = std::filesystem;
@@ -19,6 +21,10 @@ struct Document {
     std::shared_ptr<const fs::path> work_dir;  // removed with everything in it at the end
     // A DOCX with tracked insertions or deletions: read as its accepted text is not (see notice).
     bool has_revisions = false;
+    // A DOCX's package as it was read (the original bytes with the parts unpacked so far): what
+    // follows the reading, such as the typography pass, takes it instead of opening the file
+    // again. Empty for the other types.
+    std::shared_ptr<const docx::Package> package;
 };
 
 // Refuses (SkribonError, Czech) a file larger than an upload may be.
@@ -30,7 +36,8 @@ inline constexpr const char* REVISIONS_NOTICE =
     "tak, jak jsou v dokumentu zapsána; úplný text dostanete, když změny nejdřív přijmete v "
     "textovém editoru a soubor nahrajete znovu.";
 
-// Reads a file whose type is already known ("doc", "odt", "docx", "txt" or "pdf"). Throws
+// Reads a file whose type is already known ("doc", "odt", "docx", "txt" or "pdf"), opening a
+// DOCX or TXT once (a DOC or ODT is copied for the converter, its DOCX then read once). Throws
 // UnreadableFileError with a Czech message when the file cannot be read as that type (empty,
 // damaged, another format), SkribonError for other failures, including the size limits.
 Document read_document(const fs::path& file, const std::string& type);

@@ -6,6 +6,7 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/platform.hpp"
+#include "documents/legacy_converter_detail.hpp"
 
 #ifdef _WIN32
 #include <objbase.h>
@@ -65,7 +66,7 @@ std::string file_url(const fs::path& p) {
 
 }  // namespace
 
-fs::path _target_path(const fs::path& source) {
+fs::path detail::target_path(const fs::path& source) {
     fs::path target = source;
     target.replace_extension(".docx");
     return target;
@@ -154,7 +155,7 @@ VARIANT integer(long n) {
 // Word is driven synchronously; it has no time limit of ours. Throws ConverterMissing when Word
 // is not installed.
 fs::path convert_with_word(const fs::path& source) {
-    fs::path target = _target_path(source);
+    fs::path target = detail::target_path(source);
 
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr))
@@ -301,7 +302,7 @@ fs::path convert_with_libreoffice(const fs::path& source, std::chrono::seconds t
                            "“ se nepodařilo převést z formátu DOC; soubor je možná poškozený nebo "
                            "nejde o dokument Word.");
     // Copied beside the source under a temporary name first, so the target is never half there.
-    fs::path target = _target_path(source);
+    fs::path target = detail::target_path(source);
     fs::path part = target;
     part += ".skribon-part";
     fs::copy_file(produced, part, fs::copy_options::overwrite_existing, ec);
@@ -457,7 +458,7 @@ void end_all_conversions() {
 
 fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds time_limit) {
     fs::path source = fs::absolute(source_path);
-    fs::path target = _target_path(source);
+    fs::path target = detail::target_path(source);
     std::string name = shown(source);
 
     std::error_code ec;

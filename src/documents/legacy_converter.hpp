@@ -33,7 +33,4 @@ fs::path convert_doc_to_docx(const fs::path& source_path,
 // handler; the server calls it when it ends, so no office process outlives it.
 void end_all_conversions();
 
-// The target name: `source` with its last suffix replaced by ".docx" ("Kniha.DOC" -> "Kniha.docx").
-fs::path _target_path(const fs::path& source);
-
 }  // namespace skribon::legacy_converter

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/document_parser_detail.hpp"
@@ -56,7 +57,6 @@ using detail::Anchor;
 bool is_element(const pugi::xml_node& n, const char* name) {
     return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
 }
-
 
 // A run's content element by element: its text, and its elements that are not plain text.
 struct RunItem {
@@ -220,7 +220,15 @@ constexpr unsigned SAVE_OPTIONS = pugi::format_raw | pugi::format_no_declaration
 
 ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path,
                         std::u32string* plain_text) {
-    docx::Package pkg = docx::Package::open(source_path);
+    return fix_docx_package(docx::Package::open(source_path),
+                            platform::path_to_utf8(source_path.filename()), output_path,
+                            plain_text);
+}
+
+ChangeLog fix_docx_package(const docx::Package& source, const std::string& display_name,
+                           const fs::path& output_path, std::u32string* plain_text) {
+    // A copy of the package shares its bytes; the corrected part is written into the copy only.
+    docx::Package pkg = source;
     const std::string part = docx::main_document_part(pkg);
     const std::string& xml = pkg.read(part);
     // Parsed with its declaration and all whitespace, so that it is written back as it came.
@@ -228,7 +236,7 @@ ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path
     pugi::xml_parse_result parsed =
         doc.load_buffer(xml.data(), xml.size(), PARSE_OPTIONS, pugi::encoding_utf8);
     if (!parsed || !doc.child("w:document").child("w:body"))
-        throw SkribonError("Soubor „" + source_path.filename().string() +
+        throw SkribonError("Soubor „" + display_name +
                            "“ není platný dokument DOCX: poškozený text dokumentu.");
 
     ChangeLog log;
@@ -316,7 +324,11 @@ void write_text_file(const fs::path& path, std::u32string_view text) {
 
 ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path,
                        std::u32string* plain_text) {
-    std::u32string text = document_parser::parse_txt(source_path);
+    return fix_txt_text(document_parser::parse_txt(source_path), output_path, plain_text);
+}
+
+ChangeLog fix_txt_text(std::u32string_view text, const fs::path& output_path,
+                       std::u32string* plain_text) {
     ChangeLog log;
     std::u32string joined;
     joined.reserve(text.size());

@@ -7,6 +7,7 @@
 
 #include "analysis/typography_detail.hpp"
 #include "analysis/typography_service.hpp"
+#include "documents/docx_package.hpp"
 
 namespace pugi {
 class xml_document;
@@ -22,7 +23,13 @@ namespace fs = std::filesystem;
 // read the file again.
 ChangeLog fix_docx_file(const fs::path& source_path, const fs::path& output_path,
                         std::u32string* plain_text = nullptr);
+// The same over a package already read (`display_name` is its file's, for messages).
+ChangeLog fix_docx_package(const docx::Package& source, const std::string& display_name,
+                           const fs::path& output_path, std::u32string* plain_text = nullptr);
 ChangeLog fix_txt_file(const fs::path& source_path, const fs::path& output_path,
+                       std::u32string* plain_text = nullptr);
+// The same over a text file's text already read.
+ChangeLog fix_txt_text(std::u32string_view text, const fs::path& output_path,
                        std::u32string* plain_text = nullptr);
 
 namespace detail {

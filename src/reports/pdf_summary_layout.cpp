@@ -16,6 +16,7 @@
 
 #include "core/error.hpp"
 #include "core/platform.hpp"
+#include "reports/pdf_summary_detail.hpp"
 #include "reports/pdf_summary_service.hpp"
 
 namespace skribon::pdf_summary_service {
@@ -442,17 +443,17 @@ void set_font_settings(const FontSettings& settings) {
     g_registered = false;
 }
 
-void _register_fonts() {
+void register_fonts() {
     std::lock_guard lock(g_lock);
     register_locked();
 }
 
-bool _fonts_registered() {
+bool detail::_fonts_registered() {
     std::lock_guard lock(g_lock);
     return g_registered;
 }
 
-void _write_pdf(const SummaryContent& content, const fs::path& path) {
+void write_pdf(const SummaryContent& content, const fs::path& path) {
     // One summary is laid out at a time: the font map is shared and not meant for concurrent use.
     std::lock_guard lock(g_lock);
     register_locked();

@@ -12,7 +12,10 @@
 
 namespace skribon::pdf_summary_service {
 
-std::string _escape(std::string_view text) {
+namespace {
+
+// Text as the layout's markup: its three special characters as entities.
+std::string markup_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -27,8 +30,6 @@ std::string _escape(std::string_view text) {
     }
     return out;
 }
-
-namespace {
 
 // The page's figure: how many per thousand words.
 std::string density_text(const style_service::DensityReport& r) {
@@ -61,7 +62,7 @@ Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
     });
     std::string examples;
     for (size_t i = 0; i < words.size() && i < SPELLING_EXAMPLES_LIMIT; ++i)
-        examples += (i ? ", " : "") + _escape(words[i].text) +
+        examples += (i ? ", " : "") + markup_escape(words[i].text) +
                     (words[i].count > 1 ? " (" + format_cs_int(words[i].count) + "×)" : "");
     if (words.size() > SPELLING_EXAMPLES_LIMIT) {
         auto more = static_cast<long long>(words.size() - SPELLING_EXAMPLES_LIMIT);
@@ -84,8 +85,9 @@ StyleTable group_table(const GroupSection& section) {
     StyleTable table;
     for (const auto& row : section.rows) {
         std::string examples;
-        for (const auto& e : row.examples) examples += (examples.empty() ? "" : " · ") + _escape(e);
-        table.rows.push_back({_escape(row.title), format_cs_int(row.count), examples});
+        for (const auto& e : row.examples)
+            examples += (examples.empty() ? "" : " · ") + markup_escape(e);
+        table.rows.push_back({markup_escape(row.title), format_cs_int(row.count), examples});
     }
     return table;
 }
@@ -95,22 +97,22 @@ Paragraph terms_paragraph(std::u32string_view text) {
     if (terms.empty()) return {"empty", "Rukopis je na frekvenční přehled příliš krátký."};
     std::string line;
     for (size_t i = 0; i < terms.size(); ++i)
-        line += (i ? ", " : "") + _escape(terms[i].term) + " (" +
+        line += (i ? ", " : "") + markup_escape(terms[i].term) + " (" +
                 format_cs_int(static_cast<long long>(terms[i].count)) + "×)";
     return {"body", line};
 }
 
 }  // namespace
 
-SummaryContent _summary_content(const SummaryInput& v, const style_service::StyleResults& style,
-                                const std::vector<Finding>& spelling) {
+SummaryContent summary_content(const SummaryInput& v, const style_service::StyleResults& style,
+                               const std::vector<Finding>& spelling) {
     SummaryContent c;
     c.document_title = "Shrnutí – " + v.manuscript_name;
     auto& b = c.blocks;
     b.push_back(Paragraph{"title", "Beta Skribon – shrnutí rukopisu"});
-    b.push_back(Paragraph{"subtitle", _escape(v.manuscript_name) + " · verze " +
+    b.push_back(Paragraph{"subtitle", markup_escape(v.manuscript_name) + " · verze " +
                                           std::to_string(v.version_number) + " (" +
-                                          _escape(v.original_filename) + ") · vygenerováno " +
+                                          markup_escape(v.original_filename) + ") · vygenerováno " +
                                           v.created_at.substr(0, 10)});
     b.push_back(StatsRow{
         {count_cs(v.stats.word_count, "slovo", "slova", "slov"),
@@ -121,12 +123,12 @@ SummaryContent _summary_content(const SummaryInput& v, const style_service::Styl
              " min. čtení"}});
     auto shown = [&](std::string_view key) { return !v.hidden_groups.count(std::string(key)); };
     if (shown("spelling")) {
-        b.push_back(Paragraph{"heading", _escape(v.spelling_title)});
+        b.push_back(Paragraph{"heading", markup_escape(v.spelling_title)});
         b.push_back(spelling_paragraph(spelling));
     }
     for (size_t i = 0; i < v.sections.size(); ++i) {
         const auto& section = v.sections[i];
-        b.push_back(Paragraph{"heading", _escape(section.title)});
+        b.push_back(Paragraph{"heading", markup_escape(section.title)});
         StyleTable table = group_table(section);
         // The density figures end the second section, as on the page.
         if (i + 1 == v.sections.size()) {
@@ -154,8 +156,8 @@ fs::path build_summary_pdf(const SummaryInput& input,
                            const style_service::StyleResults& style_results,
                            const std::vector<Finding>& spelling_findings, const fs::path& path) {
     // Fonts first: without them nothing touches the disk.
-    _register_fonts();
-    _write_pdf(_summary_content(input, style_results, spelling_findings), path);
+    register_fonts();
+    write_pdf(summary_content(input, style_results, spelling_findings), path);
     return path;
 }
 

@@ -72,11 +72,10 @@ fs::path build_summary_pdf(const SummaryInput& input,
                            const style_service::StyleResults& style_results,
                            const std::vector<Finding>& spelling_findings, const fs::path& path);
 
-// ---- Internal steps, exposed for tests and the command line --------------------------------
+// ---- Steps the command line takes one by one -----------------------------------------------
 
 // Registers the three fonts once per process; a failure leaves them unregistered for a retry.
-void _register_fonts();
-bool _fonts_registered();
+void register_fonts();
 
 // The page content before layout. Paragraph texts are markup: "<b>"/"</b>" and the entities
 // "&amp;", "&lt;", "&gt;".
@@ -99,12 +98,11 @@ struct SummaryContent {
     std::vector<Block> blocks;
 };
 
-std::string _escape(std::string_view text);
-SummaryContent _summary_content(const SummaryInput& input,
-                                const style_service::StyleResults& style_results,
-                                const std::vector<Finding>& spelling_findings);
+SummaryContent summary_content(const SummaryInput& input,
+                               const style_service::StyleResults& style_results,
+                               const std::vector<Finding>& spelling_findings);
 // Lays the content out on A4 and writes it to `path` through a temporary file in the same
 // directory, so that a reader never sees a half-written summary.
-void _write_pdf(const SummaryContent& content, const fs::path& path);
+void write_pdf(const SummaryContent& content, const fs::path& path);
 
 }  // namespace skribon::pdf_summary_service

@@ -10,6 +10,7 @@
 #include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "store/db.hpp"
+#include "store/manuscript_service_detail.hpp"
 #include "store/paths.hpp"
 
 namespace skribon::manuscript_service {
@@ -91,7 +92,7 @@ void insert_version(db::Connection& conn, int64_t manuscript_id, int64_t number,
         "char_count, normostrana_count, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     st.bind(1, manuscript_id)
         .bind(2, number)
-        .bind(3, _now())
+        .bind(3, now())
         .bind(4, original_filename)
         .bind(5, ex.file_type)
         .bind(6, platform::path_to_utf8(stored))
@@ -158,7 +159,7 @@ Json to_json(const ManuscriptSummary& s) {
     return j;
 }
 
-std::string _now() { return db::now_timestamp(); }
+std::string now() { return db::now_timestamp(); }
 
 namespace {
 
@@ -172,7 +173,7 @@ std::string_view utf8_prefix(std::string_view s, size_t max_bytes) {
 
 }  // namespace
 
-std::string _fit_filename(std::string_view name, size_t max_bytes) {
+std::string fit_filename(std::string_view name, size_t max_bytes) {
     // Control characters (a NUL would cut the name short) and invalid UTF-8 go first.
     std::string clean;
     for (char32_t c : from_utf8_lossy(name))
@@ -188,7 +189,8 @@ std::string _fit_filename(std::string_view name, size_t max_bytes) {
     return std::string(utf8_prefix(out, max_bytes));
 }
 
-std::string _stored_filename(std::string_view original_filename, std::string_view effective_type) {
+std::string detail::_stored_filename(std::string_view original_filename,
+                                     std::string_view effective_type) {
     size_t slash = original_filename.find_last_of("/\\");
     std::string name(slash == std::string_view::npos ? original_filename
                                                      : original_filename.substr(slash + 1));
@@ -201,13 +203,13 @@ std::string _stored_filename(std::string_view original_filename, std::string_vie
             name += ".docx";
         }
     }
-    return _fit_filename(name, MAX_STORED_NAME_BYTES);
+    return fit_filename(name, MAX_STORED_NAME_BYTES);
 }
 
 StoredVersion create_manuscript(const std::string& name, const NewVersion& ex,
                                 const std::string& original_filename) {
     Stats stats = compute_stats(ex.plain_text);
-    std::string stored_name = _stored_filename(original_filename, ex.file_type);
+    std::string stored_name = detail::_stored_filename(original_filename, ex.file_type);
 
     int64_t id = 0;
     fs::path dir, stored;
@@ -216,7 +218,7 @@ StoredVersion create_manuscript(const std::string& name, const NewVersion& ex,
         db::Connection conn;
         conn.begin_immediate();
         db::Statement ins(conn, "INSERT INTO manuscript (name, created_at) VALUES (?, ?)");
-        ins.bind(1, name).bind(2, _now()).run();
+        ins.bind(1, name).bind(2, now()).run();
         id = conn.last_insert_rowid();
 
         crash_point("nový rukopis: řádek rukopisu vložen");
@@ -244,7 +246,7 @@ StoredVersion add_version(int64_t manuscript_id, const NewVersion& ex,
                           const std::string& original_filename,
                           const std::function<void(db::Connection&)>& in_transaction) {
     Stats stats = compute_stats(ex.plain_text);
-    std::string stored_name = _stored_filename(original_filename, ex.file_type);
+    std::string stored_name = detail::_stored_filename(original_filename, ex.file_type);
 
     fs::path dir = manuscript_dir(manuscript_id);
     fs::path stored;

@@ -133,11 +133,10 @@ void delete_all_manuscripts();
 // derived name still fits the file system's 255 bytes.
 inline constexpr size_t MAX_STORED_NAME_BYTES = 150;
 
-// Internal steps, exposed for tests.
 // `name` without control characters, shortened to `max_bytes` (UTF-8, whole characters) with
 // its extension kept; "rukopis" with the extension when nothing else is left.
-std::string _fit_filename(std::string_view name, size_t max_bytes);
-std::string _stored_filename(std::string_view original_filename, std::string_view effective_type);
-std::string _now();
+std::string fit_filename(std::string_view name, size_t max_bytes);
+// The time now as the rows store it.
+std::string now();
 
 }  // namespace skribon::manuscript_service

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "analysis/frequency_detail.hpp"
+#include "analysis/frequency_service.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
-#include "analysis/frequency_internal.hpp"
-#include "analysis/frequency_service.hpp"
 
 using namespace skribon;
 using namespace skribon::frequency_service;
@@ -35,7 +35,7 @@ TEST(FrequencySegments, SizesFollowWordOrder) {
              {30, 10, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},
              {5, 1, {5}},
          }) {
-        auto ranges = _segment_ranges(c.tokens, c.segments);
+        auto ranges = frequency_service::detail::segment_ranges(c.tokens, c.segments);
         std::vector<size_t> sizes;
         size_t expected_begin = 0;
         for (const auto& r : ranges) {
@@ -45,7 +45,7 @@ TEST(FrequencySegments, SizesFollowWordOrder) {
         }
         EXPECT_EQ(sizes, c.sizes) << c.tokens;
     }
-    EXPECT_THROW(_segment_ranges(5, 0), SkribonError);
+    EXPECT_THROW(frequency_service::detail::segment_ranges(5, 0), SkribonError);
 }
 
 TEST(FrequencyPace, SentencesPerSegment) {
@@ -96,8 +96,8 @@ TEST(FrequencyPace, ClassThresholdsAreInclusiveInTheMiddle) {
                                            {15.01, "dlouhe", "stredni"},
                                            {20.0, "dlouhe", "stredni"},
                                            {20.01, "dlouhe", "vysoka"}}) {
-        EXPECT_EQ(_classify_sentence_length(c.avg), c.length) << c.avg;
-        EXPECT_EQ(_classify_event_density(c.avg), c.density) << c.avg;
+        EXPECT_EQ(frequency_service::detail::_classify_sentence_length(c.avg), c.length) << c.avg;
+        EXPECT_EQ(frequency_service::detail::_classify_event_density(c.avg), c.density) << c.avg;
     }
 }
 
@@ -116,10 +116,11 @@ TEST(FrequencyPace, TrendTestsAreStrict) {
              {{10, 2, 10, 2}, {5, 30, 5, 30}, "rozkolisany"},
              {{10}, {5}, "monotonni"},
          })
-        EXPECT_EQ(_classify_trend(c.pace, c.density), c.want);
-    EXPECT_DOUBLE_EQ(_trend_direction({1, 2, 3}), 1.5);  // the middle value is in the second half
-    EXPECT_DOUBLE_EQ(_trend_volatility({1, 3, 2}), 1.5);
-    EXPECT_EQ(_trend_volatility({4}), 0.0);
+        EXPECT_EQ(frequency_service::detail::_classify_trend(c.pace, c.density), c.want);
+    EXPECT_DOUBLE_EQ(frequency_service::detail::_trend_direction({1, 2, 3}),
+                     1.5);  // the middle value is in the second half
+    EXPECT_DOUBLE_EQ(frequency_service::detail::_trend_volatility({1, 3, 2}), 1.5);
+    EXPECT_EQ(frequency_service::detail::_trend_volatility({4}), 0.0);
 }
 
 TEST(FrequencyPace, AssessmentUsesCompensatedAverages) {

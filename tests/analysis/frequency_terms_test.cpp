@@ -3,9 +3,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/unicode.hpp"
+#include "analysis/frequency_detail.hpp"
 #include "analysis/frequency_service.hpp"
 #include "analysis/text_model.hpp"
+#include "core/unicode.hpp"
 
 using namespace skribon;
 using namespace skribon::frequency_service;
@@ -66,8 +67,8 @@ TEST(FrequencyTerms, FamilyEntryListsAllItsForms) {
     EXPECT_EQ(terms[0], (TermEntry{"on/ona/ono", 15, {"on", "ona", "oni", "ono", "ony"}, true}));
     auto plain = top_terms(repeat(U"zahrada", 6));
     EXPECT_EQ(plain[0], (TermEntry{"zahrada", 6, {"zahrada"}, false}));
-    EXPECT_EQ(_canonical(U"jejíma"), U"jeho/její/jejich");
-    EXPECT_EQ(_forms_for(U"byl/byla/bylo"),
+    EXPECT_EQ(frequency_service::detail::_canonical(U"jejíma"), U"jeho/její/jejich");
+    EXPECT_EQ(frequency_service::detail::_forms_for(U"byl/byla/bylo"),
               (std::vector<std::u32string>{U"byl", U"byla", U"byli", U"bylo", U"byly"}));
 }
 
@@ -112,8 +113,8 @@ TEST(FrequencyTerms, SegmentPositionsAddressTheFirstWord) {
     using P = SegmentPosition;
     // Seven words over paragraphs: segments 7 to 9 repeat the seventh word's position.
     auto pos = segment_start_positions(U"a b\n\n\n\nc d e\n\n f g");
-    std::vector<P> want = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {2, 4}, {3, 1}, {3, 3},
-                           {3, 3}, {3, 3}, {3, 3}};
+    std::vector<P> want = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {2, 4},
+                           {3, 1}, {3, 3}, {3, 3}, {3, 3}, {3, 3}};
     EXPECT_EQ(pos, want);
     EXPECT_EQ(segment_start_positions(U"  .. 12 "), std::vector<P>(10, P{}));
     auto two = segment_start_positions(U"jedna dvě tři čtyři", 2);
@@ -137,7 +138,7 @@ TEST(FrequencyTerms, LexicalDiversityWindows) {
              {thousand + repeat(U"pes", 999), 100.0},          // 1999 words: one window
              {thousand + repeat(U"pes", 999) + U"kos", 50.1},  // two windows: 1000 and 2
              {repeat(U"pes", 999) + U"kos " + thousand, 50.1},
-             {distinct_words(999) + U"xb", 99.9},              // 1000 words, one repeat
+             {distinct_words(999) + U"xb", 99.9},  // 1000 words, one repeat
              {U"Pes PES pes", 33.3},
          })
         EXPECT_DOUBLE_EQ(lexical_diversity(c.text), c.want) << c.text.size();
@@ -175,9 +176,9 @@ TEST(FrequencyData, CorpusRecordAgreesWithTheSingleFunctions) {
     Json j = to_json(d);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"terms", "trends", "segment_count",
-                                              "segment_positions", "pace", "event_density",
-                                              "pace_assessment"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"terms", "trends", "segment_count", "segment_positions",
+                                        "pace", "event_density", "pace_assessment"}));
     EXPECT_EQ(j["trends"].begin().key(), d.terms[0].term);
     double diversity = lexical_diversity(text);
     EXPECT_GT(diversity, 30.0);

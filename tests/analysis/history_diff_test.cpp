@@ -4,19 +4,20 @@
 #include <random>
 #include <sstream>
 
-#include "core/myers_diff.hpp"
-#include "core/unicode.hpp"
+#include "analysis/history_detail.hpp"
 #include "analysis/history_service.hpp"
 #include "analysis/text_model.hpp"
+#include "core/myers_diff.hpp"
+#include "core/unicode.hpp"
 
 using namespace skribon;
-using history_service::_paragraph_diff;
+using history_service::detail::paragraph_diff;
 
 namespace {
 
 std::vector<std::string> diff_lines(const std::u32string& a, const std::u32string& b) {
     std::vector<std::string> out;
-    for (const auto& l : _paragraph_diff(a, b)) out.push_back(to_utf8(l));
+    for (const auto& l : paragraph_diff(a, b)) out.push_back(to_utf8(l));
     return out;
 }
 
@@ -77,8 +78,8 @@ size_t lcs_length(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
     std::vector<std::vector<size_t>> t(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
     for (size_t i = 1; i <= a.size(); ++i)
         for (size_t j = 1; j <= b.size(); ++j)
-            t[i][j] = a[i - 1] == b[j - 1] ? t[i - 1][j - 1] + 1
-                                           : std::max(t[i - 1][j], t[i][j - 1]);
+            t[i][j] =
+                a[i - 1] == b[j - 1] ? t[i - 1][j - 1] + 1 : std::max(t[i - 1][j], t[i][j - 1]);
     return t[a.size()][b.size()];
 }
 
@@ -153,14 +154,24 @@ TEST(HistoryDiff, HunksTurnOldParagraphsIntoNewOnCorpusEdits) {
             std::uniform_int_distribution<size_t> at(0, b.empty() ? 0 : b.size() - 1);
             size_t i = at(rng);
             switch (op(rng)) {
-                case 0: if (!b.empty()) b.erase(b.begin() + i); break;
-                case 1: b.insert(b.begin() + i, U"Nový odstavec " + std::u32string(1, U'a' + e)); break;
-                case 2: if (!b.empty()) b[i] += U" Doplněno."; break;
-                case 3: if (b.size() > 1) std::swap(b[i], b[(i + 7) % b.size()]); break;
-                case 4: b.insert(b.begin() + i, all[(s + 500 + e) % all.size()]); break;
+                case 0:
+                    if (!b.empty()) b.erase(b.begin() + i);
+                    break;
+                case 1:
+                    b.insert(b.begin() + i, U"Nový odstavec " + std::u32string(1, U'a' + e));
+                    break;
+                case 2:
+                    if (!b.empty()) b[i] += U" Doplněno.";
+                    break;
+                case 3:
+                    if (b.size() > 1) std::swap(b[i], b[(i + 7) % b.size()]);
+                    break;
+                case 4:
+                    b.insert(b.begin() + i, all[(s + 500 + e) % all.size()]);
+                    break;
             }
         }
-        auto diff = _paragraph_diff(join(a), join(b));
+        auto diff = paragraph_diff(join(a), join(b));
         EXPECT_EQ(apply_hunks(a, diff), b) << "round " << round;
     }
 }

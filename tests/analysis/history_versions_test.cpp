@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/unicode.hpp"
+#include "analysis/history_detail.hpp"
 #include "analysis/history_service.hpp"
+#include "core/unicode.hpp"
 #include "store/manuscript_service.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_project.hpp"
@@ -40,8 +41,8 @@ TEST(HistoryVersions, DeltasAreNewerMinusOlder) {
     EXPECT_EQ(diff_versions(side(b), side(a)).normostrana_delta, 2.2);
     EXPECT_EQ(d.avg_sentence_length_a, 2.0);
     EXPECT_EQ(d.avg_sentence_length_b, 2.5);
-    EXPECT_EQ(d.paragraph_diff,
-              (std::vector<std::string>{"@@ -1 +1 @@", "-Jedna dvě.", "+Jedna dvě tři čtyři. Pět."}));
+    EXPECT_EQ(d.paragraph_diff, (std::vector<std::string>{"@@ -1 +1 @@", "-Jedna dvě.",
+                                                          "+Jedna dvě tři čtyři. Pět."}));
     // A version compared with itself changes nothing.
     auto same = diff_versions(side(a), side(a));
     EXPECT_EQ(same.word_count_delta, 0);
@@ -54,7 +55,8 @@ TEST(HistoryVersions, RepeatedWordsThatAppearOrGo) {
     // a repeats "Mlýn" and "kámen"; b repeats "zahrada", "řeka" and "kámen".
     auto a = version(U"Mlýn stál. MLÝN klapal. Kámen a kámen.");
     auto b = version(U"Řeka tekla, řeka zpívala. Zahrada kvetla a zahrada voněla. Kámen a kámen.");
-    EXPECT_EQ(_repeated_words(a.plain_text), (std::set<std::u32string>{U"kámen", U"mlýn"}));
+    EXPECT_EQ(history_service::detail::_repeated_words(a.plain_text),
+              (std::set<std::u32string>{U"kámen", U"mlýn"}));
     auto d = diff_versions(side(a), side(b));
     // Code-point order: "řeka" after "zahrada".
     EXPECT_EQ(d.new_repetitions, (std::vector<std::string>{"zahrada", "řeka"}));
@@ -77,8 +79,9 @@ TEST(HistoryVersions, DiffCommandComparesTwoFiles) {
     std::string out = diff_command(dir / "old.txt", dir / "new.txt");
     auto json = Json::parse(out.substr(0, out.find("\n#status")));
     EXPECT_EQ(json["word_count_delta"], 1);
-    EXPECT_EQ(json["paragraph_diff"],
-              Json::parse(R"(["@@ -2 +2,2 @@", "-Druhý odstavec.", "+Nový odstavec.", "+Třetí."])"));
+    EXPECT_EQ(
+        json["paragraph_diff"],
+        Json::parse(R"(["@@ -2 +2,2 @@", "-Druhý odstavec.", "+Nový odstavec.", "+Třetí."])"));
     EXPECT_NE(out.find("#status 0"), std::string::npos);
 
     std::string missing = diff_command(dir / "nic.txt", dir / "new.txt");

@@ -1,5 +1,3 @@
-#include "store/manuscript_service.hpp"
-
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,6 +7,8 @@
 #include "app/ingest.hpp"
 #include "core/error.hpp"
 #include "core/unicode.hpp"
+#include "store/manuscript_service.hpp"
+#include "store/manuscript_service_detail.hpp"
 #include "support/docx_builder.hpp"
 #include "support/temp_project.hpp"
 
@@ -66,11 +66,12 @@ TEST(StoredFilename, KeepsTheFinalComponentAndGivesDocxItsExtension) {
              {".skryty", "docx", ".skryty.docx"},
              {"Román.doc", "docx", "Román.docx"},
          })
-        EXPECT_EQ(_stored_filename(c.original, c.type), c.want) << c.original;
+        EXPECT_EQ(manuscript_service::detail::_stored_filename(c.original, c.type), c.want)
+            << c.original;
 }
 
 class ManuscriptStore : public test_support::TempProject {
-protected:
+  protected:
     // Stages a file the way an upload is staged.
     fs::path stage(const std::string& name, const std::string& bytes) {
         fs::path p = paths::upload_staging_dir() / name;
@@ -196,7 +197,8 @@ TEST_F(ManuscriptStore, ListsNewestFirstAndAManuscriptWithoutVersions) {
     {
         // A row written the old way, with an earlier timestamp and no version.
         db::Connection conn;
-        conn.exec("INSERT INTO manuscript (name, created_at) VALUES ('Starý', '2001-01-01T00:00:00')");
+        conn.exec(
+            "INSERT INTO manuscript (name, created_at) VALUES ('Starý', '2001-01-01T00:00:00')");
     }
     auto list = list_manuscripts();
     ASSERT_EQ(list.size(), 3u);
@@ -222,15 +224,23 @@ TEST_F(ManuscriptStore, DeleteRemovesRowsCascadesAndFilesButNotGlobalEntries) {
         db::Connection conn;
         conn.begin_immediate();
         for (int64_t id : {keep, gone}) {
-            db::Statement(conn, "INSERT INTO whitelist_entry (manuscript_id, word, created_at) VALUES (?, 'x', 't')")
+            db::Statement(conn,
+                          "INSERT INTO whitelist_entry (manuscript_id, word, created_at) VALUES "
+                          "(?, 'x', 't')")
                 .bind(1, id)
                 .run();
-            db::Statement(conn, "INSERT INTO dismissed_finding (manuscript_id, finding_key, created_at) VALUES (?, 'k', 't')")
+            db::Statement(conn,
+                          "INSERT INTO dismissed_finding (manuscript_id, finding_key, created_at) "
+                          "VALUES (?, 'k', 't')")
                 .bind(1, id)
                 .run();
         }
-        conn.exec("INSERT INTO whitelist_entry (manuscript_id, word, created_at) VALUES (NULL, 'všude', 't')");
-        conn.exec("INSERT INTO custom_style_word (category, phrase, created_at) VALUES ('kliše', 'jako by', 't')");
+        conn.exec(
+            "INSERT INTO whitelist_entry (manuscript_id, word, created_at) VALUES (NULL, 'všude', "
+            "'t')");
+        conn.exec(
+            "INSERT INTO custom_style_word (category, phrase, created_at) VALUES ('kliše', 'jako "
+            "by', 't')");
         conn.commit();
     }
     delete_manuscript(gone);
@@ -263,11 +273,11 @@ TEST_F(ManuscriptStore, RecordsSerialiseWithKeysInColumnOrder) {
         return out;
     };
     EXPECT_EQ(keys(m), (std::vector<std::string>{"id", "name", "created_at", "versions"}));
-    EXPECT_EQ(keys(m["versions"][0]),
-              (std::vector<std::string>{"id", "manuscript_id", "version_number", "created_at",
-                                        "original_filename", "file_type", "stored_path",
-                                        "plain_text", "word_count", "char_count",
-                                        "normostrana_count", "kind"}));
+    EXPECT_EQ(
+        keys(m["versions"][0]),
+        (std::vector<std::string>{"id", "manuscript_id", "version_number", "created_at",
+                                  "original_filename", "file_type", "stored_path", "plain_text",
+                                  "word_count", "char_count", "normostrana_count", "kind"}));
     EXPECT_EQ(keys(to_json(list_manuscripts()[0])),
               (std::vector<std::string>{"id", "name", "created_at", "version_count",
                                         "latest_word_count"}));
@@ -289,7 +299,7 @@ TEST(StoredFilename, LongAndControlCharacterNamesFitWithEveryPrefix) {
              {std::string("Kni\0ha\x01\n.txt", 12), "txt", "Kniha.txt"},
              {std::string("\0\x02.txt", 6), "txt", ".txt"},
          }) {
-        std::string stored = _stored_filename(c.original, c.type);
+        std::string stored = manuscript_service::detail::_stored_filename(c.original, c.type);
         EXPECT_LE(stored.size(), MAX_STORED_NAME_BYTES);
         // With the longest prefixes and suffixes the program puts around it, it still fits.
         EXPECT_LE((".history_9999999999_v9999999999_" + stored + ".novy.XXXXXX").size(), 255u);

@@ -83,7 +83,7 @@ TEST(ProfileSummary, HiddenGroupsHaveNoRowsInThePdf) {
         std::vector<Finding> grammar(3);
         summary::add_groups(input, style, &grammar);
         std::string all;
-        for (const auto& b : pdf_summary_service::_summary_content(input, style, {}).blocks) {
+        for (const auto& b : pdf_summary_service::summary_content(input, style, {}).blocks) {
             if (auto p = std::get_if<pdf_summary_service::Paragraph>(&b)) all += p->markup + "\n";
             if (auto t = std::get_if<pdf_summary_service::StyleTable>(&b))
                 for (const auto& row : t->rows) all += row[0] + "\n";

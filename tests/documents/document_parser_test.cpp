@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/limits.hpp"
 #include "core/unicode.hpp"
 #include "documents/intake.hpp"
@@ -267,7 +268,7 @@ TEST(ParseDocx, CorpusDocumentMatchesItsTextEdition) {
 namespace {
 // A PDF whose pages hold the given texts (an empty text leaves the page blank).
 void write_pdf(const std::filesystem::path& path, const std::vector<std::string>& pages) {
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
+    cairo_surface_t* surface = cairo_pdf_surface_create(platform::path_to_utf8(path).c_str(), 595, 842);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 14);

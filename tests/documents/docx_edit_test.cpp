@@ -8,6 +8,7 @@
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/docx_package.hpp"
+#include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
 #include "support/docx_builder.hpp"
 #include "support/temp_project.hpp"
@@ -82,7 +83,7 @@ class DocxEdit : public ::testing::Test {
         return target;
     }
     static std::vector<RichParagraph> fit(const std::string& html) {
-        return _edited_paragraphs("docx", html);
+        return editor_service::detail::edited_paragraphs("docx", html);
     }
 
     fs::path dir;

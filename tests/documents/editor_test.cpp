@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "core/error.hpp"
 #include "core/platform.hpp"
 #include "core/unicode.hpp"
-#include "documents/docx_package.hpp"
 #include "documents/document_parser.hpp"
+#include "documents/docx_package.hpp"
+#include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
 
 using namespace skribon;
@@ -52,9 +53,8 @@ fs::path make_docx(const fs::path& dir, const std::string& body, const std::stri
     pkg.write("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document xmlns:w=\"") +
                                        W + "\"><w:body>" + body + "</w:body></w:document>");
     if (!styles.empty())
-        pkg.write("word/styles.xml",
-                  std::string("<?xml version=\"1.0\"?><w:styles xmlns:w=\"") + W + "\">" +
-                      styles + "</w:styles>");
+        pkg.write("word/styles.xml", std::string("<?xml version=\"1.0\"?><w:styles xmlns:w=\"") +
+                                         W + "\">" + styles + "</w:styles>");
     static int n = 0;
     fs::path p = dir / ("f" + std::to_string(n++) + ".docx");
     pkg.save(p);
@@ -78,24 +78,33 @@ RichRun run(std::u32string t, bool b = false, bool i = false) { return {std::mov
 
 TEST(EditorRead, BoldAndItalicFollowRunThenCharacterThenParagraphStyleChains) {
     const std::string styles =
-        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
-        "<w:style w:type=\"paragraph\" w:styleId=\"Bold\"><w:basedOn w:val=\"Normal\"/><w:rPr><w:b/></w:rPr></w:style>"
-        "<w:style w:type=\"paragraph\" w:styleId=\"ItalBase\"><w:rPr><w:i w:val=\"1\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+        "w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Bold\"><w:basedOn "
+        "w:val=\"Normal\"/><w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"ItalBase\"><w:rPr><w:i "
+        "w:val=\"1\"/></w:rPr></w:style>"
         "<w:style w:type=\"paragraph\" w:styleId=\"Mid\"><w:basedOn w:val=\"ItalBase\"/></w:style>"
         "<w:style w:type=\"paragraph\" w:styleId=\"Leaf\"><w:basedOn w:val=\"Mid\"/></w:style>"
-        "<w:style w:type=\"paragraph\" w:styleId=\"MidOff\"><w:basedOn w:val=\"ItalBase\"/><w:rPr><w:i w:val=\"off\"/></w:rPr></w:style>"
-        "<w:style w:type=\"paragraph\" w:styleId=\"LeafOff\"><w:basedOn w:val=\"MidOff\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"MidOff\"><w:basedOn "
+        "w:val=\"ItalBase\"/><w:rPr><w:i w:val=\"off\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"LeafOff\"><w:basedOn "
+        "w:val=\"MidOff\"/></w:style>"
         "<w:style w:type=\"paragraph\" w:styleId=\"LoopA\"><w:basedOn w:val=\"LoopB\"/></w:style>"
         "<w:style w:type=\"paragraph\" w:styleId=\"LoopB\"><w:basedOn w:val=\"LoopA\"/></w:style>"
-        "<w:style w:type=\"paragraph\" w:styleId=\"Orphan\"><w:basedOn w:val=\"Missing\"/></w:style>"
-        "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:rPr><w:b w:val=\"true\"/></w:rPr></w:style>"
-        "<w:style w:type=\"character\" w:styleId=\"NotBold\"><w:rPr><w:b w:val=\"0\"/></w:rPr></w:style>";
+        "<w:style w:type=\"paragraph\" w:styleId=\"Orphan\"><w:basedOn "
+        "w:val=\"Missing\"/></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:rPr><w:b "
+        "w:val=\"true\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"NotBold\"><w:rPr><w:b "
+        "w:val=\"0\"/></w:rPr></w:style>";
     struct Case {
         std::string name, paragraph;
         std::vector<RichRun> want;
     };
     auto p = [](const std::string& pstyle, const std::string& runs) {
-        std::string ppr = pstyle.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + pstyle + "\"/></w:pPr>";
+        std::string ppr =
+            pstyle.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + pstyle + "\"/></w:pPr>";
         return "<w:p>" + ppr + runs + "</w:p>";
     };
     auto r = [](const std::string& rpr, const std::string& text) {
@@ -106,15 +115,18 @@ TEST(EditorRead, BoldAndItalicFollowRunThenCharacterThenParagraphStyleChains) {
              {"run bold, then character style bold",
               p("", r("<w:b/>", "Ahoj ") + r("<w:rStyle w:val=\"Strong\"/>", "světe")),
               {run(U"Ahoj ", true), run(U"světe", true)}},
-             {"run false beats paragraph style", p("Bold", r("<w:b w:val=\"false\"/>", "x")),
+             {"run false beats paragraph style",
+              p("Bold", r("<w:b w:val=\"false\"/>", "x")),
               {run(U"x")}},
              {"character style false beats paragraph style",
-              p("Bold", r("<w:rStyle w:val=\"NotBold\"/>", "x")), {run(U"x")}},
+              p("Bold", r("<w:rStyle w:val=\"NotBold\"/>", "x")),
+              {run(U"x")}},
              {"paragraph style bold", p("Bold", r("", "x")), {run(U"x", true)}},
              {"italic through two base styles", p("Leaf", r("", "x")), {run(U"x", false, true)}},
              {"false in between stops the chain", p("LeafOff", r("", "x")), {run(U"x")}},
              {"paragraph style named as character style falls back to default",
-              p("", r("<w:rStyle w:val=\"Bold\"/>", "x")), {run(U"x")}},
+              p("", r("<w:rStyle w:val=\"Bold\"/>", "x")),
+              {run(U"x")}},
              {"unknown paragraph style falls back to Normal", p("Nope", r("", "x")), {run(U"x")}},
              {"base style cycle ends unset", p("LoopA", r("", "x")), {run(U"x")}},
              {"missing base style", p("Orphan", r("", "x")), {run(U"x")}},
@@ -128,10 +140,11 @@ TEST(EditorRead, BoldAndItalicFollowRunThenCharacterThenParagraphStyleChains) {
 
 TEST(EditorRead, DefaultCharacterStyleIsTheLastMarkedDefault) {
     TempDir dir;
-    auto got = parse_docx_rich(make_docx(
-        dir.path, "<w:p><w:r><w:t>x</w:t></w:r></w:p>",
-        "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"A\"><w:rPr><w:b/></w:rPr></w:style>"
-        "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"B\"><w:rPr><w:i/></w:rPr></w:style>"));
+    auto got = parse_docx_rich(make_docx(dir.path, "<w:p><w:r><w:t>x</w:t></w:r></w:p>",
+                                         "<w:style w:type=\"character\" w:default=\"1\" "
+                                         "w:styleId=\"A\"><w:rPr><w:b/></w:rPr></w:style>"
+                                         "<w:style w:type=\"character\" w:default=\"1\" "
+                                         "w:styleId=\"B\"><w:rPr><w:i/></w:rPr></w:style>"));
     EXPECT_EQ(got[0].runs, std::vector<RichRun>{run(U"x", false, true)});
 }
 
@@ -149,9 +162,9 @@ TEST(EditorRead, TextAlignmentAndParagraphSelection) {
         "<w:p><w:ins><w:r><w:t>vloženo</w:t></w:r></w:ins><w:r><w:t>A</w:t><w:br/><w:t>B</w:t>"
         "<w:tab/><w:cr/><w:noBreakHyphen/><w:softHyphen/><w:br w:type=\"column\"/>"
         "<w:br w:type=\"textWrapping\"/><w:delText>smazáno</w:delText><w:t> </w:t></w:r></w:p>";
-    fs::path file = make_docx(
-        dir.path, body,
-        "<w:style w:type=\"paragraph\" w:styleId=\"C\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>");
+    fs::path file = make_docx(dir.path, body,
+                              "<w:style w:type=\"paragraph\" w:styleId=\"C\"><w:pPr><w:jc "
+                              "w:val=\"center\"/></w:pPr></w:style>");
     auto got = parse_docx_rich(file);
     ASSERT_EQ(got.size(), 7u);
     EXPECT_EQ(got[0].alignment, "justify");
@@ -235,8 +248,8 @@ TEST(EditorRead, TxtParagraphsAreExactSplits) {
              {"", {U""}},
              {"A\r\n\r\nB\rC", {U"A", U"B\nC"}},
              {"\xEF\xBB\xBFx", {U"\uFEFFx"}},
-             {"\x8A\xE1", {U"Šá"}},        // Windows-1250
-             {"\x81\xA9", {U"\u0081Š"}},   // 0x81 is unassigned there: ISO-8859-2
+             {"\x8A\xE1", {U"Šá"}},       // Windows-1250
+             {"\x81\xA9", {U"\u0081Š"}},  // 0x81 is unassigned there: ISO-8859-2
          }) {
         write_bytes(dir.path / "t.txt", c.bytes);
         auto got = parse_txt_rich(dir.path / "t.txt");
@@ -256,7 +269,8 @@ TEST(EditorRead, CorpusDocxJoinsToTheCorpusText) {
     std::erase(want, U'\u00AD');  // the document keeps its soft hyphens as elements
     EXPECT_EQ(paras.size(), 587u);
     EXPECT_EQ(joined(paras), want);
-    EXPECT_EQ(joined(paras), document_parser::parse_docx(fs::path(SKRIBON_CORPUS_DIR) / "babicka.docx"));
+    EXPECT_EQ(joined(paras),
+              document_parser::parse_docx(fs::path(SKRIBON_CORPUS_DIR) / "babicka.docx"));
     size_t italic = 0;
     for (const auto& p : paras)
         for (const auto& r : p.runs) italic += r.italic;
@@ -342,23 +356,32 @@ TEST(EditorRender, MarksAreCutAtRunsAndNeverOverlap) {
               {run(U"A<b> & 'x'\ny", true, true)},
               {},
               "<strong><em>A&lt;b&gt; &amp; &#x27;x&#x27;<br>y</em></strong>"},
-             {"empty runs add nothing", {run(U"", true), run(U"x"), run(U"", false, true)}, {}, "x"},
-             {"escaped title", {run(U"ab")}, {{0, 1, "typo-warning", "<\"&'>"}},
-              "<mark class=\"typo-warning\" data-word=\"a\" title=\"&lt;&quot;&amp;&#x27;&gt;\">a</mark>b"},
-             {"mark past the text is clipped", {run(U"ab")}, {{1, 9, "spell-error", ""}},
+             {"empty runs add nothing",
+              {run(U"", true), run(U"x"), run(U"", false, true)},
+              {},
+              "x"},
+             {"escaped title",
+              {run(U"ab")},
+              {{0, 1, "typo-warning", "<\"&'>"}},
+              "<mark class=\"typo-warning\" data-word=\"a\" "
+              "title=\"&lt;&quot;&amp;&#x27;&gt;\">a</mark>b"},
+             {"mark past the text is clipped",
+              {run(U"ab")},
+              {{1, 9, "spell-error", ""}},
               "a<mark class=\"spell-error\" data-word=\"b\">b</mark>"},
          }) {
         std::string html = render_editable_html({{c.runs, std::nullopt}}, c.marks);
         EXPECT_EQ(html, "<p class=\"no-indent\">" + c.want + "</p>") << c.name;
     }
-    EXPECT_EQ(_run_marks(U"oj", 2, {s04}), "<mark class=\"spell-error\" data-word=\"oj\">oj</mark>");
-    EXPECT_EQ(_run_marks(U"x", 4, {s04}), "x");
+    EXPECT_EQ(editor_service::detail::_run_marks(U"oj", 2, {s04}),
+              "<mark class=\"spell-error\" data-word=\"oj\">oj</mark>");
+    EXPECT_EQ(editor_service::detail::_run_marks(U"x", 4, {s04}), "x");
 }
 
 TEST(EditorRender, BlankParagraphsAndIndentFlags) {
     std::vector<RichParagraph> paras = {
-        {{run(U"A")}, std::nullopt},   {{run(U"B")}, "right"},  {{run(U" \t", true)}, "center"},
-        {{}, std::nullopt},           {{run(U"C")}, std::nullopt}, {{run(U"***")}, std::nullopt},
+        {{run(U"A")}, std::nullopt}, {{run(U"B")}, "right"},      {{run(U" \t", true)}, "center"},
+        {{}, std::nullopt},          {{run(U"C")}, std::nullopt}, {{run(U"***")}, std::nullopt},
         {{run(U"D")}, std::nullopt}};
     EXPECT_EQ(render_editable_html(paras, {}),
               "<p class=\"no-indent\">A</p><p style=\"text-align: right;\">B</p>"
@@ -428,8 +451,9 @@ TEST(EditorRender, ReadOnlyRendering) {
     Finding overlapping;
     overlapping.start = 2;
     overlapping.end = 4;
-    EXPECT_EQ(render_inline_html(U"abcde", {overlapping, inside}),
-              "<p class=\"no-indent\">a<mark class=\"spell-error\" data-word=\"bc\">bc</mark>de</p>");
+    EXPECT_EQ(
+        render_inline_html(U"abcde", {overlapping, inside}),
+        "<p class=\"no-indent\">a<mark class=\"spell-error\" data-word=\"bc\">bc</mark>de</p>");
 }
 
 // ---- Edited HTML -----------------------------------------------------------------------------
@@ -443,7 +467,8 @@ TEST(EditorParse, HtmlBackToParagraphs) {
         return RichParagraph{std::move(runs), std::move(a)};
     };
     for (const auto& c : std::vector<Case>{
-             {"<p class=\"no-indent\">Ahoj <strong>světe</strong></p><p class=\"blank-line\"><br></p>"
+             {"<p class=\"no-indent\">Ahoj <strong>světe</strong></p><p "
+              "class=\"blank-line\"><br></p>"
               "<p style=\"text-align: center;\">Konec</p>",
               {P({run(U"Ahoj "), run(U"světe", true)}), P({run(U"\n")}),
                P({run(U"Konec")}, "center")}},
@@ -458,7 +483,8 @@ TEST(EditorParse, HtmlBackToParagraphs) {
              {"<p></b>x</p>", {P({run(U"x")})}},
              {"<p><b>a</p><p>b</b>c</p>", {P({run(U"a", true)}), P({run(U"b", true), run(U"c")})}},
              {"<p>&lt;b&gt; a&nbsp;b</p>", {P({run(U"<b> a\u00A0b")})}},
-             {"<p>a<mark class=\"spell-error\" data-word=\"x\">x</mark><p/>y</p>", {P({run(U"axy")})}},
+             {"<p>a<mark class=\"spell-error\" data-word=\"x\">x</mark><p/>y</p>",
+              {P({run(U"axy")})}},
              {"<p>a<!-- b -->c</p>", {P({run(U"ac")})}},
              {"", {P({})}},
          }) {
@@ -481,9 +507,11 @@ TEST(EditorParse, AlignmentFromStyleAttribute) {
              {"", std::nullopt},
              {"text-align", std::nullopt},
          }) {
-        EXPECT_EQ(_extract_alignment({{"style", c.style}}), c.want) << c.style;
+        EXPECT_EQ(editor_service::detail::_extract_alignment({{"style", c.style}}), c.want)
+            << c.style;
     }
-    EXPECT_EQ(_extract_alignment({{"style", "text-align: left"}, {"style", "text-align: right"}}),
+    EXPECT_EQ(editor_service::detail::_extract_alignment(
+                  {{"style", "text-align: left"}, {"style", "text-align: right"}}),
               "right");
     EXPECT_EQ(parse_editable_html("<p style=\"text-align:center\">a</p><p style=\"x\">b</p>")[1]
                   .alignment,
@@ -551,9 +579,12 @@ TEST(EditorWrite, DocxIndentsAlignmentAndRuns) {
     TempDir dir;
     fs::path out = dir.path / "out.docx";
     std::vector<RichParagraph> paras = {
-        {{run(U"Kapitola")}, "center"}, {{run(U"* * *")}, std::nullopt},
-        {{run(U"Text")}, std::nullopt}, {{run(U"")}, "right"},
-        {{run(U"Další")}, std::nullopt}, {{run(U"  "), run(U" ", true)}, std::nullopt},
+        {{run(U"Kapitola")}, "center"},
+        {{run(U"* * *")}, std::nullopt},
+        {{run(U"Text")}, std::nullopt},
+        {{run(U"")}, "right"},
+        {{run(U"Další")}, std::nullopt},
+        {{run(U"  "), run(U" ", true)}, std::nullopt},
         {{run(U"a"), run(U""), run(U"b\tc\nd", true, true)}, "left"}};
     write_docx(paras, out);
     EXPECT_EQ(written_layout(out), (std::vector<WrittenParagraph>{{-1, "center", 1},
@@ -586,18 +617,19 @@ TEST(EditorWrite, EmptyHtmlGivesOneEmptyParagraphAndAnEmptyTxt) {
     auto paras = parse_editable_html("");
     write_docx(paras, dir.path / "e.docx");
     write_txt(paras, dir.path / "e.txt");
-    EXPECT_EQ(written_layout(dir.path / "e.docx"), (std::vector<WrittenParagraph>{{-1, "both", 0}}));
+    EXPECT_EQ(written_layout(dir.path / "e.docx"),
+              (std::vector<WrittenParagraph>{{-1, "both", 0}}));
     EXPECT_EQ(read_bytes(dir.path / "e.txt"), "");
     EXPECT_EQ(paragraphs_to_plain_text(paras), U"");
 }
 
 TEST(EditorWrite, TxtIsUtf8WithCrLf) {
     TempDir dir;
-    write_txt({{{run(U"Žluťoučký"), run(U" kůň\nskákal", true)}, {}}, {{run(U"\n")}, {}},
+    write_txt({{{run(U"Žluťoučký"), run(U" kůň\nskákal", true)}, {}},
+               {{run(U"\n")}, {}},
                {{run(U"konec")}, {}}},
               dir.path / "t.txt");
-    EXPECT_EQ(read_bytes(dir.path / "t.txt"),
-              "Žluťoučký kůň\r\nskákal\r\n\r\n\r\n\r\nkonec");
+    EXPECT_EQ(read_bytes(dir.path / "t.txt"), "Žluťoučký kůň\r\nskákal\r\n\r\n\r\n\r\nkonec");
 }
 
 TEST(EditorSave, BackupKeepsTimestampsAndTheFileIsReplaced) {
@@ -685,13 +717,14 @@ TEST(EditorSave, WrittenDocxOpensInLibreOffice) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
     TempDir dir;
     fs::path stored = dir.path / "kniha.docx";
-    write_docx(parse_editable_html("<p>Žluťoučký <b>kůň</b> „úpěl“</p><p><br></p>"
-                                   "<p style=\"text-align: center;\"><i>* * *</i></p><p>a<br>b</p>"),
-               stored);
-    std::string cmd = "cd '" + dir.path.string() +
-                      "' && HOME='" + dir.path.string() +
-                      "' timeout 120 soffice --headless --norestore --convert-to txt:Text kniha.docx"
-                      " >/dev/null 2>&1";
+    write_docx(
+        parse_editable_html("<p>Žluťoučký <b>kůň</b> „úpěl“</p><p><br></p>"
+                            "<p style=\"text-align: center;\"><i>* * *</i></p><p>a<br>b</p>"),
+        stored);
+    std::string cmd =
+        "cd '" + dir.path.string() + "' && HOME='" + dir.path.string() +
+        "' timeout 120 soffice --headless --norestore --convert-to txt:Text kniha.docx"
+        " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string txt = read_bytes(dir.path / "kniha.txt");
     if (txt.rfind("\xEF\xBB\xBF", 0) == 0) txt.erase(0, 3);

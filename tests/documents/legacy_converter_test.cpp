@@ -1,6 +1,8 @@
 #include "documents/legacy_converter.hpp"
 
 #include <gtest/gtest.h>
+
+#include "documents/legacy_converter_detail.hpp"
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -20,9 +22,9 @@ using namespace skribon;
 namespace fs = std::filesystem;
 
 TEST(LegacyConverter, TargetReplacesTheLastSuffix) {
-    using legacy_converter::_target_path;
-    EXPECT_EQ(_target_path("/a/Kniha.DOC"), fs::path("/a/Kniha.docx"));
-    EXPECT_EQ(_target_path("/a/b.c/Kniha.v2.doc"), fs::path("/a/b.c/Kniha.v2.docx"));
+    using legacy_converter::detail::target_path;
+    EXPECT_EQ(target_path("/a/Kniha.DOC"), fs::path("/a/Kniha.docx"));
+    EXPECT_EQ(target_path("/a/b.c/Kniha.v2.doc"), fs::path("/a/b.c/Kniha.v2.docx"));
 }
 
 TEST(LegacyConverter, MissingSourceFailsWithoutWritingATarget) {

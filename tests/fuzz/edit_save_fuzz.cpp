@@ -13,6 +13,7 @@
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/docx_package.hpp"
+#include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view html(reinterpret_cast<const char*>(data), size);
     std::vector<es::RichParagraph> panel;
     try {
-        panel = es::_edited_paragraphs("docx", html);
+        panel = editor_service::detail::edited_paragraphs("docx", html);
     } catch (const SkribonError&) {
         return 0;  // not UTF-8: refused before anything is written
     }

@@ -17,6 +17,7 @@
 #include "core/error.hpp"
 #include "core/numbers.hpp"
 #include "core/unicode.hpp"
+#include "reports/pdf_summary_detail.hpp"
 #include "reports/pdf_summary_service.hpp"
 #include "store/manuscript_service.hpp"
 #include "support/temp_project.hpp"
@@ -164,7 +165,7 @@ TEST(PdfSummaryContent, PossibleTyposMostFrequentFirst) {
     auto v = version_of(U"");
     style_service::StyleResults style;
     for (const auto& c : cases)
-        EXPECT_EQ(paragraph_after(_summary_content(summary_input(m, v), style, misspelled(c.words)),
+        EXPECT_EQ(paragraph_after(summary_content(summary_input(m, v), style, misspelled(c.words)),
                                   "Možné překlepy"),
                   c.want);
 }
@@ -172,7 +173,7 @@ TEST(PdfSummaryContent, PossibleTyposMostFrequentFirst) {
 TEST(PdfSummaryContent, HeaderAndStatistics) {
     auto m = manuscript_named("Tom & <Jerry>");
     style_service::StyleResults style;
-    auto c = _summary_content(summary_input(m, version_of(U"")), style, {});
+    auto c = summary_content(summary_input(m, version_of(U"")), style, {});
     EXPECT_EQ(c.document_title, "Shrnutí – Tom & <Jerry>");
     EXPECT_EQ(std::get<Paragraph>(c.blocks[0]),
               (Paragraph{"title", "Beta Skribon – shrnutí rukopisu"}));
@@ -199,7 +200,7 @@ TEST(PdfSummaryContent, HeaderAndStatistics) {
         v.word_count = mc.words;
         v.normostrana_count = 29.6;
         auto cells =
-            std::get<StatsRow>(_summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
+            std::get<StatsRow>(summary_content(summary_input(m, v), style, {}).blocks[2]).cells;
         EXPECT_EQ(cells[3], mc.cell);
         EXPECT_EQ(cells[1], "29,6 normostrany");
     }
@@ -227,7 +228,7 @@ TEST(PdfSummaryContent, GroupsAsThePageListsThem) {
     std::vector<Finding> grammar = {said("když,"), said("aby")};
     auto input = summary_input(manuscript_named("X"), v);
     summary::add_groups(input, style, &grammar);
-    auto c = _summary_content(input, style, {});
+    auto c = summary_content(input, style, {});
 
     std::vector<std::string> headings;
     std::vector<std::vector<std::array<std::string, 3>>> tables;
@@ -375,7 +376,7 @@ TEST_F(PdfSummaryFile, ContentLongerThanAPageTakesASecond) {
                                  {Paragraph{"title", "Dlouhé"}, Paragraph{"heading", "Skupiny"},
                                   table, Paragraph{"body", "Konec."}}};
     fs::path pdf = root / "dlouhe.pdf";
-    _write_pdf(content, pdf);
+    write_pdf(content, pdf);
     auto heights = filled_heights(pdf);
     ASSERT_EQ(heights.size(), 2u);
     std::string text = page_text(pdf);
@@ -420,7 +421,7 @@ TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_FALSE(_fonts_registered());
+    EXPECT_FALSE(pdf_summary_service::detail::_fonts_registered());
     EXPECT_FALSE(fs::exists(paths::exports_dir() / "manuscript_7_v1_shrnuti.pdf"));
 
     // Only the italic face missing: still nothing registered.
@@ -428,23 +429,23 @@ TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
     fs::copy_file(good.dir / good.regular, bad.dir / good.regular);
     fs::copy_file(good.dir / good.bold, bad.dir / good.bold);
     set_font_settings(bad);
-    EXPECT_THROW(_register_fonts(), SkribonError);
-    EXPECT_FALSE(_fonts_registered());
+    EXPECT_THROW(register_fonts(), SkribonError);
+    EXPECT_FALSE(pdf_summary_service::detail::_fonts_registered());
     // A file that is no font.
     test_support::write_file(bad.dir / good.italic, "not a font");
-    EXPECT_THROW(_register_fonts(), SkribonError);
-    EXPECT_FALSE(_fonts_registered());
+    EXPECT_THROW(register_fonts(), SkribonError);
+    EXPECT_FALSE(pdf_summary_service::detail::_fonts_registered());
     // Missing from the system's folder, present among the program's own copies: those stand in.
     FontSettings bundled = bad;
     bundled.dir = root / "no-fonts-at-all";
     bundled.fallback_dir = good.dir;
     set_font_settings(bundled);
-    EXPECT_NO_THROW(_register_fonts());
-    EXPECT_TRUE(_fonts_registered());
+    EXPECT_NO_THROW(register_fonts());
+    EXPECT_TRUE(pdf_summary_service::detail::_fonts_registered());
 
     set_font_settings(good);
     fs::path pdf = build_summary_pdf(manuscript_named("X"), v, style, {});
-    EXPECT_TRUE(_fonts_registered());
+    EXPECT_TRUE(pdf_summary_service::detail::_fonts_registered());
     EXPECT_TRUE(fs::exists(pdf));
 }
 
