@@ -27,7 +27,7 @@ build_and_run() {
       printf '%s' '<p>&lt;b&gt; a&nbsp;b &notit; &#x1F600; &#128;</p><br/><!-- x --><!DOCTYPE html><?pi?><style>a<b></style>' >"$corpus/seed2"
       ;;
     docx_reader)
-      sources=("$root/src/documents/docx_package.cpp" "$root/src/documents/document_parser.cpp" "$root/src/documents/xml_stream.cpp" "$root/src/core/unicode.cpp" "$root/src/core/platform.cpp" "$root/src/core/platform_posix.cpp")
+      sources=("$root/src/documents/docx_package.cpp" "$root/src/documents/document_parser.cpp" "$root/src/documents/xml_stream.cpp" "$root/src/core/unicode.cpp" "$root/src/core/platform.cpp" "$root/src/core/platform_posix.cpp" "$root/src/core/files.cpp")
       libs=($(pkg-config --cflags --libs libzip libdeflate zlib pugixml expat poppler-cpp icu-uc))
       # Seeds: a package made by the program's own test builder is not at hand here, so a small
       # one is written with python's zipfile (odd first byte: whole file), and document XML
@@ -47,7 +47,7 @@ open(sys.argv[1] + "/seed_xml", "wb").write(b"\x00" + xml.encode())
 PY
       ;;
     txt_decoder)
-      sources=("$root/src/documents/document_parser.cpp" "$root/src/documents/docx_package.cpp" "$root/src/documents/xml_stream.cpp" "$root/src/core/unicode.cpp" "$root/src/core/platform.cpp" "$root/src/core/platform_posix.cpp")
+      sources=("$root/src/documents/document_parser.cpp" "$root/src/documents/docx_package.cpp" "$root/src/documents/xml_stream.cpp" "$root/src/core/unicode.cpp" "$root/src/core/platform.cpp" "$root/src/core/platform_posix.cpp" "$root/src/core/files.cpp")
       libs=($(pkg-config --cflags --libs libzip libdeflate zlib pugixml expat poppler-cpp icu-uc))
       printf 'P\xf8\xedli\x9a \xbelu\x9dou\xe8k\xfd k\xf9\xf2\r\n\r\n' >"$corpus/seed_cp1250"
       printf 'Příliš žluťoučký kůň\r\núpěl ďábelské ódy.\n' >"$corpus/seed_utf8"
