@@ -41,7 +41,7 @@ for _ in $(seq 1 100); do
   [ -e "$dir/skribon.exe" ] || break
   sleep 0.2
 done
-wineserver -w 2>/dev/null || true
+"$(dirname "$wine")/wineserver" -w 2>/dev/null || true
 [ ! -e "$dir" ] || fail "the uninstaller left $(find "$dir" | head -n3 | tr '\n' ' ')"
 [ -f "$data/app.db" ] || fail "the uninstaller removed the writer's data"
 echo "Installer under Wine: installs, answers, keeps the data in $(basename "$data"), uninstalls"

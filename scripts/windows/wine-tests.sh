@@ -18,7 +18,7 @@ failed=()
 
 # One wineserver for the whole run: a cold start costs seconds per program.
 "$wine" cmd /c exit >/dev/null 2>&1
-wineserver -p 2>/dev/null || true
+"$(dirname "$wine")/wineserver" -p 2>/dev/null || true
 
 echo "-- unit tests under Wine"
 if (cd "$build" && ctest --output-on-failure --timeout 600 -j 2); then

@@ -2,9 +2,11 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "cli/command.hpp"
 #include "core/error.hpp"
+#include "core/arguments.hpp"
 #include "core/platform.hpp"
 
 namespace skribon::cli {
@@ -42,16 +44,18 @@ int main(int argc, char** argv) {
     using namespace skribon::cli;
     Invocation inv;
     std::string command;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+    const std::vector<std::string> args = skribon::platform::arguments_utf8(argc, argv);
+    const int count = static_cast<int>(args.size());
+    for (int i = 1; i < count; ++i) {
+        const std::string& a = args[i];
         if (a == "--project-dir") {
-            if (i + 1 >= argc) {
+            if (i + 1 >= count) {
                 print_usage();
                 return 2;
             }
-            inv.project_dir = argv[++i];
+            inv.project_dir = skribon::platform::path_from_utf8(args[++i]);
         } else if (a.rfind("--project-dir=", 0) == 0) {
-            inv.project_dir = a.substr(14);
+            inv.project_dir = skribon::platform::path_from_utf8(a.substr(14));
         } else if (command.empty() && (a == "-h" || a == "--help")) {
             print_usage();
             return 0;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/arguments.hpp"
 #include "core/platform.hpp"
 #include "core/process.hpp"
 
@@ -30,6 +31,10 @@ namespace fs = std::filesystem;
 std::string env_utf8(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+std::vector<std::string> arguments_utf8(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 namespace {

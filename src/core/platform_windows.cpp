@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <random>
 
+#include "core/arguments.hpp"
 #include "core/platform.hpp"
 #include "core/process.hpp"
 
@@ -27,6 +28,16 @@ std::string env_utf8(const char* name) {
         fs::path(std::u8string(name, name + std::char_traits<char>::length(name))).wstring();
     const wchar_t* v = ::_wgetenv(wide.c_str());
     return v ? path_to_utf8(fs::path(v)) : "";
+}
+
+std::vector<std::string> arguments_utf8(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(path_to_utf8(fs::path(wide[i])));
+    ::LocalFree(wide);
+    return out;
 }
 
 namespace {
