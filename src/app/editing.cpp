@@ -130,8 +130,7 @@ std::u32string restore(const manuscript_service::VersionRecord& version, int64_t
     fs::path stored = platform::path_from_utf8(version.stored_path);
     fs::path temp = new_file_beside(stored);
     std::error_code ec;
-    fs::copy_file(platform::path_from_utf8(state->stored_path), temp,
-                  fs::copy_options::overwrite_existing, ec);
+    files::copy_over(platform::path_from_utf8(state->stored_path), temp, ec);
     if (ec) {
         std::string why = describe_io_error(ec);
         fs::remove(temp, ec);  // a half-copied file on a full disk

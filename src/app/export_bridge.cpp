@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/platform.hpp"
 
 namespace skribon::export_bridge {
@@ -48,7 +49,8 @@ void copy_with_metadata(const fs::path& from, const fs::path& to) {
         fs::remove(tmp, ignored);
         throw SkribonError(message);
     };
-    if (!fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec))
+    files::copy_over(from, tmp, ec);
+    if (ec)
         fail("Soubor se nepodařilo zkopírovat do „" + platform::path_to_utf8(to) +
              "“: " + ec.message());
     fs::permissions(tmp, fs::status(from).permissions(), ec);

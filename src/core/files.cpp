@@ -7,6 +7,10 @@
 #include "core/error.hpp"
 #include "core/platform.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace skribon::files {
 
 namespace fs = std::filesystem;
@@ -40,6 +44,16 @@ std::string read_whole(const fs::path& p, Failure& failure) {
 }
 
 }  // namespace
+
+void copy_over(const fs::path& from, const fs::path& to, std::error_code& ec) {
+#ifdef _WIN32
+    ec.clear();
+    if (!::CopyFileW(from.c_str(), to.c_str(), FALSE))
+        ec = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+#else
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+#endif
+}
 
 void remove_quietly(const fs::path& p) {
     std::error_code ec;

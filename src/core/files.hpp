@@ -3,12 +3,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace skribon::files {
 
 // Removes a file (or an empty folder) when it is there; a failure is no concern of the caller's,
 // as what is removed is only a leftover.
 void remove_quietly(const std::filesystem::path& p);
+// Copies `from` over `to`, replacing a file already there. The standard library of the Windows
+// build refuses to replace an existing file, so Windows copies through its own call.
+void copy_over(const std::filesystem::path& from, const std::filesystem::path& to,
+               std::error_code& ec);
 
 // A file's bytes, read in one go. Throws SkribonError (Czech, naming the file) when it cannot be
 // opened or read whole.

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/paragraph_alignment.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
@@ -727,7 +728,7 @@ std::u32string write_docx_edit(const fs::path& stored_path,
         pkg.save(target_path);
     } else {
         std::error_code ec;
-        fs::copy_file(stored_path, target_path, fs::copy_options::overwrite_existing, ec);
+        files::copy_over(stored_path, target_path, ec);
         if (ec)
             throw SkribonError("Soubor „" + target_path.filename().string() + "“ nelze zapsat.");
     }

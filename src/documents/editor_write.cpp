@@ -6,6 +6,7 @@
 
 #include "analysis/text_model.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/limits.hpp"
 #include "core/platform.hpp"
 #include "core/unicode.hpp"
@@ -265,7 +266,7 @@ void backup_copy(const fs::path& from, const fs::path& to) {
         throw SkribonError("Uložený soubor „" + platform::path_to_utf8(from.filename()) +
                            "“ nelze zálohovat: neexistuje.");
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    files::copy_over(from, to, ec);
     if (ec)
         throw SkribonError("Záložní kopii souboru „" + platform::path_to_utf8(from.filename()) +
                            "“ nelze vytvořit.");

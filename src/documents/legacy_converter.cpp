@@ -305,7 +305,7 @@ fs::path convert_with_libreoffice(const fs::path& source, std::chrono::seconds t
     fs::path target = detail::target_path(source);
     fs::path part = target;
     part += ".skribon-part";
-    fs::copy_file(produced, part, fs::copy_options::overwrite_existing, ec);
+    files::copy_over(produced, part, ec);
     if (!ec) platform::rename_over(part, target, ec);
     if (ec) {
         files::remove_quietly(part);

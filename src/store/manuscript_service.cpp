@@ -30,7 +30,7 @@ void remove_tree_quietly(const fs::path& p) {
 // that name.
 void store_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    files::copy_over(from, to, ec);
     if (ec) {
         files::remove_quietly(to);  // a half-copied file on a full disk is no version
         throw SkribonError("Soubor „" + platform::path_to_utf8(from.filename()) +

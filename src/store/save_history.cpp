@@ -32,7 +32,7 @@ constexpr const char* HISTORY_DIR = "historie";
 // A complete copy flushed to the disk, or an exception.
 void durable_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    files::copy_over(from, to, ec);
     int err = ec ? ec.default_error_condition().value() : platform::sync_file(to) ? 0 : errno;
     if (err) {
         files::remove_quietly(to);
@@ -90,7 +90,7 @@ bool put_back(const fs::path& copy, const fs::path& stored) {
         stored.parent_path() /
         platform::path_from_utf8("." + platform::path_to_utf8(stored.filename()) + ".zpet");
     std::error_code ec;
-    fs::copy_file(copy, temp, fs::copy_options::overwrite_existing, ec);
+    files::copy_over(copy, temp, ec);
     if (ec || !platform::sync_file(temp)) {
         files::remove_quietly(temp);
         return false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "core/files.hpp"
 #include "core/io_error.hpp"
 #include "core/process.hpp"
 
@@ -68,6 +69,24 @@ TEST(Platform, RenameOverReplacesTheTargetWhole) {
     EXPECT_TRUE(ec);
     EXPECT_EQ(read(to), "nový");
     EXPECT_FALSE(platform::sync_file(tmp.path / "chybi"));
+}
+
+// Windows' standard library refuses to copy over an existing file; saves and backups replace
+// files all the time.
+TEST(Platform, CopyOverReplacesAnExistingFile) {
+    TempDir tmp;
+    fs::path from = tmp.path / "novy", to = tmp.path / platform::path_from_utf8("záloha");
+    write(from, "nový");
+    std::error_code ec;
+    files::copy_over(from, to, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    write(from, "novější obsah");
+    files::copy_over(from, to, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(read(to), "novější obsah");
+    files::copy_over(tmp.path / "chybi", to, ec);
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(read(to), "novější obsah");
 }
 
 TEST(Platform, CopiedFileTimesMatchTheOriginal) {
