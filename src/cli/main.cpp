@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/command.hpp"
-#include "core/error.hpp"
 #include "core/arguments.hpp"
+#include "core/error.hpp"
 #include "core/platform.hpp"
 
 namespace skribon::cli {
