@@ -66,7 +66,8 @@ void check_revision(const manuscript_service::VersionRecord& version,
 }
 
 fs::path new_file_beside(const fs::path& stored) {
-    return stored.parent_path() / ("." + stored.filename().string() + ".novy");
+    return stored.parent_path() /
+           platform::path_from_utf8("." + platform::path_to_utf8(stored.filename()) + ".novy");
 }
 
 }  // namespace
@@ -110,7 +111,9 @@ std::u32string save(const manuscript_service::VersionRecord& version, const std:
                     const std::optional<std::string>& revision) {
     check_revision(version, revision);
     fs::path stored = platform::path_from_utf8(version.stored_path);
-    fs::path backup = stored.parent_path() / ("backup_" + stored.filename().string());
+    fs::path backup =
+        stored.parent_path() /
+        platform::path_from_utf8("backup_" + platform::path_to_utf8(stored.filename()));
     editor_service::backup_copy(stored, backup);
     fs::path temp = new_file_beside(stored);
     std::u32string text = editor_service::write_edit(stored, version.file_type, html, temp);

@@ -175,7 +175,7 @@ std::optional<TypographyReport> typography_version_of(const ms::StoredVersion& s
             auto stored = ms::add_version(
                 source.manuscript_id,
                 {c->file, file_type, std::move(c->plain_text), ms::VersionKind::Typography},
-                c->file.filename().string());
+                platform::path_to_utf8(c->file.filename()));
             report = TypographyReport{};
             report->version_number = stored.version_number;
             for (const auto& rule : typography_service::TYPOGRAPHY_RULES) {

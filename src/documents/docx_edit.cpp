@@ -15,6 +15,7 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/paragraph_alignment.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/document_parser_detail.hpp"
@@ -571,7 +572,7 @@ std::string spliced(const std::string& original, const pugi::xml_document& doc,
 std::u32string write_docx_edit(const fs::path& stored_path,
                                const std::vector<RichParagraph>& paragraphs,
                                const fs::path& target_path) {
-    const std::string name = stored_path.filename().string();
+    const std::string name = platform::path_to_utf8(stored_path.filename());
     // Parts are unpacked only when read; what the save does not rewrite (pictures, fonts, the
     // other XML parts) goes into the new file still compressed, as it is.
     docx::Package pkg = docx::Package::open(stored_path);
@@ -730,7 +731,8 @@ std::u32string write_docx_edit(const fs::path& stored_path,
         std::error_code ec;
         files::copy_over(stored_path, target_path, ec);
         if (ec)
-            throw SkribonError("Soubor „" + target_path.filename().string() + "“ nelze zapsat.");
+            throw SkribonError("Soubor „" + platform::path_to_utf8(target_path.filename()) +
+                               "“ nelze zapsat.");
     }
     return text;
 }

@@ -126,7 +126,8 @@ struct Package::Source {
 };
 
 Package Package::open(const std::filesystem::path& path, UnpackLimits limits) {
-    return from_bytes(files::read_all(path), path.filename().string(), nullptr, limits);
+    return from_bytes(files::read_all(path), platform::path_to_utf8(path.filename()), nullptr,
+                      limits);
 }
 
 Package Package::from_bytes(std::string bytes, const std::string& display_name,
@@ -344,7 +345,8 @@ std::vector<std::string> Package::names() const {
 
 void Package::save(const std::filesystem::path& path) const {
     auto cannot_write = [&] {
-        throw SkribonError("Soubor „" + path.filename().string() + "“ nelze zapsat.");
+        throw SkribonError("Soubor „" + platform::path_to_utf8(path.filename()) +
+                           "“ nelze zapsat.");
     };
     // A replaced part keeps the old blocks its edit left alone; otherwise it is deflated whole.
     auto packed_for = [&](const Entry& e) -> std::optional<std::string> {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/document_parser_detail.hpp"
@@ -285,7 +286,7 @@ std::optional<std::string> DocxRichReader::style_after(std::string_view style_id
 }
 
 std::vector<RichParagraph> parse_docx_rich(const fs::path& path) {
-    return parse_docx_rich(docx::Package::open(path), path.filename().string());
+    return parse_docx_rich(docx::Package::open(path), platform::path_to_utf8(path.filename()));
 }
 
 std::vector<RichParagraph> parse_docx_rich(const docx::Package& pkg,

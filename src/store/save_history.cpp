@@ -289,7 +289,7 @@ void recover_interrupted_saves() {
         fs::path history = dir / HISTORY_DIR;
         if (fs::is_directory(history, ec)) {
             for (const auto& h : fs::directory_iterator(history, ec)) {
-                std::string name = h.path().filename().string();
+                std::string name = platform::path_to_utf8(h.path().filename());
                 if (name.size() < 2 || name[0] != 's') continue;
                 size_t digits = name.find_first_not_of("0123456789", 1);
                 auto id = parse_id(std::string_view(name).substr(1, digits - 1));
@@ -297,7 +297,7 @@ void recover_interrupted_saves() {
             }
         }
         for (const auto& f : fs::directory_iterator(dir, ec)) {
-            std::string name = f.path().filename().string();
+            std::string name = platform::path_to_utf8(f.path().filename());
             auto ends = [&](std::string_view s) {
                 return name.size() > s.size() &&
                        name.compare(name.size() - s.size(), s.size(), s) == 0;

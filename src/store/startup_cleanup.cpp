@@ -36,7 +36,7 @@ Report clean_data_dir() {
         if (remove_entry(e.path())) ++report.removed;
     // Typography copies live only while their version is being added.
     for (const auto& e : fs::directory_iterator(paths::exports_dir(), ec)) {
-        std::string name = e.path().filename().string();
+        std::string name = platform::path_to_utf8(e.path().filename());
         if (name.find("_typografie") != std::string::npos && remove_entry(e.path()))
             ++report.removed;
     }
@@ -56,13 +56,13 @@ Report clean_data_dir() {
         if (!dir.is_directory(ec)) continue;
         std::error_code inner;
         for (const auto& e : fs::directory_iterator(dir.path(), inner)) {
-            std::string name = e.path().filename().string();
+            std::string name = platform::path_to_utf8(e.path().filename());
             if (is_temporary(name)) {
                 if (remove_entry(e.path())) ++report.removed;
             } else if (name.size() > 1 && name[0] == 'v' &&
                        std::isdigit(static_cast<unsigned char>(name[1])) &&
                        !known.count(platform::path_to_utf8(e.path()))) {
-                auto top = highest.find(dir.path().filename().string());
+                auto top = highest.find(platform::path_to_utf8(dir.path().filename()));
                 if (top != highest.end() && std::atoll(name.c_str() + 1) > top->second) {
                     if (remove_entry(e.path())) ++report.removed;
                 } else {
