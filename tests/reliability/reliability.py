@@ -32,11 +32,16 @@ class Server:
         self.proc = subprocess.Popen([BIN, "--project-dir", project, "serve", "--port", str(self.port)],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                      env=dict(os.environ, **(env or {})))
+        # The socket accepts from the bind on, before the start-up's recovery has run; the
+        # first answer comes only after it, so a server stopped right away has recovered.
         for _ in range(200):
             try:
-                socket.create_connection(("127.0.0.1", self.port), 0.2).close()
+                c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+                c.request("GET", "/static/neni", headers={"Host": f"127.0.0.1:{self.port}"})
+                c.getresponse().read()
+                c.close()
                 return
-            except OSError:
+            except (OSError, http.client.HTTPException):
                 time.sleep(0.05)
         raise RuntimeError("server did not start")
 
