@@ -263,11 +263,14 @@ void recover_interrupted_saves() {
         fs::path dir = entry.path();
         fs::path journal = dir / JOURNAL;
         if (fs::exists(journal, ec)) {
-            std::ifstream in(journal, std::ios::binary);
             std::string id_line, stored_line, copy_line;
-            std::getline(in, id_line);
-            std::getline(in, stored_line);
-            std::getline(in, copy_line);
+            {
+                // Closed before it is removed: Windows does not delete a file still open.
+                std::ifstream in(journal, std::ios::binary);
+                std::getline(in, id_line);
+                std::getline(in, stored_line);
+                std::getline(in, copy_line);
+            }
             auto id = parse_id(id_line);
             bool complete = id && !copy_line.empty();
             if (complete) {
