@@ -22,6 +22,7 @@
 #include "app/spelling.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "core/unicode.hpp"
 #include "documents/document_parser.hpp"
 #include "documents/intake.hpp"
@@ -196,7 +197,7 @@ void write_analysis(std::u32string_view text, const Options& opt, Output& out) {
         const style_service::detail::TextFacts facts(text);
         grammar = grammar_service::check_grammar(facts);
         const style_service::StyleOptions options{opt.crutch, opt.cliches,
-                                                   spelling::dictionary_if_available()};
+                                                  spelling::dictionary_if_available()};
         style_service::StyleResults style;
         out.key("style");
         out.open();
@@ -238,7 +239,7 @@ int analyze(const Invocation& inv) {
     }
     try {
         paths::load(inv.project_dir);  // the spelling dictionary lives under the project directory
-        fs::path file(opt.file);
+        fs::path file = platform::path_from_utf8(opt.file);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec))
             throw SkribonError("Soubor „" + opt.file + "“ neexistuje nebo to není soubor.");

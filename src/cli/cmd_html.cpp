@@ -2,12 +2,13 @@
 // marks the manuscript page would show (without any whitelist).
 #include <iostream>
 
-#include "store/paths.hpp"
-#include "cli/command.hpp"
-#include "app/spelling.hpp"
-#include "documents/intake.hpp"
-#include "documents/editor_service.hpp"
 #include "analysis/typography_service.hpp"
+#include "app/spelling.hpp"
+#include "cli/command.hpp"
+#include "core/platform.hpp"
+#include "documents/editor_service.hpp"
+#include "documents/intake.hpp"
+#include "store/paths.hpp"
 
 namespace skribon::cli {
 namespace {
@@ -22,7 +23,7 @@ int run(const Invocation& inv) {
         std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
-    intake::Document doc = intake::read_file(inv.args[0]);
+    intake::Document doc = intake::read_file(platform::path_from_utf8(inv.args[0]));
     paths::load(inv.project_dir);  // the dictionary lives under the project directory
 
     const std::u32string& text = doc.plain_text;

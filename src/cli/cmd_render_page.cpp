@@ -4,6 +4,7 @@
 #include "app/page_views.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
+#include "core/platform.hpp"
 #include "store/paths.hpp"
 #include "web/templates.hpp"
 
@@ -19,7 +20,7 @@ CommandRegistrar render_page(
             return 2;
         }
         paths::load(inv.project_dir);
-        std::ifstream in(inv.args[1], std::ios::binary);
+        std::ifstream in(platform::path_from_utf8(inv.args[1]), std::ios::binary);
         if (!in) throw SkribonError("Soubor „" + inv.args[1] + "“ nelze otevřít.");
         Json context;
         try {

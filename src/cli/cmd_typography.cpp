@@ -22,9 +22,9 @@ int run(const Invocation& inv) {
         std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
-    fs::path in = inv.args[0];
-    fs::path out = inv.args[1];
-    if (!fs::is_regular_file(in)) throw SkribonError("Soubor „" + in.string() + "“ neexistuje.");
+    fs::path in = platform::path_from_utf8(inv.args[0]);
+    fs::path out = platform::path_from_utf8(inv.args[1]);
+    if (!fs::is_regular_file(in)) throw SkribonError("Soubor „" + inv.args[0] + "“ neexistuje.");
     std::error_code ec;
     if (fs::equivalent(in, out, ec))
         throw SkribonError("Výstupní soubor musí být jiný než vstupní, zdroj se nemění.");
