@@ -70,13 +70,7 @@ void add_groups(pdf_summary_service::SummaryInput& input, style_service::StyleRe
                       {std::string(listed.more_title), rows(listed.more)}};
 }
 
-std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
-                                        const manuscript_service::VersionRecord& latest_version,
-                                        const style_service::StyleResults& style_results,
-                                        const std::vector<Finding>& spelling_findings,
-                                        const std::vector<Finding>* grammar_findings) {
-    // Fonts first: without them nothing touches the disk. The program's own copies stand in
-    // for a system font that is missing.
+void register_fonts() {
     static std::once_flag bundled;
     std::call_once(bundled, [] {
         auto fonts = pdf_summary_service::font_settings();
@@ -86,6 +80,15 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
         }
     });
     pdf_summary_service::register_fonts();
+}
+
+std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,
+                                        const manuscript_service::VersionRecord& latest_version,
+                                        const style_service::StyleResults& style_results,
+                                        const std::vector<Finding>& spelling_findings,
+                                        const std::vector<Finding>* grammar_findings) {
+    // Fonts first: without them nothing touches the disk.
+    register_fonts();
     auto input = summary_input(manuscript, latest_version);
     // What the writer switched off is not printed: the findings go, and the groups' rows too.
     auto profile = rule_profile::load();

@@ -21,6 +21,10 @@ pdf_summary_service::SummaryInput summary_input(
 void add_groups(pdf_summary_service::SummaryInput& input, style_service::StyleResults style,
                 const std::vector<Finding>* grammar);
 
+// The summary's fonts, the program's own copies beside it standing in for a system font that
+// is missing; throws with the writer's message when neither is there.
+void register_fonts();
+
 // Writes manuscript_{id}_v{version}_shrnuti.pdf into the exports directory and returns its path.
 // The grammar findings, when not given, are found here; a place two groups report counts once.
 std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptRecord& manuscript,

@@ -28,15 +28,15 @@ int run(const Invocation& inv) {
         std::cerr << "Použití: skribon " << USAGE << "\n";
         return 2;
     }
-    const fs::path file = inv.args[0];
-    const fs::path out = inv.args[1];
+    const fs::path file = platform::path_from_utf8(inv.args[0]);
+    const fs::path out = platform::path_from_utf8(inv.args[1]);
     ms::VersionRecord v = read_version_file(file);
     std::error_code ec;
     if (fs::equivalent(file, out, ec))
         throw SkribonError("Výstupní soubor musí být jiný než vstupní, rukopis se nepřepisuje.");
     // The project directory holds the spelling dictionary.
     paths::load(inv.project_dir);
-    pdf::register_fonts();
+    summary::register_fonts();
 
     ms::ManuscriptRecord m;
     m.id = 1;
