@@ -54,6 +54,7 @@ TEST_F(EditorExport, CorpusNovelGetsEveryFindingAsACommentAndKeepsItsText) {
 }
 
 TEST_F(EditorExport, TextManuscriptIsWrittenWithTheTemplateAndOpensInLibreOffice) {
+    SKIP_WITHOUT_SOFFICE();
     fs::path file = root / "povidka.txt";
     test_support::write_file(file, "Byl to prostě krásný den.\n\nVlastně prostě pršelo.\n");
     auto view = manuscript_view::compose(add(file, "txt"));

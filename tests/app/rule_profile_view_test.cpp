@@ -20,7 +20,7 @@ class ProfileView : public TempProject {
     void SetUp() override {
         TempProject::SetUp();
         // The spelling dictionary of the source tree, so that spelling findings exist.
-        fs::create_directory_symlink(fs::path(SKRIBON_SOURCE_DIR) / "runtime", root / "runtime");
+        test_support::share_folder(fs::path(SKRIBON_SOURCE_DIR) / "runtime", root / "runtime");
     }
     int64_t add_text(const std::string& text) {
         fs::path file = root / "text.txt";

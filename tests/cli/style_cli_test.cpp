@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/docx_builder.hpp"
-#include "documents/document_parser.hpp"
 #include "analysis/finding.hpp"
+#include "documents/document_parser.hpp"
+#include "support/docx_builder.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_project.hpp"
 
@@ -16,7 +16,7 @@ using skribon::test_support::ProgramRun;
 namespace {
 
 class AnalyzeCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = skribon::test_support::make_temp_dir("skribon-analyze-test"); }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -49,8 +49,7 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     EXPECT_EQ(r.out.back(), '\n');
     Json j = Json::parse(r.out);
     EXPECT_EQ(keys_of(j), (std::vector<std::string>{"stats", "style", "spelling", "typography",
-                                                    "lexical_diversity", "frequency",
-                                                    "grammar"}));
+                                                    "lexical_diversity", "frequency", "grammar"}));
     EXPECT_EQ(j["grammar"], Json::array());
     EXPECT_EQ(j["stats"].dump(), R"({"word_count":8,"char_count":48,"normostrana_count":0.0})");
     EXPECT_EQ(keys_of(j["style"]).size(), 12u);
@@ -75,8 +74,10 @@ TEST_F(AnalyzeCommand, PrintsTheWholeRecord) {
     ProgramRun empty = run({write("prazdny.txt", "\n").string()});
     ASSERT_EQ(empty.status, 0) << empty.err;
     EXPECT_NE(empty.out.find(R"("stats":{"word_count":0,)"), std::string::npos);
-    EXPECT_NE(empty.out.find(R"("being_verb":{"overall_count":0,"overall_density_per_1000_words":0,"spikes":[]})"),
-              std::string::npos);
+    EXPECT_NE(
+        empty.out.find(
+            R"("being_verb":{"overall_count":0,"overall_density_per_1000_words":0,"spikes":[]})"),
+        std::string::npos);
 }
 
 TEST_F(AnalyzeCommand, OptionsReachTheAnalysis) {
@@ -122,9 +123,9 @@ TEST_F(AnalyzeCommand, BadUsageAndFailures) {
     }
 }
 
-
 // A legacy document is converted on a private copy: a DOCX of the same name beside it stays.
 TEST_F(AnalyzeCommand, LegacyDocumentLeavesItsFolderAlone) {
+    SKIP_WITHOUT_SOFFICE();
     fs::path docx = dir_ / "Kniha.docx";
     skribon::test_support::write_docx(docx, skribon::test_support::paragraphs({"Zavrtěl hlavou."}));
     ASSERT_TRUE(skribon::test_support::make_doc(docx, dir_)) << "LibreOffice did not produce a DOC";

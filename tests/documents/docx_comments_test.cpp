@@ -141,6 +141,7 @@ TEST(DocxComments, AnchorsOnTheirTextAndReplacesAnEarlierExport) {
 }
 
 TEST(DocxComments, FileWithoutCommentsGetsThePartAndLibreOfficeReadsThem) {
+    SKIP_WITHOUT_SOFFICE();
     auto dir = make_temp_dir("komentare-lo");
     fs::path source = dir / "holy.docx";
     write_docx(source,

@@ -14,6 +14,8 @@
 #include "documents/docx_package.hpp"
 #include "documents/editor_detail.hpp"
 #include "documents/editor_service.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_project.hpp"
 
 using namespace skribon;
 using namespace skribon::editor_service;
@@ -714,19 +716,16 @@ TEST(EditorSave, CorpusRoundTrip) {
 }
 
 TEST(EditorSave, WrittenDocxOpensInLibreOffice) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+    SKIP_WITHOUT_SOFFICE();
     TempDir dir;
     fs::path stored = dir.path / "kniha.docx";
     write_docx(
         parse_editable_html("<p>Žluťoučký <b>kůň</b> „úpěl“</p><p><br></p>"
                             "<p style=\"text-align: center;\"><i>* * *</i></p><p>a<br>b</p>"),
         stored);
-    std::string cmd =
-        "cd '" + dir.path.string() + "' && HOME='" + dir.path.string() +
-        "' timeout 120 soffice --headless --norestore --convert-to txt:Text kniha.docx"
-        " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string txt = read_bytes(dir.path / "kniha.txt");
+    fs::path converted = test_support::soffice_convert(stored, dir.path / "lo", "txt:Text");
+    ASSERT_FALSE(converted.empty()) << "LibreOffice did not open the file";
+    std::string txt = read_bytes(converted);
     if (txt.rfind("\xEF\xBB\xBF", 0) == 0) txt.erase(0, 3);
     std::erase(txt, '\r');
     EXPECT_EQ(txt, "Žluťoučký kůň „úpěl“\n\n* * *\na\nb\n");
@@ -735,21 +734,21 @@ TEST(EditorSave, WrittenDocxOpensInLibreOffice) {
 TEST(EditorCli, HtmlCommandRendersAFile) {
     TempDir dir;
     write_bytes(dir.path / "a.txt", "Řekl \"Ne...\"\n\n\n\n* * *\n\nDál <x>");
-    std::string out = (dir.path / "out.html").string();
-    std::string cmd = std::string("'") + SKRIBON_BINARY + "' --project-dir '" + dir.path.string() +
-                      "' html '" + (dir.path / "a.txt").string() + "' >'" + out + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto run = test_support::run_skribon({"--project-dir", platform::path_to_utf8(dir.path), "html",
+                                          platform::path_to_utf8(dir.path / "a.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::erase(run.out, '\r');
     // No dictionary in this project directory: typography marks only.
-    EXPECT_EQ(read_bytes(out),
+    EXPECT_EQ(run.out,
               "<p class=\"no-indent\">Řekl <mark class=\"typo-warning\" data-word=\"&quot;\" "
               "title=\"rovné uvozovky → české\">&quot;</mark>Ne<mark class=\"typo-warning\" "
               "data-word=\"...\" title=\"trojtečka → elipsa\">...</mark><mark "
               "class=\"typo-warning\" data-word=\"&quot;\" title=\"rovné uvozovky → "
               "české\">&quot;</mark></p><p class=\"blank-line\"><br></p>"
               "<p class=\"no-indent\">* * *</p><p class=\"no-indent\">Dál &lt;x&gt;</p>\n");
-    std::string missing = std::string("'") + SKRIBON_BINARY + "' html '" +
-                          (dir.path / "nic.txt").string() + "' 2>/dev/null";
-    EXPECT_NE(std::system(missing.c_str()), 0);
+    EXPECT_NE(
+        test_support::run_skribon({"html", platform::path_to_utf8(dir.path / "nic.txt")}).status,
+        0);
 }
 
 TEST(EditorSave, ConcurrentSavesLeaveOneCompleteFile) {

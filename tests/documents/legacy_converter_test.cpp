@@ -176,6 +176,7 @@ class DocConversion : public test_support::TempProject {};
 
 // LibreOffice is slow to start, so one test covers the converter and the store's DOC path.
 TEST_F(DocConversion, RealDocIsConvertedBesideTheSourceAndStoredAsDocx) {
+    SKIP_WITHOUT_SOFFICE();
     fs::path work = root / "prace";
     fs::create_directories(work);
     test_support::write_docx(work / "Kniha.docx", test_support::paragraphs({"Příliš žluťoučký kůň",

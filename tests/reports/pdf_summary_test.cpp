@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-font.h>
+#include <poppler-page.h>
 
 #include <array>
 #include <atomic>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -20,6 +25,7 @@
 #include "reports/pdf_summary_detail.hpp"
 #include "reports/pdf_summary_service.hpp"
 #include "store/manuscript_service.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_project.hpp"
 
 using namespace skribon;
@@ -78,25 +84,53 @@ std::string read_corpus() {
     return ss.str();
 }
 
-// Output of a poppler tool run on a file.
-std::string run_tool(const std::string& command) {
+// The PDF read back through the same PDF library the program reads manuscripts with, so the
+// checks run wherever the program does.
+std::unique_ptr<poppler::document> open_pdf(const fs::path& pdf) {
+    std::ifstream in(pdf, std::ios::binary);
+    poppler::byte_array data((std::istreambuf_iterator<char>(in)), {});
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_data(&data));
+    if (!doc) throw std::runtime_error("not a PDF: " + pdf.string());
+    return doc;
+}
+
+std::string utf8(const poppler::ustring& s) {
+    auto bytes = s.to_utf8();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct PdfInfo {
+    int pages = 0;
+    bool a4 = false;  // every page
+    std::string title;
+};
+
+PdfInfo pdf_info(const fs::path& pdf) {
+    auto doc = open_pdf(pdf);
+    PdfInfo info{doc->pages(), true, utf8(doc->get_title())};
+    for (int i = 0; i < info.pages; ++i) {
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        auto box = page->page_rect(poppler::media_box);
+        info.a4 =
+            info.a4 && std::abs(box.width() - 595.28) < 1 && std::abs(box.height() - 841.89) < 1;
+    }
+    return info;
+}
+
+// The text of each page in its physical layout (a table's cells read with their row).
+std::string layout_text(const fs::path& pdf) {
+    auto doc = open_pdf(pdf);
     std::string out;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
+    for (int i = 0; i < doc->pages(); ++i)
+        out += utf8(std::unique_ptr<poppler::page>(doc->create_page(i))->text()) + "\n";
     return out;
 }
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // Text of the page with all whitespace runs made single spaces, so that wrapped lines compare.
 std::string page_text(const fs::path& pdf) {
-    std::string raw = run_tool("pdftotext -enc UTF-8 " + quoted(pdf) + " -");
     std::string out;
     bool space = false;
-    for (char32_t c : from_utf8_lossy(raw)) {
+    for (char32_t c : from_utf8_lossy(layout_text(pdf))) {
         if (is_space(c)) {
             space = true;
             continue;
@@ -116,21 +150,12 @@ std::string squeezed(const std::string& s) {
     return out;
 }
 
-// The faces that pdffonts lists, subset tags removed, each checked to be embedded.
+// The faces the file names, subset tags removed, each checked to be embedded.
 std::set<std::string> embedded_faces(const fs::path& pdf) {
-    std::string fonts = run_tool("pdffonts " + quoted(pdf));
-    std::istringstream rows(fonts);
-    std::string row;
     std::set<std::string> faces;
-    for (int i = 0; std::getline(rows, row); ++i) {
-        if (i < 2 || row.empty()) continue;
-        std::istringstream cols(row);
-        std::string name, type, enc, emb;
-        cols >> name >> type >> enc;
-        if (type == "CID") cols >> enc >> enc;  // "CID TrueType" + encoding "Identity-H"
-        cols >> emb;
-        EXPECT_EQ(emb, "yes") << row;
-        faces.insert(name.substr(name.find('+') + 1));
+    for (const auto& font : open_pdf(pdf)->fonts()) {
+        EXPECT_TRUE(font.is_embedded()) << font.name();
+        faces.insert(font.name().substr(font.name().find('+') + 1));
     }
     return faces;
 }
@@ -275,25 +300,27 @@ TEST(PdfSummaryContent, GroupsAsThePageListsThem) {
     EXPECT_EQ(no_grammar.sections[0].rows.back().title, "Jednotvárná délka vět");
 }
 
-class PdfSummaryFile : public test_support::TempProject {};
+class PdfSummaryFile : public test_support::TempProject {
+  protected:
+    void SetUp() override {
+        TempProject::SetUp();
+#ifdef _WIN32
+        // The faces these tests name are the program's own copies beside it, not Windows' Arial.
+        set_font_settings({paths::executable_dir() / "fonts", "LiberationSans-Regular.ttf",
+                           "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf"});
+#endif
+    }
+};
 
 // The lowest point any word reaches on each page, as a share of the page's height.
 std::vector<double> filled_heights(const fs::path& pdf) {
-    std::string boxes = run_tool("pdftotext -bbox " + quoted(pdf) + " -");
+    auto doc = open_pdf(pdf);
     std::vector<double> out;
-    double page_height = 1;
-    for (size_t at = 0; (at = boxes.find('<', at)) != std::string::npos; ++at) {
-        auto attr = [&](const char* name) {
-            auto end = boxes.find('>', at);
-            auto p = boxes.find(std::string(name) + "=\"", at);
-            return p < end ? std::stod(boxes.substr(p + std::strlen(name) + 2)) : -1.0;
-        };
-        if (boxes.compare(at, 5, "<page") == 0) {
-            page_height = attr("height");
-            out.push_back(0);
-        } else if (boxes.compare(at, 5, "<word") == 0 && !out.empty()) {
-            out.back() = std::max(out.back(), attr("yMax") / page_height);
-        }
+    for (int i = 0; i < doc->pages(); ++i) {
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        double lowest = 0;
+        for (const auto& word : page->text_list()) lowest = std::max(lowest, word.bbox().bottom());
+        out.push_back(lowest / page->page_rect(poppler::media_box).height());
     }
     return out;
 }
@@ -307,11 +334,10 @@ TEST_F(PdfSummaryFile, CorpusSummaryFillsOneA4PageWithThePagesGroups) {
     EXPECT_EQ(pdf, paths::exports_dir() / "manuscript_7_v3_shrnuti.pdf");
     ASSERT_TRUE(fs::exists(pdf));
 
-    std::string info = run_tool("pdfinfo " + quoted(pdf));
-    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
-    EXPECT_NE(info.find("Title:           Shrnutí – Babička & <vnoučata>"), std::string::npos)
-        << info;
+    auto info = pdf_info(pdf);
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_TRUE(info.a4);
+    EXPECT_EQ(info.title, "Shrnutí – Babička & <vnoučata>");
     // The regular and bold faces, embedded as subsets (the italic one has nothing to show).
     EXPECT_EQ(embedded_faces(pdf),
               (std::set<std::string>{"LiberationSans", "LiberationSans-Bold"}));
@@ -330,7 +356,7 @@ TEST_F(PdfSummaryFile, CorpusSummaryFillsOneA4PageWithThePagesGroups) {
     for (const auto& g : sections.more) in_order.push_back(std::string(g.title));
     // In the page's reading order, line by line (a table's cells are read with their row); a
     // title by its first three words, which no cell wraps.
-    std::string lines = squeezed(run_tool("pdftotext -layout -enc UTF-8 " + quoted(pdf) + " -"));
+    std::string lines = squeezed(layout_text(pdf));
     auto first_words = [](const std::string& title) {
         std::istringstream words(title);
         std::string w, out;
@@ -391,7 +417,7 @@ TEST_F(PdfSummaryFile, EmptyTextSummary) {
     auto v = version_of(U"");
     auto style = style_service::analyze_style(v.plain_text);
     fs::path pdf = build_summary_pdf(manuscript_named("Prázdný"), v, style, {});
-    EXPECT_NE(run_tool("pdfinfo " + quoted(pdf)).find("Pages:           1\n"), std::string::npos);
+    EXPECT_EQ(pdf_info(pdf).pages, 1);
     // The italic face shows the two empty-section lines.
     EXPECT_EQ(embedded_faces(pdf), (std::set<std::string>{"LiberationSans", "LiberationSans-Bold",
                                                           "LiberationSans-Italic"}));
@@ -465,9 +491,10 @@ TEST_F(PdfSummaryFile, ConcurrentSummariesOfOneVersionLeaveOneWholeFile) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
     fs::path pdf = paths::exports_dir() / "manuscript_7_v1_shrnuti.pdf";
-    std::string info = run_tool("pdfinfo " + quoted(pdf));
-    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Title:           Shrnutí – Souběh "), std::string::npos) << info;
+    ASSERT_TRUE(fs::exists(pdf));
+    auto info = pdf_info(pdf);
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_EQ(info.title.rfind("Shrnutí – Souběh ", 0), 0u) << info.title;
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(paths::exports_dir())) ++files;
     EXPECT_EQ(files, 1u);
@@ -487,25 +514,24 @@ TEST_F(PdfSummaryFile, WriteFailureLeavesNoTemporaryFile) {
 }
 
 TEST_F(PdfSummaryFile, SummaryCommandWritesTheChosenFile) {
-    test_support::write_file(root / "Moje povídka.txt", "Zahrada kvete.\r\n\r\nRůže voní.");
-    fs::path out = root / "out" / "shrnutí.pdf";
+    // Czech names as the writer gives them, not as the system's narrow code page reads them.
+    const fs::path story = platform::path_from_utf8("Moje povídka.txt");
+    test_support::write_file(root / story, "Zahrada kvete.\r\n\r\nRůže voní.");
+    fs::path out = root / "out" / platform::path_from_utf8("shrnutí.pdf");
     fs::create_directories(out.parent_path());
-    std::string cmd = std::string(SKRIBON_BINARY) + " --project-dir " + quoted(root) + " summary " +
-                      quoted(root / "Moje povídka.txt") + " " + quoted(out);
-    std::string log = run_tool(cmd);
-    ASSERT_TRUE(fs::exists(out)) << log;
-    std::string info = run_tool("pdfinfo " + quoted(out));
-    EXPECT_NE(info.find("Title:           Shrnutí – Moje povídka"), std::string::npos) << info;
+    auto run = test_support::run_skribon({"--project-dir", platform::path_to_utf8(root), "summary",
+                                          platform::path_to_utf8(root / story),
+                                          platform::path_to_utf8(out)});
+    ASSERT_TRUE(fs::exists(out)) << run.err;
+    EXPECT_EQ(pdf_info(out).title, "Shrnutí – Moje povídka");
     std::string text = squeezed(page_text(out));
     EXPECT_NE(text.find(squeezed("Moje povídka · verze 1 (Moje povídka.txt)")), std::string::npos)
         << text;
     EXPECT_NE(text.find(squeezed("4 slov")), std::string::npos) << text;
 
     // The manuscript itself is never the output.
-    std::string same =
-        run_tool(std::string(SKRIBON_BINARY) + " summary " + quoted(root / "Moje povídka.txt") +
-                 " " + quoted(root / "Moje povídka.txt"));
-    EXPECT_NE(same.find("jiný než vstupní"), std::string::npos) << same;
-    EXPECT_EQ(test_support::read_file(root / "Moje povídka.txt"),
-              "Zahrada kvete.\r\n\r\nRůže voní.");
+    auto same = test_support::run_skribon(
+        {"summary", platform::path_to_utf8(root / story), platform::path_to_utf8(root / story)});
+    EXPECT_NE((same.out + same.err).find("jiný než vstupní"), std::string::npos) << same.err;
+    EXPECT_EQ(test_support::read_file(root / story), "Zahrada kvete.\r\n\r\nRůže voní.");
 }

@@ -32,12 +32,49 @@ inline std::string read_file(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// `from` made visible at `to`: a link where the system allows one, else a copy (Windows lets
+// only privileged accounts make links).
+inline void share_folder(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+#ifdef _WIN32
+    fs::copy(from, to, fs::copy_options::recursive);
+#else
+    fs::create_directory_symlink(from, to);
+#endif
+}
+
 // A file: URL of a local path (LibreOffice's profile setting wants one).
 inline std::string file_url(const fs::path& p) {
     auto u8 = p.generic_u8string();
     std::string path(u8.begin(), u8.end());
     return (path.starts_with("/") ? "file://" : "file:///") + path;
 }
+
+// Whether LibreOffice can be started by name. The Linux test machine always has it; a Windows
+// one (Wine) usually has not, and the tests that read a file back in it are skipped there.
+inline bool has_soffice() {
+#ifdef _WIN32
+    const char separator = ';';
+    const char* name = "soffice.exe";
+#else
+    const char separator = ':';
+    const char* name = "soffice";
+#endif
+    std::string path = platform::env_utf8("PATH");
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find(separator, start);
+        if (end == std::string::npos) end = path.size();
+        std::error_code ec;
+        if (end > start &&
+            fs::exists(platform::path_from_utf8(path.substr(start, end - start)) / name, ec))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+#define SKIP_WITHOUT_SOFFICE()                   \
+    if (!::skribon::test_support::has_soffice()) \
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed"
 
 // Converts `source` with LibreOffice into `format` ("doc", "docx", "txt:Text") in `outdir`
 // (own profile, no shell, at most two minutes); the converted file, or empty when it is missing.
@@ -69,7 +106,7 @@ inline bool make_doc(const fs::path& docx, const fs::path& outdir) {
 
 // Loads the paths on a new empty project directory and applies the schema.
 class TempProject : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = make_temp_dir("skribon-test");
         paths::load(root);
@@ -82,8 +119,8 @@ protected:
     // Number of rows of a table (or of a WHERE clause over it).
     static long long count(const std::string& table, const std::string& where = "") {
         db::Connection conn;
-        db::Statement st(conn, "SELECT COUNT(*) AS n FROM " + table +
-                                   (where.empty() ? "" : " WHERE " + where));
+        db::Statement st(
+            conn, "SELECT COUNT(*) AS n FROM " + table + (where.empty() ? "" : " WHERE " + where));
         st.step();
         return st.get_int("n");
     }

@@ -85,16 +85,20 @@ TEST_F(OpenFile, ARefusedFileIsReportedAsThisProgramsAnswer) {
 // port held by another program, is not reported as success.
 TEST_F(OpenFile, ASecondStartHandsItsFileOver) {
     fs::path other = test_support::make_temp_dir("skribon-second");
-    fs::path file = other / "Povídka.txt";
+    fs::path file = other / platform::path_from_utf8("Povídka.txt");
     std::ofstream(file) << TEXT;
     std::string port_arg = std::to_string(port);
-    EXPECT_EQ(run_program({file.string(), "--port", port_arg, "--project-dir", other.string()}), 0);
+    EXPECT_EQ(run_program({platform::path_to_utf8(file), "--port", port_arg, "--project-dir",
+                           other.string()}),
+              0);
     auto list = ms::list_manuscripts();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "Povídka");
     EXPECT_FALSE(fs::exists(other / "data" / "manuscripts" / "1"));
 
-    EXPECT_EQ(run_program({(other / "chybí.txt").string(), "--port", port_arg}), 2)
+    EXPECT_EQ(run_program({platform::path_to_utf8(other / platform::path_from_utf8("chybí.txt")),
+                           "--port", port_arg}),
+              2)
         << "a missing file is not a command";
     fs::path png = other / "obrazek.png";
     std::ofstream(png) << "\x89PNG";

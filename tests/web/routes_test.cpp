@@ -770,8 +770,7 @@ TEST_F(Routes, TxtManuscriptsDisableFormattingWithAReason) {
 TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
     const fs::path dictionary = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
     if (!fs::exists(dictionary / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
-    fs::create_directories(root / "runtime");
-    fs::create_directory_symlink(dictionary, root / "runtime" / "hunspell");
+    test_support::share_folder(dictionary, root / "runtime" / "hunspell");
 
     int64_t id = create(
         "Carson přišel. Viděl jsem Carsona, mluvil s Carsonem a dal to Carsonovi. Carsone, pojď! "
@@ -827,8 +826,7 @@ TEST_F(Routes, WhitelistedNameIsAcceptedInItsInflectedFormsOnThePage) {
 TEST_F(Routes, AKeptPageRunsNoAnalysisAgainAndEveryChangeOfItsInputsReachesIt) {
     const fs::path dictionary = fs::path(SKRIBON_SOURCE_DIR) / "runtime" / "hunspell";
     if (!fs::exists(dictionary / "cs_CZ.dic")) GTEST_SKIP() << "dictionary missing";
-    fs::create_directories(root / "runtime");
-    fs::create_directory_symlink(dictionary, root / "runtime" / "hunspell");
+    test_support::share_folder(dictionary, root / "runtime" / "hunspell");
 
     const std::string text = "Prostě šel domů.\n\nVlastně Xyzzyq spal a snil.";
     int64_t id = create(text);
