@@ -252,6 +252,13 @@ int analyze(const Invocation& inv) {
             type = *detected;
         }
         std::u32string text = intake::read_document(file, type).plain_text;
+        // Without the dictionary spelling and the checks that lean on it find nothing; said
+        // here, so that it does not pass for a clean text.
+        if (!spelling::is_available())
+            std::cerr << "Upozornění: český slovník ve složce „"
+                      << platform::path_to_utf8(paths::hunspell_dir())
+                      << "“ se nepodařilo otevřít; rozbor je bez kontroly pravopisu a bez "
+                         "nálezů, které slovník potřebují.\n";
         Output out;
         write_analysis(text, opt, out);
         bool written = out.copy_to_stdout();

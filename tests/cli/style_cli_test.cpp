@@ -124,6 +124,22 @@ TEST_F(AnalyzeCommand, BadUsageAndFailures) {
 }
 
 // A legacy document is converted on a private copy: a DOCX of the same name beside it stays.
+// A project without the dictionary still gives the record, and says what it lacks.
+TEST_F(AnalyzeCommand, MissingDictionaryIsSaid) {
+    fs::path file = write("kniha.txt", "Pes štěkal.");
+    fs::path empty = dir_ / "bez-slovniku";
+    fs::create_directories(empty);
+    ProgramRun r = skribon::test_support::run_skribon(
+        {"--project-dir", empty.string(), "analyze", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["spelling"], Json::array());
+    EXPECT_NE(r.err.find("slovník ve složce"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("se nepodařilo otevřít"), std::string::npos) << r.err;
+
+    ProgramRun with = run({file.string()});
+    EXPECT_EQ(with.err.find("slovník"), std::string::npos) << with.err;
+}
+
 TEST_F(AnalyzeCommand, LegacyDocumentLeavesItsFolderAlone) {
     SKIP_WITHOUT_SOFFICE();
     fs::path docx = dir_ / "Kniha.docx";
