@@ -436,6 +436,7 @@ TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
     const FontSettings good = font_settings();
     FontSettings bad = good;
     bad.dir = root / "no-fonts";
+    bad.fallback_dir = root / "no-bundled-fonts";  // not the copies beside the program either
     set_font_settings(bad);
     auto v = version_of(U"Krátký text.");
     style_service::StyleResults style;
