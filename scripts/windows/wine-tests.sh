@@ -16,6 +16,9 @@ export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all WINEDLLOVERRIDES="msc
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 failed=()
 
+# A build folder reads its dictionary from runtime/ beside it, as the Linux build does.
+ln -sfn "$root/runtime" "$build/runtime"
+
 # One wineserver for the whole run: a cold start costs seconds per program.
 "$wine" cmd /c exit >/dev/null 2>&1
 "$(dirname "$wine")/wineserver" -p 2>/dev/null || true
@@ -36,7 +39,7 @@ if [ -x "$root/build/skribon" ] && [ -f "$corpus" ]; then
   "$root/build/skribon" analyze "$corpus" --project-dir "$tmp/p" >"$tmp/linux.txt" 2>&1
   "$wine" "$build/skribon.exe" analyze "$corpus" --project-dir "$tmp/p" 2>&1 | tr -d '\r' >"$tmp/windows.txt"
   if cmp -s "$tmp/linux.txt" "$tmp/windows.txt"; then
-    echo "analyze babicka.docx: identical ($(wc -l <"$tmp/linux.txt") lines)"
+    echo "analyze babicka.docx: identical ($(wc -c <"$tmp/linux.txt") bytes)"
   else
     echo "analyze babicka.docx: DIFFERENT"
     diff "$tmp/linux.txt" "$tmp/windows.txt" | head -20
@@ -51,11 +54,16 @@ echo "-- browser tests against the Windows server"
 wrapper=$(mktemp)
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$build/skribon.exe" >"$wrapper"
 chmod +x "$wrapper"
+e2e_log=$build/wine-e2e.log
 if SKRIBON_BIN=$wrapper SKRIBON_E2E_APP_FOLDER="Rukopisy – Žluťoučký kůň" \
   SKRIBON_E2E_FILES=${SKRIBON_WIN_E2E_FILES:-"smoke.test.mjs flows.test.mjs live.test.mjs editor.test.mjs"} \
-  bash "$root/tests/e2e/run.sh" | tail -n 3; then
-  :
+  bash "$root/tests/e2e/run.sh" >"$e2e_log" 2>&1; then
+  tail -n 3 "$e2e_log"
 else
+  # The failures with their messages; the whole run stays in the log.
+  grep -n -E -A14 "^ *not ok" "$e2e_log" | head -n 80
+  tail -n 3 "$e2e_log"
+  echo "(whole output: $e2e_log)"
   failed+=("browser tests")
 fi
 rm -f "$wrapper"
