@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { eventually, openBrowser, shot } from "./lib.mjs";
+import { SLOW, eventually, openBrowser, shot } from "./lib.mjs";
 
 const BASE = process.env.SKRIBON_PREVIEW_URL;
 let b;
@@ -360,8 +360,9 @@ test("a repeated word offers synonyms from the thesaurus, and one replaces it in
   await page.goto(BASE + "/manuscripts/1");
   const li = await openGroupOf(".finding[data-category=opakovani]");
   const rep = li.locator(".finding[data-category=opakovani]");
-  // The thesaurus arrives after the page is ready.
-  await rep.locator(".finding-synonyms .syn").first().waitFor();
+  // The thesaurus arrives after the page is ready; the server reads it at its first request,
+  // which takes a while on a slow machine (the Windows program under Wine).
+  await rep.locator(".finding-synonyms .syn").first().waitFor({ timeout: SLOW });
   const synonyms = await rep.locator(".finding-synonyms .syn").allTextContents();
   assert.ok(synonyms.length >= 1 && synonyms.length <= 3, JSON.stringify(synonyms));
   await rep.locator(".finding-synonyms .syn").first().click();
