@@ -56,6 +56,7 @@ printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$build/skribon.exe" >"$wrappe
 chmod +x "$wrapper"
 e2e_log=$build/wine-e2e.log
 if SKRIBON_BIN=$wrapper SKRIBON_E2E_APP_FOLDER="Rukopisy – Žluťoučký kůň" \
+  SKRIBON_E2E_GENERATED="$build/generated/static" \
   SKRIBON_E2E_FILES=${SKRIBON_WIN_E2E_FILES:-"smoke.test.mjs flows.test.mjs live.test.mjs editor.test.mjs"} \
   bash "$root/tests/e2e/run.sh" >"$e2e_log" 2>&1; then
   tail -n 3 "$e2e_log"

@@ -17,6 +17,10 @@ const FLAGS = [
   "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
 ];
 
+// The Windows program under Wine (started through SKRIBON_BIN) answers several times slower,
+// and the pages the stand-in server renders through it too.
+const SLOWER = process.env.SKRIBON_BIN ? 4 : 1;
+
 // A fresh browser with a new, empty profile directory; close() removes the profile.
 export async function openBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "skribon-chromium-"));
@@ -30,7 +34,7 @@ export async function openBrowser(options = {}) {
     acceptDownloads: true,
   });
   const page = context.pages()[0] || (await context.newPage());
-  page.setDefaultTimeout(8000);
+  page.setDefaultTimeout(8000 * SLOWER);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   return {
@@ -51,7 +55,7 @@ export async function shot(page, name, fullPage = true) {
 
 // Reads a value until it equals `want` (compared as JSON) or the time is up, and returns the last read:
 // the page updates after its own request returns, which takes longer on a loaded machine.
-export async function eventually(read, want, timeout = 5000) {
+export async function eventually(read, want, timeout = 5000 * SLOWER) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await read();
@@ -67,7 +71,7 @@ export function withAppBrowser(opened) {
   before(async () => {
     assert.ok(process.env.SKRIBON_APP_URL, "SKRIBON_APP_URL is not set");
     b = await openBrowser();
-    b.page.setDefaultTimeout(30000);
+    b.page.setDefaultTimeout(30000 * SLOWER);
     opened(b);
   });
   after(async () => {

@@ -3,7 +3,7 @@
 // serves app/static and the build's generated assets under /static, and answers the small JSON endpoints the page scripts call
 // (recording what they were sent, for the tests: GET /__calls).
 //
-// node preview-server.mjs --port N --skribon PATH --project-dir DIR
+// node preview-server.mjs --port N --skribon PATH --project-dir DIR [--generated DIR]
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -21,8 +21,9 @@ const args = Object.fromEntries(
 const port = parseInt(args.port || "8799", 10);
 const skribon = args.skribon || path.join(root, "build/skribon");
 const projectDir = args["project-dir"];
-// The build writes the generated images, sounds and synonyms beside the program.
-const staticDirs = [staticDir, path.join(path.dirname(skribon), "generated/static")];
+// The build writes the generated images, sounds and synonyms beside the program (a program
+// started through a wrapper names its build's folder).
+const staticDirs = [staticDir, args.generated || path.join(path.dirname(skribon), "generated/static")];
 const dataDir = path.join(projectDir, "data");
 fs.mkdirSync(dataDir, { recursive: true });
 

@@ -14,7 +14,8 @@
 #
 # SKRIBON_E2E_FILES="layout.test.mjs" runs only the files named (with the real program started
 # when one of them needs it). SKRIBON_BIN names another program to start (the Windows program
-# through Wine), SKRIBON_E2E_APP_FOLDER the name of its project folder (one with Czech letters).
+# through Wine), SKRIBON_E2E_APP_FOLDER the name of its project folder (one with Czech letters),
+# SKRIBON_E2E_GENERATED its build's generated assets when the program is a wrapper.
 #
 # Screenshots go to tests/e2e/artifacts/. Ends with the line "N passed, N failed".
 set -euo pipefail
@@ -59,7 +60,8 @@ wait_for() {
 
 mkdir -p artifacts
 preview_port=$(free_port)
-node preview-server.mjs --port "$preview_port" --skribon "$skribon" --project-dir "$tmp/preview" >"$tmp/preview.log" 2>&1 &
+node preview-server.mjs --port "$preview_port" --skribon "$skribon" --project-dir "$tmp/preview" \
+  --generated "${SKRIBON_E2E_GENERATED:-$(dirname "$skribon")/generated/static}" >"$tmp/preview.log" 2>&1 &
 pids+=($!)
 if ! wait_for "http://127.0.0.1:$preview_port/static/style.css" "${pids[-1]}"; then
   cat "$tmp/preview.log" >&2

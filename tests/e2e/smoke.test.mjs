@@ -417,7 +417,8 @@ test("?export=1 waits for a bridge that arrives late, and without one downloads"
   await b.close();
   b = await openBrowser();
   page = b.page;
-  const exportRequest = page.waitForRequest((r) => r.url().endsWith("/manuscripts/1/export"), { timeout: 5000 });
+  // Its page comes from `skribon render-page`, slow under Wine: the wait covers that too.
+  const exportRequest = page.waitForRequest((r) => r.url().endsWith("/manuscripts/1/export"), { timeout: SLOW });
   await page.goto(BASE + "/manuscripts/1?export=1");
   await exportRequest;
 });
