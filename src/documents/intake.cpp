@@ -43,8 +43,8 @@ std::shared_ptr<const fs::path> make_work_dir() {
 // opened once: its bytes are checked against its type and read from memory. A DOCX is read only
 // until its text passes the limit, so a part made of text costs no more than the limit allows.
 void parse_within_limits(const fs::path& file, const std::string& type, Document& d) {
-    if (type == "pdf") {
-        d.plain_text = document_parser::parse(file, type);
+    if (type != "docx" && type != "txt") {
+        d.plain_text = document_parser::parse(file, type);  // a PDF; another type is refused
     } else {
         // No encoding takes more than four bytes per character, so a larger file is refused
         // before it is read.
@@ -61,11 +61,9 @@ void parse_within_limits(const fs::path& file, const std::string& type, Document
             d.plain_text = std::move(read.text);
             d.has_revisions = read.has_revisions;
             d.package = std::move(package);
-        } else if (type == "txt") {
+        } else {
             document_parser::check_text_bytes(bytes, name);
             d.plain_text = document_parser::decode_text(bytes);
-        } else {
-            d.plain_text = document_parser::parse(file, type);  // refuses the type by name
         }
     }
     if (d.plain_text.size() > limits::MAX_TEXT_CHARS) text_too_long(file);
