@@ -229,8 +229,10 @@ fs::path convert_with_word(const fs::path& source) {
     return target;
 }
 
+}  // namespace
+
 // LibreOffice where the installer puts it, or on the search path; empty when it is not there.
-fs::path find_soffice() {
+fs::path detail::find_soffice() {
     for (const char* root : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
         std::string dir = platform::env_utf8(root);
         if (dir.empty()) continue;
@@ -255,11 +257,13 @@ fs::path find_soffice() {
     return {};
 }
 
+namespace {
+
 // LibreOffice headless, in a private folder that is removed afterwards; the result is moved
 // beside the source only when whole.
 fs::path convert_with_libreoffice(const fs::path& source, std::chrono::seconds time_limit) {
     std::string name = shown(source);
-    fs::path soffice = find_soffice();
+    fs::path soffice = detail::find_soffice();
     if (soffice.empty())
         throw ConverterMissing("Dokument „" + name +
                                "“ nelze převést: počítač nemá Microsoft Word ani LibreOffice. "
@@ -332,11 +336,7 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
 
 #else
 
-// LibreOffice headless: one process per conversion with its own profile directory, so that
-// conversions may overlap, killed with its children when it exceeds the time limit.
-namespace {
-
-fs::path find_soffice() {
+fs::path detail::find_soffice() {
     const char* env = std::getenv("PATH");
     std::string path = env ? env : "/usr/bin:/bin";
     size_t start = 0;
@@ -356,6 +356,10 @@ fs::path find_soffice() {
     if (::access(fallback.c_str(), X_OK) == 0) return fallback;
     return {};
 }
+
+// LibreOffice headless: one process per conversion with its own profile directory, so that
+// conversions may overlap, killed with its children when it exceeds the time limit.
+namespace {
 
 // A directory removed with everything in it when the conversion ends.
 struct ScratchDir {
@@ -464,7 +468,7 @@ fs::path convert_doc_to_docx(const fs::path& source_path, std::chrono::seconds t
     std::error_code ec;
     if (!fs::is_regular_file(source, ec))
         throw SkribonError("Dokument „" + name + "“ nelze převést: soubor neexistuje.");
-    fs::path soffice = find_soffice();
+    fs::path soffice = detail::find_soffice();
     if (soffice.empty())
         throw ConverterMissing(
             "Dokument „" + name +

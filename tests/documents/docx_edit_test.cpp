@@ -91,7 +91,7 @@ class DocxEdit : public ::testing::Test {
 };
 
 TEST_F(DocxEdit, WordProcessorDocumentKeepsEverythingTheEditDidNotChange) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+    SKIP_WITHOUT_SOFFICE();
     fs::path original = rich_fixture();
     ASSERT_FALSE(original.empty());
     auto before = parse_docx_rich(original);
@@ -165,7 +165,7 @@ TEST_F(DocxEdit, WordProcessorDocumentKeepsEverythingTheEditDidNotChange) {
 }
 
 TEST_F(DocxEdit, PanelShowsKeptContentAndItsSaveKeepsIt) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+    SKIP_WITHOUT_SOFFICE();
     fs::path original = rich_fixture();
     ASSERT_FALSE(original.empty());
     const std::u32string text = document_parser::parse_docx(original);

@@ -8,6 +8,7 @@
 
 #include "core/platform.hpp"
 #include "core/process.hpp"
+#include "documents/legacy_converter_detail.hpp"
 #include "store/db.hpp"
 #include "store/paths.hpp"
 
@@ -50,28 +51,9 @@ inline std::string file_url(const fs::path& p) {
     return (path.starts_with("/") ? "file://" : "file:///") + path;
 }
 
-// Whether LibreOffice can be started by name. The Linux test machine always has it; a Windows
-// one (Wine) usually has not, and the tests that read a file back in it are skipped there.
-inline bool has_soffice() {
-#ifdef _WIN32
-    const char separator = ';';
-    const char* name = "soffice.exe";
-#else
-    const char separator = ':';
-    const char* name = "soffice";
-#endif
-    std::string path = platform::env_utf8("PATH");
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = path.find(separator, start);
-        if (end == std::string::npos) end = path.size();
-        std::error_code ec;
-        if (end > start &&
-            fs::exists(platform::path_from_utf8(path.substr(start, end - start)) / name, ec))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+// Whether LibreOffice is installed. The Linux test machine always has it; a Windows one (Wine)
+// usually has not, and the tests that read a file back in it are skipped there.
+inline bool has_soffice() { return !legacy_converter::detail::find_soffice().empty(); }
 #define SKIP_WITHOUT_SOFFICE()                   \
     if (!::skribon::test_support::has_soffice()) \
     GTEST_SKIP() << "LibreOffice (soffice) is not installed"
@@ -85,8 +67,9 @@ inline fs::path soffice_convert(const fs::path& source, const fs::path& outdir,
     quiet.discard_output = true;
     std::string error;
     auto soffice = platform::Process::spawn(
-        {"soffice", "-env:UserInstallation=" + file_url(profile), "--headless", "--convert-to",
-         format, "--outdir", platform::path_to_utf8(outdir), platform::path_to_utf8(source)},
+        {platform::path_to_utf8(legacy_converter::detail::find_soffice()),
+         "-env:UserInstallation=" + file_url(profile), "--headless", "--convert-to", format,
+         "--outdir", platform::path_to_utf8(outdir), platform::path_to_utf8(source)},
         quiet, error);
     if (soffice.started() && !soffice.wait(120000)) {
         soffice.request_stop();
