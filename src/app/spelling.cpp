@@ -1,9 +1,8 @@
 #include "app/spelling.hpp"
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "core/files.hpp"
 #include "core/unicode.hpp"
 #include "store/paths.hpp"
 
@@ -36,11 +35,9 @@ std::vector<std::string> get_suggestions(const std::string& word, size_t limit) 
 
 namespace {
 
+// Empty when missing: the synonyms are an extra the page does without.
 std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return files::read_bytes(path).value_or(std::string{});
 }
 
 struct Thesaurus {

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "app/save_dialog.hpp"
 #include "app/startup.hpp"
 #include "app/switches.hpp"
 #include "core/error.hpp"
+#include "core/files.hpp"
 #include "core/numbers.hpp"
 #include "html/escape.hpp"
 
@@ -23,11 +23,9 @@ namespace mstch = kainjow::mustache;
 namespace {
 
 std::string read_template(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SkribonError("Šablonu „" + file.filename().string() + "“ nelze načíst.");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::optional<std::string> text = files::read_bytes(file);
+    if (!text) throw SkribonError("Šablonu „" + file.filename().string() + "“ nelze načíst.");
+    return std::move(*text);
 }
 
 // Partials ({{> _name}}, the file _name.html) are put into the template text before it is
