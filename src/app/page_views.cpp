@@ -724,6 +724,15 @@ void add_segments(Json& out, const word_diff::Span& span) {
     flush(text.size());
 }
 
+// A paragraph whose only change is a kind of space looks unchanged until the writer asks to see
+// hidden characters.
+bool invisible_only(const word_diff::ParagraphChange& p) {
+    if (p.kind != word_diff::ParagraphChange::Kind::Changed) return false;
+    for (const auto& s : p.spans)
+        if (s.op != word_diff::Op::Equal && !s.space_kind) return false;
+    return true;
+}
+
 }  // namespace
 
 Json changes_view(const std::vector<word_diff::ChangeBlock>& changes) {
@@ -734,11 +743,8 @@ Json changes_view(const std::vector<word_diff::ChangeBlock>& changes) {
         bool block_invisible = true;
         for (const auto& p : b.paragraphs) {
             Json segments = Json::array();
-            bool invisible = p.kind == Kind::Changed;
-            for (const auto& s : p.spans) {
-                add_segments(segments, s);
-                invisible = invisible && (s.op == word_diff::Op::Equal || s.space_kind);
-            }
+            for (const auto& s : p.spans) add_segments(segments, s);
+            bool invisible = invisible_only(p);
             block_invisible = block_invisible && invisible;
             const char* kind = p.kind == Kind::Changed   ? "changed"
                                : p.kind == Kind::Removed ? "removed"
@@ -746,8 +752,6 @@ Json changes_view(const std::vector<word_diff::ChangeBlock>& changes) {
             const char* label = p.kind == Kind::Changed   ? "Upraveno"
                                 : p.kind == Kind::Removed ? "Odstraněno"
                                                           : "Přidáno";
-            // A paragraph whose only change is a kind of space looks unchanged until the writer
-            // asks to see hidden characters.
             paragraphs.push_back(Json{{"kind", kind},
                                       {"label", label},
                                       {"invisible_only", invisible},
@@ -777,8 +781,8 @@ Json diff_page(const ms::ManuscriptRecord& m, const ms::VersionRecord& a,
     ctx["changes"] = changes_view(changes);
     ctx["has_changes"] = !changes.empty();
     bool visible = false;
-    for (const auto& block : ctx["changes"])
-        visible = visible || !block["invisible_only"].get<bool>();
+    for (const auto& block : changes)
+        for (const auto& p : block.paragraphs) visible = visible || !invisible_only(p);
     ctx["only_invisible_changes"] = !changes.empty() && !visible;
     return ctx;
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "analysis/word_diff.hpp"
 #include "app/finding_groups.hpp"
 #include "app/ingest.hpp"
 #include "app/manuscript_page.hpp"
@@ -81,4 +82,29 @@ TEST_F(PageViews, TheIslandWrittenFromFindingsIsTheOneASavedContextGives) {
         for (const auto& row : a["groups"][g]["rows"]) rebuilt += row[2].is_number();
     }
     EXPECT_GT(rebuilt, 0u) << "contexts sent as radii";
+}
+
+// The note "Verze se liší jen skrytými znaky" stands only when every changed paragraph differs
+// in kinds of space alone; a removed or added paragraph, or one changed word, is a visible change.
+TEST(ComparisonPage, SaysWhenOnlyHiddenCharactersDiffer) {
+    struct Case {
+        const char* name;
+        std::u32string a, b;
+        bool only_invisible;
+    };
+    const std::vector<Case> cases = {
+        {"nbsp only", U"Šel k řece.\n\nA pak domů.", U"Šel k\u00A0řece.\n\nA pak domů.", true},
+        {"word changed", U"Šel k řece.\n\nA pak domů.", U"Šel k\u00A0řece.\n\nA pak pryč.", false},
+        {"paragraph added", U"Šel k řece.", U"Šel k řece.\n\nNový odstavec.", false},
+        {"no change", U"Šel k řece.", U"Šel k řece.", false},
+    };
+    manuscript_service::ManuscriptRecord m;
+    manuscript_service::VersionRecord a, b;
+    a.version_number = 1;
+    b.version_number = 2;
+    for (const auto& c : cases) {
+        auto changes = word_diff::diff_paragraphs(c.a, c.b);
+        Json ctx = page_views::diff_page(m, a, b, {}, changes);
+        EXPECT_EQ(ctx["only_invisible_changes"].get<bool>(), c.only_invisible) << c.name;
+    }
 }
