@@ -14,8 +14,8 @@ namespace skribon::http_app {
 inline constexpr const char* HOST = "127.0.0.1";
 inline constexpr int PORT = 8767;
 inline constexpr const char* APP_TITLE = "Beta Skribon";
-// Everything before the server may start: data directories (paths::load must have run) and the
-// database schema. A failure here ends start-up before any request can arrive.
+// Everything before the server may start: data directories (the project folder chosen first) and
+// the database schema. A failure here ends start-up before any request can arrive.
 void setup();
 
 // Prepares `server` to answer on `port`: the Host/Origin guard, /static, error handling and all

@@ -6,8 +6,6 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/platform.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
 #include "web/route_support.hpp"
 #include "web/routes.hpp"
 
