@@ -6,6 +6,7 @@
 
 #include "app/finding_groups.hpp"
 #include "app/manuscript_analysis.hpp"
+#include "app/spelling.hpp"
 #include "core/unicode.hpp"
 #include "store/exports.hpp"
 #include "store/paths.hpp"
@@ -93,6 +94,7 @@ std::filesystem::path build_summary_pdf(const manuscript_service::ManuscriptReco
     // What the writer switched off is not printed: the findings go, and the groups' rows too.
     auto profile = rule_profile::load();
     input.hidden_groups = finding_groups::hidden_groups(profile, manuscript.id);
+    input.spellcheck_available = spelling::is_available();
     auto style = style_results;
     auto spelling = spelling_findings;
     std::vector<Finding> grammar;

@@ -52,6 +52,7 @@ int run(const Invocation& inv) {
     std::vector<Finding> no_grammar;  // the summary of a file counts no grammar row
     finding_groups::one_per_place(style, no_grammar, spelling, {});
     auto input = summary::summary_input(m, v);
+    input.spellcheck_available = spelling::is_available();
     summary::add_groups(input, style, nullptr);
     pdf::write_pdf(pdf::summary_content(input, style, spelling), out);
     std::cout << skribon::platform::path_to_utf8(out) << "\n";

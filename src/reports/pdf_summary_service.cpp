@@ -39,7 +39,9 @@ std::string density_text(const style_service::DensityReport& r) {
 
 // Most frequent first, as the writer fixes them: a slip repeated through the book matters more
 // than one made once. Ties in code-point order of the lower-cased word, then as written.
-Paragraph spelling_paragraph(const std::vector<Finding>& findings) {
+Paragraph spelling_paragraph(const std::vector<Finding>& findings, bool spellcheck_available) {
+    if (!spellcheck_available)
+        return {"empty", "Český slovník není k dispozici, pravopis se nekontroluje."};
     if (findings.empty()) return {"empty", "Slovník zná všechna slova."};
     // Distinct exactly as written; foreign passages are counted as such, the examples are words.
     std::map<std::string, long long> counts;
@@ -124,7 +126,7 @@ SummaryContent summary_content(const SummaryInput& v, const style_service::Style
     auto shown = [&](std::string_view key) { return !v.hidden_groups.count(std::string(key)); };
     if (shown("spelling")) {
         b.push_back(Paragraph{"heading", markup_escape(v.spelling_title)});
-        b.push_back(spelling_paragraph(spelling));
+        b.push_back(spelling_paragraph(spelling, v.spellcheck_available));
     }
     for (size_t i = 0; i < v.sections.size(); ++i) {
         const auto& section = v.sections[i];

@@ -65,6 +65,9 @@ struct SummaryInput {
     // Finding groups (style check keys, "spelling") the writer switched off: not printed at all,
     // neither their findings nor their counts.
     std::set<std::string> hidden_groups = {};
+    // Without the dictionary no typo can be found, and the summary must not pass that off as a
+    // clean text.
+    bool spellcheck_available = true;
 };
 
 // Writes the summary to `path` (through a temporary file beside it) and returns the path.

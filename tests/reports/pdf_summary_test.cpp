@@ -193,6 +193,11 @@ TEST(PdfSummaryContent, PossibleTyposMostFrequentFirst) {
         EXPECT_EQ(paragraph_after(summary_content(summary_input(m, v), style, misspelled(c.words)),
                                   "Možné překlepy"),
                   c.want);
+    // Without the dictionary nothing was checked: no findings must not read as a clean text.
+    auto unchecked = summary_input(m, v);
+    unchecked.spellcheck_available = false;
+    EXPECT_EQ(paragraph_after(summary_content(unchecked, style, {}), "Možné překlepy"),
+              (Paragraph{"empty", "Český slovník není k dispozici, pravopis se nekontroluje."}));
 }
 
 TEST(PdfSummaryContent, HeaderAndStatistics) {
@@ -304,6 +309,9 @@ class PdfSummaryFile : public test_support::TempProject {
   protected:
     void SetUp() override {
         TempProject::SetUp();
+        // The findings these tests pass stand for a checked text: the summary prints a missing
+        // dictionary as such.
+        test_support::share_folder(fs::path(SKRIBON_SOURCE_DIR) / "runtime", root / "runtime");
 #ifdef _WIN32
         // The faces these tests name are the program's own copies beside it, not Windows' Arial.
         set_font_settings({paths::executable_dir() / "fonts", "LiberationSans-Regular.ttf",
@@ -430,6 +438,18 @@ TEST_F(PdfSummaryFile, EmptyTextSummary) {
              "Rukopis je na frekvenční přehled příliš krátký."})
         EXPECT_NE(squeezed(text).find(squeezed(want)), std::string::npos) << want << "\n---\n"
                                                                           << text;
+}
+
+// A program whose dictionary cannot be found finds no typos; its summary must say why.
+TEST_F(PdfSummaryFile, WithoutTheDictionaryTheSummarySaysSpellingWasNotChecked) {
+    fs::remove_all(root / "runtime");  // the link alone, or the copy where links are not made
+    auto v = version_of(U"Babička vzala prasátkoo do náruče.");
+    fs::path pdf = build_summary_pdf(manuscript_named("Bez slovníku"), v,
+                                     style_service::analyze_style(v.plain_text), {});
+    std::string text = page_text(pdf);
+    EXPECT_NE(squeezed(text).find(squeezed("Český slovník není k dispozici")), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Slovník zná všechna slova."), std::string::npos) << text;
 }
 
 TEST_F(PdfSummaryFile, MissingFontsFailWithoutWritingAndAreRetried) {
