@@ -1,5 +1,5 @@
 // Times the PDF summary of the corpus text (content and layout; the style report and spell check
-// that the route runs before are not part of it), once as it is and once doubled.
+// that the route runs before are not part of it), as it is, doubled and four times over.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "analysis/style_service.hpp"
 #include "app/summary.hpp"
 #include "core/unicode.hpp"
+#include "store/db.hpp"
 #include "store/manuscript_service.hpp"
 #include "store/paths.hpp"
 
@@ -25,12 +26,13 @@ int main() {
     const std::u32string base = from_utf8(ss.str());
     fs::path project = fs::temp_directory_path() / "skribon-summary-bench";
     paths::load(project);
+    db::init_db();  // the summary reads the writer's dismissals for the grammar rows
     auto t0 = std::chrono::steady_clock::now();
     pdf_summary_service::register_fonts();
     auto t1 = std::chrono::steady_clock::now();
     std::printf("font registration (once per process): %.1f ms\n",
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
-    for (int copies : {1, 2}) {
+    for (int copies : {1, 2, 4}) {
         ms::ManuscriptRecord m;
         m.id = 1;
         m.name = "Babička";
